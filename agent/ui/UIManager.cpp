@@ -12,7 +12,6 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileRetry.h"
-#include "foundation/io/filestreams/CloseOnExecStreams.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,17 +48,6 @@ void CopyIfAbsent(const fs::path& from, const fs::path& to) {
     std::error_code error;
     if (fs::exists(fs::symlink_status(to, error))) return;
     fs::copy_file(from, to, fs::copy_options::skip_existing);
-}
-
-// The page at `from` with its relevance worked out, written to `to`; nothing for a missing page.
-void ProcessPage(const fs::path& from, const fs::path& to) {
-    CloseOnExecInputFile in(from);
-    if (!in) return;
-    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CloseOnExecOutputFile out(to);
-    out << PreprocessHTMLEscapedRelevance(page);
-    if (!out)
-        throw std::system_error(errno, std::generic_category(), "cannot write " + to.string());
 }
 
 std::string Text(UIStartupServices& services, std::string_view name, std::string_view fallback) {
@@ -99,19 +87,26 @@ void CopyFilesIntoMergedCache(const FileLocation& source, const FileLocation& ca
     }
 }
 
+// Content decides what the pages hold: a page that cannot be worked out is logged and left
+// without its current page, and never stops the start-up.
 void PreprocessDashboards(const FileLocation& cache) {
+    const PageEvaluationTimer timer(DashboardEvaluationLimit());
     const fs::path folder(PathOf(cache));
     const std::string dashboard = UTF8ToStd(UnprocessedDashboardFileName().NameURef());
-    const std::string current = UTF8ToStd(StandardDashboardFileName().NameURef());
     std::error_code error;
     if (fs::is_directory(folder, error))
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
             if (fs::is_directory(entry.symlink_status()) &&
-                fs::is_regular_file(entry.path() / dashboard))
-                ProcessPage(entry.path() / dashboard, entry.path() / current);
-    ProcessPage(folder / dashboard, folder / current);
-    ProcessPage(folder / UTF8ToStd(UnprocessedTechnicianDashboardFileName().NameURef()),
-                folder / UTF8ToStd(TechnicianDashboardFileName().NameURef()));
+                fs::is_regular_file(entry.path() / dashboard)) {
+                const FileLocation tab =
+                    cache.Child(StdToUTF8Ref(entry.path().filename().string()));
+                PreprocessRelevance(tab.Child(UnprocessedDashboardFileName().NameURef()),
+                                    tab.Child(StandardDashboardFileName().NameURef()));
+            }
+    PreprocessRelevance(cache.Child(UnprocessedDashboardFileName().NameURef()),
+                        cache.Child(StandardDashboardFileName().NameURef()));
+    PreprocessRelevance(cache.Child(UnprocessedTechnicianDashboardFileName().NameURef()),
+                        cache.Child(TechnicianDashboardFileName().NameURef()));
 }
 
 std::uint32_t StringToHistoryMode(std::string_view text) {

@@ -21,21 +21,27 @@
 #include "foundation/text/timeparse/TextToTime.h"
 
 #include <exception>
+#include <new>
 
-namespace {
-
-std::string PercentDecoded(std::string_view text, const IANANamedTextEncoding& encoding) {
-    return UTF8ToStd(
-        PercentDecodeToUTF8WithEncoding(StdToUTF8Ref(text), encoding, CharacterSet::Substitute));
+std::string PercentDecodedUIText(std::string_view text, const IANANamedTextEncoding& encoding) {
+    if (text.find('%') == std::string_view::npos) return std::string(text);
+    try {
+        return UTF8ToStd(
+            PercentDecodeToUTF8WithEncoding(StdToUTF8Ref(text), encoding, CharacterSet::Substitute)
+                .Ref());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return std::string(text);
+    }
 }
-
-} // namespace
 
 void SetCompletionStrings(RelevantActionList& list, std::uint32_t index, std::uint64_t actionId,
                           std::string_view title, std::string_view text,
                           const IANANamedTextEncoding& encoding) {
     list.FindRelevantActionInSet(index, actionId)
-        .SetCompletionStrings(PercentDecoded(title, encoding), PercentDecoded(text, encoding));
+        .SetCompletionStrings(PercentDecodedUIText(title, encoding),
+                              PercentDecodedUIText(text, encoding));
 }
 
 RelevantActionItem* FindRelevantLeafOrLeader(RelevantActionList& list, std::uint64_t actionId) {

@@ -12,9 +12,12 @@ class RelevantActionList;
 struct IOChannelStatus;
 struct RelevantActionItem;
 
-// Stores on the item of (index, actionId) the completion title and text, percent-decoded from
-// `encoding` to UTF-8 (characters that do not convert are replaced). RelevantActionNotFound when
-// the list has no such item.
+// A text an action gives its users, percent-decoded from `encoding` to UTF-8 (characters that
+// do not convert are replaced); `text` as it stands when it cannot be decoded at all.
+std::string PercentDecodedUIText(std::string_view text, const IANANamedTextEncoding& encoding);
+
+// Stores on the item of (index, actionId) the completion title and text, decoded as
+// PercentDecodedUIText does. RelevantActionNotFound when the list has no such item.
 void SetCompletionStrings(RelevantActionList& list, std::uint32_t index, std::uint64_t actionId,
                           std::string_view title, std::string_view text,
                           const IANANamedTextEncoding& encoding);

@@ -12,6 +12,7 @@
 #include "agent/actions/manager/ActionFileParsing.h"
 #include "agent/actions/manager/ActionInspectorData.h"
 #include "agent/actions/manager/ActionLog.h"
+#include "agent/actions/manager/ActionMessages.h"
 #include "agent/actions/manager/DistributionPeriod.h"
 #include "agent/actions/manager/RestartLine.h"
 #include "agent/actions/relevant/PendingList.h"
@@ -34,7 +35,6 @@
 #include "agent/sites/notation/Notation.h"
 #include "agent/ui/UIData.h"
 #include "foundation/core/textview/StdTextViews.h"
-#include "foundation/formats/url/PercentCoding.h"
 #include "foundation/io/fileutil/ReadFile.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "foundation/text/streams/StringReceiver.h"
@@ -118,20 +118,10 @@ bool DistributedByAnActionSite(const ActionManager& manager, std::uint32_t index
     return named != nullptr && named->IsActionSite();
 }
 
-// The action's name as the users read it: its percent escapes decoded in the content exchange
-// set.
-std::string DecodedName(const std::string& name) {
-    if (name.find('%') == std::string::npos) return name;
-    try {
-        return UTF8ToStd(PercentDecodeToUTF8WithEncoding(StdToUTF8Ref(name),
-                                                         GetZQVNamedTextEncoding(),
-                                                         CharacterSet::Substitute)
-                             .Ref());
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (...) {
-        return name;
-    }
+// A text of the action as the users read it: its percent escapes decoded in the content
+// exchange set.
+std::string UIText(const std::string& text) {
+    return PercentDecodedUIText(text, GetZQVNamedTextEncoding());
 }
 
 // When a prompted action must run, as the prompt tells the user-interface manager. The deadline
@@ -175,7 +165,7 @@ void CreateActionHistoryEntry(ActionHistoryIO* history, const ActionData& data,
                               const Instant& issued, bool offer, const std::string& subIds) {
     if (history == nullptr) return;
     try {
-        const std::string name = DecodedName(data.actionUIName);
+        const std::string name = UIText(data.actionUIName);
         if (group)
             history->CreatePerActionData(actionId, data.actionIssuerName, issued, name, "", "", "",
                                          false, data.trivial, offer, true, subIds);
@@ -472,7 +462,7 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             if (!OfferManagerServices::Current().VUPV3()) {
                 auto offer = std::make_unique<UIOfferData>();
                 offer->offerId = actionId;
-                offer->title = data.actionUIName;
+                offer->title = UIText(data.actionUIName);
                 offer->isGroup = groupLeader;
                 offer->relevant = location.HasFlag(MessageFlag::relevant);
                 offer->beenAccepted = location.HasFlag(MessageFlag::beenAccepted);
@@ -500,9 +490,9 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             MarkActionAnalysisForEvaluation(index, actionId);
             auto request = std::make_unique<UIActionData>();
             request->actionId = actionId;
-            request->title = data.actionUIName;
-            request->description = data.actionUIShortDescription;
-            request->preActionMessage = data.actionUIConfirmationMessage;
+            request->title = UIText(data.actionUIName);
+            request->description = UIText(data.actionUIShortDescription);
+            request->preActionMessage = UIText(data.actionUIConfirmationMessage);
             request->requestSave = data.actionUIRequestSave != 0;
             request->remoteConsoles = data.actionUIRemoteConsoles != 0;
             request->previewText = groupLeader ? "*** Group Action ***" : data.script;
@@ -563,7 +553,7 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             item->workFlag2 = false;
             auto request = std::make_unique<UIActionData>();
             request->actionId = actionId;
-            request->title = data.actionUIName;
+            request->title = UIText(data.actionUIName);
             request->endUserGroup = data.groupFilter;
             services.SendToUI(std::move(request));
             writeVerdict(verdict);
@@ -620,9 +610,9 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
                     std::make_unique<UIActionProgressData>(actionId, instance, 0, "", 0, 0, offer));
                 auto start = std::make_unique<UIActionStartActionProgressData>(actionId, instance,
                                                                                "", offer);
-                start->issuer = data.actionIssuerName;
+                start->issuer = UIText(data.actionIssuerName);
                 start->issued = issued;
-                start->name = data.actionUIName;
+                start->name = UIText(data.actionUIName);
                 start->subActionIds = subIds;
                 start->isGroup = groupLeader;
                 start->trivial = data.trivial;
@@ -667,14 +657,17 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
                 (!data.actionUIProgressTitle.empty() || !data.actionUIProgressText.empty())) {
                 auto notice = std::make_unique<UIMessageData>();
                 notice->messageId = actionId;
-                notice->title = data.actionUIProgressTitle;
-                notice->message = data.actionUIProgressText;
+                notice->title = UIText(data.actionUIProgressTitle);
+                notice->message = UIText(data.actionUIProgressText);
                 services.SendToUI(std::move(notice));
                 if (item != nullptr)
-                    item->SetCompletionStrings(data.actionUIProgressTitle,
-                                               data.actionUIProgressText);
+                    SetCompletionStrings(RelevantActions(), item->index, item->actionId,
+                                         data.actionUIProgressTitle, data.actionUIProgressText,
+                                         GetZQVNamedTextEncoding());
             } else if (location.HasFlag(MessageFlag::offer) && item != nullptr) {
-                item->SetCompletionStrings(data.actionUIName, data.actionUIName);
+                SetCompletionStrings(RelevantActions(), item->index, item->actionId,
+                                     data.actionUIName, data.actionUIName,
+                                     GetZQVNamedTextEncoding());
             }
         }
         writeVerdict(verdict);

@@ -8,6 +8,7 @@
 #include "testing/AddressSanitizer.h"
 #include "testing/EditresClient.h"
 #include "testing/LoopbackRelay.h"
+#include "testing/SourceTree.h"
 #include "testing/XDesktop.h"
 #include "testing/XvfbServer.h"
 
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,13 +99,16 @@ protected:
         WriteLoginRecord(session->Pid());
     }
 
+    // The environment the agent starts in.
+    virtual std::vector<std::string> StartEnvironment() const { return AgentEnvironment(); }
+
     // The agent, and the programs it starts, without address randomisation: the editres client
     // finds the program's widgets again by their addresses.
     std::unique_ptr<Testing::ChildProcess> StartAgent() {
         const int before = ::personality(0xffffffff);
         ::personality(static_cast<unsigned long>(before) | ADDR_NO_RANDOMIZE);
         auto agent = std::make_unique<Testing::ChildProcess>(Command({"-noservice"}),
-                                                             AgentEnvironment(), output);
+                                                             StartEnvironment(), output);
         ::personality(static_cast<unsigned long>(before));
         return agent;
     }
@@ -434,6 +439,67 @@ TEST_P(ZELClientUIAccentTest, TextsTheLocaleCannotShowLeaveTheDialogUsable) {
 
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 }
+// The assignments of the "Environment=" lines of the agent's systemd unit, in their order.
+std::vector<std::string> UnitEnvironment() {
+    std::ifstream unit(Testing::SourcePath("packaging/systemd/zelclient.service"));
+    std::vector<std::string> assignments;
+    constexpr std::string_view key = "Environment=";
+    for (std::string line; std::getline(unit, line);) {
+        if (line.rfind(key, 0) != 0) continue;
+        std::istringstream words(line.substr(key.size()));
+        for (std::string word; words >> word;)
+            assignments.push_back(word);
+    }
+    return assignments;
+}
+
+// The agent as its systemd unit starts it: none of the caller's locale variables, only what the
+// unit's environment gives. The unit gives a UTF-8 locale, so the program the agent starts shows
+// the action's accented texts as they are.
+class ZELClientUIServiceLocaleTest : public ZELClientUIAccentTest {
+protected:
+    std::vector<std::string> StartEnvironment() const override {
+        std::vector<std::string> environment;
+        for (const std::string& entry : AgentEnvironment()) {
+            const std::string name = entry.substr(0, entry.find('='));
+            if (name.rfind("LANG", 0) != 0 && name.rfind("LC_", 0) != 0)
+                environment.push_back(entry);
+        }
+        for (const std::string& assignment : UnitEnvironment())
+            environment.push_back(assignment);
+        return environment;
+    }
+};
+
+TEST_P(ZELClientUIServiceLocaleTest, UnderTheUnitsLocaleTheDialogShowsAccentedTexts) {
+    EXPECT_EQ(UnitEnvironment(), std::vector<std::string>{"LANG=C.UTF-8"});
+    const std::string why = Testing::XDesktop::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    UseTheRealProgram();
+    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    const std::string window = AwaitWindow();
+    ASSERT_FALSE(window.empty()) << LogTail() << ReadFile(output);
+    const Testing::WindowTree tree = desktop->Tree(window);
+    ASSERT_EQ(tree.children.size(), 11u);
+    desktop->Click(tree.children[3], 30, 8);
+    std::this_thread::sleep_for(300ms);
+    const Testing::Box description = tree.children[1];
+    std::string complaint;
+    const std::optional<std::string> text = desktop->ReadSelection(
+        description, 18, 4, description.width - 20, description.height - 10, &complaint);
+    ASSERT_TRUE(text) << complaint;
+    EXPECT_EQ(text->rfind("D\xc3\xa9", 0), 0u) << *text;
+    EXPECT_EQ(desktop->Screenshot("selected"), "1024x768");
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Service, ZELClientUIServiceLocaleTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>&) {
+                             return std::string("Unit");
+                         });
+
 // Action 100 with a deadline a day away in its own header. The dialog lists the action with that
 // deadline and lets the user snooze it: the snooze hides the dialog and the action does not run.
 class ZELClientUIDeadlineTest : public ZELClientUIActionTest {
@@ -511,7 +577,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIDeadlineTest, ::testing::Values("C.
 
 // Action 102 runs unasked for a while and tells the user: its running message while it runs, then
 // its completion (a running message with a title and a text, which the completion message
-// reuses). It waits for "go.txt", which the test writes once the user interface is up.
+// reuses; both percent-coded, as content carries them, and shown decoded). It waits for
+// "go.txt", which the test writes once the user interface is up.
 constexpr const char* cTellingScript = "wait /bin/sleep 12\n"
                                        "appendfile told\n"
                                        "move __appendfile /var/opt/ZELTest2/done.txt\n";
@@ -523,7 +590,7 @@ protected:
                R"( "relevance": "exists file \"/var/opt/ZELTest2/go.txt\")"
                R"( and not exists file \"/var/opt/ZELTest2/done.txt\"",)"
                R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"],)"
-               R"( ["action-ui-progress-title", "T2"],)"
+               R"( ["action-ui-progress-title", "Running%20T2"],)"
                R"( ["action-ui-progress-text", "Please%20wait%20while%20T2%20runs."]],)"
                R"( "action": {"script": ")" +
                Testing::JsonEscaped(cTellingScript) + R"("}})";
@@ -583,11 +650,20 @@ protected:
         fs::create_directories(varOpt.Child("ZELTest2"));
         std::ofstream(varOpt.Child("ZELTest2/go.txt")) << "go\n";
 
-        // While it runs: a window of its own under its progress title.
-        const std::string running = AwaitWindow("T2");
+        // While it runs: a window of its own under its progress title, showing its progress
+        // text, both decoded.
+        const std::string running = AwaitWindow("Running T2");
         ASSERT_FALSE(running.empty()) << LogTail() << ReadFile(output);
         EXPECT_FALSE(fs::exists(varOpt.Child("ZELTest2/done.txt")));
         EXPECT_EQ(desktop->Screenshot("running"), "1024x768");
+        const Testing::WindowTree runningTree = desktop->Tree(running);
+        ASSERT_FALSE(runningTree.children.empty());
+        std::string complaint;
+        const Testing::Box runningText = runningTree.children[0];
+        const std::optional<std::string> shown = desktop->ReadSelection(
+            runningText, 18, 4, runningText.width - 20, runningText.height - 10, &complaint);
+        ASSERT_TRUE(shown) << complaint;
+        EXPECT_EQ(shown->rfind("Please wait while T2 runs.", 0), 0u) << *shown;
         // The text, and the OK button unless the running message persists.
         EXPECT_EQ(MappedFormChildren(running), persist ? 1u : 2u);
 
@@ -596,12 +672,11 @@ protected:
         EXPECT_TRUE(fs::exists(varOpt.Child("ZELTest2/done.txt")));
         const Testing::WindowTree tree = desktop->Tree(done);
         ASSERT_FALSE(tree.children.empty());
-        std::string complaint;
         const Testing::Box text = tree.children[0];
         const std::optional<std::string> said =
             desktop->ReadSelection(text, 18, 4, text.width - 20, text.height - 10, &complaint);
         ASSERT_TRUE(said) << complaint;
-        EXPECT_NE(said->find("Action \"T2\" has completed."), std::string::npos) << *said;
+        EXPECT_NE(said->find("Action \"Running T2\" has completed."), std::string::npos) << *said;
         EXPECT_EQ(MappedFormChildren(done), 2u);
         EXPECT_EQ(desktop->Screenshot("completed"), "1024x768");
 

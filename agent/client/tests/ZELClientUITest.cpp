@@ -4,6 +4,7 @@
 // stand-in that writes down how it was started) from its own folder, for that user, with its
 // argument, only the locale and X environment, and a working folder of its own; the agent's stop
 // ends it. The real program comes up on an X server of the test's own.
+#include "agent/client/tests/ReportedActions.h"
 #include "agent/client/tests/ZELClientUIFixture.h"
 #include "testing/XDesktop.h"
 #include "testing/XvfbServer.h"
@@ -145,6 +146,39 @@ TEST_P(ZELClientUITest, ANewUserInterfaceGetsItsSupportFilesAndIsHeard) {
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
+// A dashboard page whose instruction is left open cannot be worked out: at every start the agent
+// logs it and leaves its current page out, works out the other pages, enters its service loop,
+// brings up the user interface and runs on until it is stopped.
+TEST_P(ZELClientUITest, ADashboardThatCannotBeWorkedOutStopsNoStart) {
+    const fs::path support = varOpt.Child("ZELClient/__ZELData/__UISupport");
+    const fs::path cache = varOpt.Child("ZELClient/__ZELData/__UICache");
+    fs::create_directories(support);
+    std::ofstream(support / "_dashboard.html", std::ios::binary) << "<p><?relevance \"a\"";
+    std::ofstream(support / "_technician.html", std::ios::binary)
+        << "<p><?relevance \"t\" & \"x\"?></p>";
+    ApplySettings({{"_ZELClient_ActionManager_UIArg", "answer:/var/opt/ZELClient/ui.txt"},
+                   {"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+    const std::string failure = "Relevance Preprocessing failed for the following Client "
+                                "Dashboard: /var/opt/ZELClient/__ZELData/__UICache/_dashboard.html";
+    for (std::size_t start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        // This run's stop ends the waits, not the one before.
+        runStart = Log().size();
+        Testing::ChildProcess agent(Command({"-noservice"}), AgentEnvironment(), output);
+        EXPECT_TRUE(WaitUntil([&] { return LogCount("Entering Service Loop.") == start; }, 120s))
+            << LogTail() << ReadFile(output);
+        EXPECT_EQ(LogCount(failure), start) << LogTail();
+        EXPECT_TRUE(WaitUntil(
+            [&] { return LogCount("Scripted user interface initialised") == start; }, 120s))
+            << LogTail();
+        EXPECT_FALSE(fs::exists(cache / "_currentDashboard.html"));
+        EXPECT_EQ(ReadFile(cache / "_currentTechnician.html"), "<p>tx</p>");
+        EXPECT_EQ(Log().find("Unhandled error"), std::string::npos) << LogTail();
+        EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
+}
+
 // The documents of the scripted user interface's transcript, in the order it read them.
 std::vector<std::string> TranscriptDocuments(const std::string& transcript) {
     std::vector<std::string> documents;
@@ -217,6 +251,30 @@ TEST_P(ZELClientUIOfferTest, TheUserInterfaceIsOfferedTheActionAndItsAcceptanceI
         << documents[downloads];
     EXPECT_NE(documents[downloads].find("<CollectedBytes>0</CollectedBytes>"), std::string::npos)
         << documents[downloads];
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// The accepted offer runs: the agent takes it once the program has accepted it, its script
+// leaves its mark (which ends its relevance), and a report tells the offer executed.
+TEST_P(ZELClientUIOfferTest, AnAcceptedOfferRunsAndIsReportedExecuted) {
+    constexpr std::uint64_t offer = 90001;
+    ApplySettings({{"_ZELClient_ActionManager_UIArg", "answer:/var/opt/ZELClient/ui.txt"},
+                   {"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"},
+                   {"_ZELClient_ActionManager_VUPv3Enable", "1"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), AgentEnvironment(), output);
+    std::string result;
+    bool executed = false;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            result =
+                Testing::ReportedActionResult(relay->Reports(), offer, ":s=Executed", executed);
+            return executed;
+        },
+        300s))
+        << result << LogTail() << ReadFile(varOpt.Child("ZELClient/ui.txt"));
+    EXPECT_NE(Log().find("ActionLogMessage: (action:90001) starting action"), std::string::npos)
+        << LogTail();
+    EXPECT_EQ(ReadFile(varOpt.Child("ZELOffer/taken.txt")), "taken\n");
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 

@@ -98,10 +98,6 @@ std::string ReadPage(const FileLocation& file) {
     return text.str();
 }
 
-TimeInterval DashboardLimit() {
-    return TimeInterval::Second() * static_cast<std::int64_t>(Services().DashboardEvalSeconds());
-}
-
 // One element of a path: not empty, not "." or "..", no "/".
 bool SinglePathElement(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -119,6 +115,10 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 }
 
 } // namespace
+
+TimeInterval DashboardEvaluationLimit() {
+    return TimeInterval::Second() * static_cast<std::int64_t>(Services().DashboardEvalSeconds());
+}
 
 void InstallPageRelevanceServices(PageRelevanceServices* services) {
     InstalledServices() = services;
@@ -162,7 +162,7 @@ void PreprocessRelevance(const FileLocation& source, const FileLocation& target)
 std::string PreprocessHTMLEscapedRelevance(std::string_view html) {
     // A page without an instruction needs no evaluation, and no services.
     if (html.find("<?") == std::string_view::npos) return std::string(html);
-    const PageEvaluationTimer timer(DashboardLimit());
+    const PageEvaluationTimer timer(DashboardEvaluationLimit());
     return Preprocess(html);
 }
 
@@ -191,7 +191,7 @@ std::optional<std::string> PageForRequest(std::string_view href, const std::stri
     const std::string page = ParseHref(href);
     if (page.empty()) return std::nullopt;
     if (!SinglePathElement(page) || (extended && !SinglePathElement(tabID))) return std::nullopt;
-    const PageEvaluationTimer timer(DashboardLimit());
+    const PageEvaluationTimer timer(DashboardEvaluationLimit());
     FileLocation folder = cacheFolder;
     if (extended) folder = folder.Child(StdToUTF8Ref(tabID));
     return PreprocessRelevance(folder.Child(StdToUTF8Ref(page)));

@@ -33,6 +33,9 @@ std::string ParseHref(std::string_view href);
 std::optional<std::string> PageForRequest(std::string_view href, const std::string& tabID,
                                           bool extended, const FileLocation& cacheFolder);
 
+// The page evaluation time limit: the setting "_ZELClient_Resource_DashboardEvalSeconds".
+TimeInterval DashboardEvaluationLimit();
+
 // Sets the dashboard evaluation time limit for its scope; its end clears any limit.
 // Timers do not nest.
 class PageEvaluationTimer {

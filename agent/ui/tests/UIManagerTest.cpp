@@ -2,10 +2,13 @@
 // (the support folder's files win, only the files the cache takes, one level of folders), the
 // dashboards worked out, the action site's icon, the settings read with their defaults, offers
 // enabled only with a self-service application, and the manager created with what was prepared.
+// A page that cannot be worked out is logged and left out, and the start-up goes on.
 #include "agent/ui/UIManager.h"
 
 #include "agent/ui/manager/IOMan.h"
 #include "agent/ui/messages/InitializationInfo.h"
+#include "agent/ui/pages/PageRelevanceServices.h"
+#include "agent/ui/pages/PreprocessRelevance.h"
 
 #include "agent/control/ThreadKiller.h"
 #include "files/operations/UnixTemporaryLocations.h"
@@ -23,6 +26,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,9 +73,25 @@ public:
     std::optional<bool> canDisplayOffers;
 };
 
+// Every expression is the one value "worked"; the time limits and log lines are kept.
+class FakePages : public PageRelevanceServices {
+public:
+    EvaluateString_Result EvaluateString(std::string_view, const char*) override {
+        return {{"worked"}, false};
+    }
+    bool StopRequested() override { return false; }
+    std::uint32_t DashboardEvalSeconds() override { return 7; }
+    void SetEvaluationTimeLimit(TimeInterval limit) override { limits.push_back(limit); }
+    void Log(const std::string& line) override { logged.push_back(line); }
+
+    std::vector<TimeInterval> limits;
+    std::vector<std::string> logged;
+};
+
 class UIInitTest : public ::testing::TestWithParam<const char*> {
 protected:
     UIInitTest() : locale(GetParam()) {
+        InstallPageRelevanceServices(&pages);
         fs::create_directories(fs::path(folder.Path()) / "storage");
         StoragePath::Reset();
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder.Path() + "/storage")));
@@ -91,11 +111,13 @@ protected:
         TerminateUI();
         ThreadKiller::ResetForTest();
         StoragePath::Reset();
+        InstallPageRelevanceServices(nullptr);
     }
 
     void Init() { UIInit(FileLocation(StdToUTF8Ref(site.string())), true, false, busy, startup); }
 
     Testing::ScopedLocale locale;
+    FakePages pages;
     Testing::TemporaryFolder folder;
     fs::path support, reference, cache, site;
     FakeStartup startup;
@@ -153,6 +175,68 @@ TEST_P(UIInitTest, TheDashboardsAreWorkedOutIntoTheirCurrentPages) {
     EXPECT_EQ(ReadFile(cache / "_currentDashboard.html"), "<p>Dashboard</p>");
     EXPECT_EQ(ReadFile(cache / "_currentTechnician.html"), "<p>Technician</p>");
     EXPECT_EQ(ReadFile(cache / "tab" / "_currentDashboard.html"), "<p>Tab</p>");
+}
+
+// The whole preparation runs under one dashboard time limit, cleared at its end.
+TEST_P(UIInitTest, TheDashboardsAreWorkedOutUnderOneTimeLimit) {
+    WriteFile(reference / "_dashboard.html", "<p><?relevance 1?></p>");
+    WriteFile(reference / "_technician.html", "<?Relevance 2?>");
+    Init();
+    EXPECT_EQ(ReadFile(cache / "_currentDashboard.html"), "<p>worked</p>");
+    EXPECT_EQ(ReadFile(cache / "_currentTechnician.html"), "worked");
+    EXPECT_EQ(pages.limits,
+              (std::vector<TimeInterval>{TimeInterval::Second() * 7, TimeInterval()}));
+}
+
+// A page that cannot be worked out (an instruction left open, or a name too long) costs only
+// its own current page: it is logged by its source, the other pages are worked out and the
+// manager is created.
+TEST_P(UIInitTest, APageThatCannotBeWorkedOutIsLoggedAndLeftOut) {
+    struct Case {
+        const char* page;
+        const char* text;
+    };
+    const std::string longName(65, 'n');
+    for (const Case& c :
+         {Case{"_dashboard.html", "<p><?relevance 1"},
+          Case{"_technician.html", "<?relevance \"a\"?><?relevance"},
+          Case{"tab/_dashboard.html", "x<?relevance"}, Case{"_dashboard.html", "<?"}}) {
+        SCOPED_TRACE(c.page);
+        fs::remove_all(reference);
+        fs::remove_all(support);
+        const fs::path page(c.page);
+        WriteFile(reference / page, c.text);
+        // The other two kinds of page are well formed.
+        for (const char* other : {"_dashboard.html", "_technician.html", "tab/_dashboard.html"})
+            if (page != other) WriteFile(reference / other, "<b><?relevance 1?></b>");
+        pages.logged.clear();
+        ThreadKiller::Kill();
+        TerminateUI();
+        ThreadKiller::ResetForTest();
+        ASSERT_NO_THROW(Init());
+        EXPECT_NE(GetIOMan(), nullptr);
+        const fs::path current =
+            page.parent_path() / (page.filename() == "_technician.html" ? "_currentTechnician.html"
+                                                                        : "_currentDashboard.html");
+        EXPECT_FALSE(fs::exists(cache / current));
+        EXPECT_EQ(pages.logged,
+                  std::vector<std::string>{
+                      "Relevance Preprocessing failed for the following Client Dashboard: " +
+                      (cache / page).string()});
+        for (const char* other :
+             {"_currentDashboard.html", "_currentTechnician.html", "tab/_currentDashboard.html"})
+            if (current != other) EXPECT_EQ(ReadFile(cache / other), "<b>worked</b>") << other;
+    }
+    // An instruction name of 65 bytes overflows its buffer.
+    fs::remove_all(reference);
+    WriteFile(reference / "_dashboard.html", "<?" + longName + " x?>");
+    pages.logged.clear();
+    ThreadKiller::Kill();
+    TerminateUI();
+    ThreadKiller::ResetForTest();
+    ASSERT_NO_THROW(Init());
+    EXPECT_FALSE(fs::exists(cache / "_currentDashboard.html"));
+    EXPECT_EQ(pages.logged.size(), 1u);
 }
 
 TEST_P(UIInitTest, OffersNeedASelfServiceApplication) {

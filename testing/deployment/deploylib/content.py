@@ -49,6 +49,7 @@ EPOCH_FILE = "ActionSiteEpoch.txt"
 OFFER_FILE = "ZELOffer.zqv"
 OFFER_ID = 90001
 OFFER_CORRELATION = "zel-test-offer"
+OFFER_MARK = "/var/opt/ZELOffer/taken.txt"
 ACTION_PART_TYPE = "application/x-tarnel-ridezevi-action"
 SCRIPT_TYPE = "application/x-Dravin-Windows-Shell"
 SIGNERS = {"owner": "owner", "operator": "operator", "foreign": "foreign-owner", "none": None}
@@ -425,20 +426,26 @@ def default_sites(computer_id, base, demo=True):
     return sites, [BuiltInDownload(DEMO_ACTION_ID, 1, DEMO_FILE_BYTES)] if demo else []
 
 
-def offer_file():
+def offer_file(site_url):
     """The content file of the deployment's self-service offer: one message (id OFFER_ID,
-    relevant, "x-offer: 1") whose group headers name, describe and announce it with a
-    correlation tag, and whose multipart/related body holds one action part: the action's own
-    header lines, an empty line and the script. Its minimum agent version marks its action
+    "x-offer: 1") whose group headers name, describe and announce it with a correlation tag,
+    and whose multipart/related body holds one action part: the action's own header lines (its
+    type, the site context `site_url` and the content context OFFER_ID, which every action the
+    agent runs names), an empty line and the script. Its minimum agent version marks its action
     content as the current form, which the agent announces offers of. Texts of the group
-    headers are percent-coded."""
-    action = mime.entity([("content-type", SCRIPT_TYPE)],
-                         b"// A self-service offer of the ZEL test deployment." + mime.CRLF)
+    headers are percent-coded. It is relevant until it has been taken: its script leaves
+    OFFER_MARK behind."""
+    action = mime.entity([("content-type", SCRIPT_TYPE), ("site-context", site_url),
+                          ("dravin-context", str(OFFER_ID))],
+                         _text_lines("// A self-service offer of the ZEL test deployment.\n"
+                                     f"folder create {os.path.dirname(OFFER_MARK)}\n"
+                                     "appendfile taken\n"
+                                     f"move __appendfile {OFFER_MARK}\n"))
     part = mime.entity([("Content-Type", ACTION_PART_TYPE)], action.rstrip(mime.CRLF))
     boundary = mime.new_boundary(part)
     fields = [("x-dravin-id", str(OFFER_ID)),
               ("subject", "ZEL test offer"),
-              ("x-relevant-when", "true"),
+              ("x-relevant-when", f'not exists file "{OFFER_MARK}"'),
               ("x-offer", "1"),
               ("x-tarnel-minimum-required-client-version", "9.0.0.0"),
               ("action-ui-name", "ZEL%20test%20offer"),
@@ -476,10 +483,13 @@ def message_file_of_entities(messages):
     return mime.entity(fields, mime.multipart_body(parts, boundary)) + mime.CRLF
 
 
-def add_offer(sites):
-    """Adds the offer file to the last version of the action site."""
-    last = action_site(sites).versions[-1]
-    _add(last, {name.lower() for name in last}, OFFER_FILE, offer_file(), "--offer")
+def add_offer(sites, base):
+    """Adds the offer file to the last version of the action site, whose gather URL is made
+    from `base` ("http://host:port")."""
+    site = action_site(sites)
+    last = site.versions[-1]
+    _add(last, {name.lower() for name in last}, OFFER_FILE,
+         offer_file(f"{base}/sites/{site.tag}"), "--offer")
 
 
 def add_given_files(sites, paths):

@@ -478,7 +478,7 @@ def make(options):
                                                 not getattr(options, "no_demo", False))
     content.add_given_files(sites, options.file)
     if getattr(options, "offer", False):
-        content.add_offer(sites)
+        content.add_offer(sites, f"http://{HOST}:{options.port}")
     add_revocations(sites, authority, getattr(options, "revocations", []))
     content.finish(sites)
     _check_signers(sites, authority)

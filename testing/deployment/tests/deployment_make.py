@@ -318,7 +318,7 @@ class OfferTest(DeploymentCase):
         fields, body = support.parse_entity(messages[0][2:])
         expected = {
             "x-dravin-id": "90001",
-            "x-relevant-when": "true",
+            "x-relevant-when": 'not exists file "/var/opt/ZELOffer/taken.txt"',
             "x-offer": "1",
             "action-ui-name": "ZEL%20test%20offer",
             "offer-ui-category": "Tests",
@@ -339,7 +339,15 @@ class OfferTest(DeploymentCase):
         script_fields, script = support.parse_entity(action)
         self.assertEqual(support.field(script_fields, "content-type"),
                          "application/x-Dravin-Windows-Shell")
-        self.assertEqual(script, b"// A self-service offer of the ZEL test deployment.")
+        # The action names the site and the message it comes from, as every action does: the
+        # agent runs none without them.
+        self.assertEqual(support.field(script_fields, "site-context"), BASE + "/sites/actionsite")
+        self.assertEqual(support.field(script_fields, "dravin-context"), "90001")
+        # Once taken, it leaves its mark, which ends its relevance.
+        self.assertEqual(script, b"// A self-service offer of the ZEL test deployment.\r\n"
+                                 b"folder create /var/opt/ZELOffer\r\n"
+                                 b"appendfile taken\r\n"
+                                 b"move __appendfile /var/opt/ZELOffer/taken.txt")
 
 
 class DemoActionTest(DeploymentCase):

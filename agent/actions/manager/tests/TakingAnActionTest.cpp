@@ -16,6 +16,7 @@
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/eval/history/ActionHistoryIO.h"
 #include "foundation/core/time/TimeZone.h"
+#include "foundation/text/charset/ProcessEncodings.h"
 #include "foundation/text/timeparse/TextToTime.h"
 
 #include <cstdlib>
@@ -356,6 +357,124 @@ TEST_F(TakingAnActionTest, APendingOfferGoesToTheUserAndLeavesTheStateAsItWas) {
     EXPECT_TRUE(services.started.empty());
     EXPECT_EQ(StateOf(offer).m_statusCode, 3);
     EXPECT_NE(StateOf(offer).m_actionFlags & ActionState::constrained, 0);
+}
+
+// The texts an action gives the user interface are percent-decoded from the content exchange
+// set (here ISO-8859-1): the running message and the completion strings, which come from the
+// progress texts, or for an offer without them from its name. Without a console user, or
+// without progress texts, nothing is shown while the action runs.
+TEST_F(TakingAnActionTest, TheRunningMessageAndTheCompletionStringsAreDecoded) {
+    const SavedEncodingLabels saved;
+    InitializeEncoding("ISO-8859-1", false);
+    struct Case {
+        const char* label;
+        bool consoleUser;
+        bool offer;
+        const char* title;
+        const char* text;
+        std::optional<std::pair<std::string, std::string>> shown;
+        std::pair<std::string, std::string> completion;
+    };
+    const std::string running = "Installation en cours, veuillez patienter.";
+    for (const Case& c : {
+             Case{"progress texts",
+                  true,
+                  false,
+                  "Install%E9",
+                  "Installation%20en%20cours%2C%20"
+                  "veuillez%20patienter.",
+                  std::pair{std::string("Install\xC3\xA9"), running},
+                  {"Install\xC3\xA9", running}},
+             Case{"a title alone",
+                  true,
+                  false,
+                  "Caf%E9%20d%27abord",
+                  "",
+                  std::pair{std::string("Caf\xC3\xA9 d'abord"), std::string()},
+                  {"Caf\xC3\xA9 d'abord", ""}},
+             Case{"no console user", false, false, "Install%E9", "Text", std::nullopt, {"", ""}},
+             Case{"an offer",
+                  false,
+                  true,
+                  "",
+                  "",
+                  std::nullopt,
+                  {"Offre caf\xC3\xA9", "Offre caf\xC3\xA9"}},
+         }) {
+        SCOPED_TRACE(c.label);
+        const std::uint64_t id = c.offer ? 44 : 45;
+        const std::uint32_t index = Add(cLeaf | (c.offer ? MessageFlag::offer : 0), id);
+        RelevantActionItem& item = Listed(index);
+        // An offer the user accepted.
+        if (c.offer) StateOf(index).m_actionFlags |= 0x100;
+        services.consoleUser = c.consoleUser;
+        services.sent.clear();
+        services.evaluate = [&](TakeEvaluation& evaluation) {
+            evaluation.data.script = "folder create /var/opt/ZELTest";
+            evaluation.data.actionUIName = "Offre%20caf%E9";
+            evaluation.data.actionUIProgressTitle = c.title;
+            evaluation.data.actionUIProgressText = c.text;
+            evaluation.data.constrained = false;
+            evaluation.data.constraintCode = 0;
+            return true;
+        };
+        bool drop = false;
+        EXPECT_TRUE(manager.TakeAction(index, true, false, false, 0, 0, &item, drop, false, busy));
+        std::optional<std::pair<std::string, std::string>> shown;
+        for (const auto& sent : services.sent)
+            if (const auto* message = dynamic_cast<const UIMessageData*>(sent.get())) {
+                EXPECT_EQ(message->messageId, id);
+                shown = std::pair{message->title, message->message};
+            }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ((std::pair{item.completionText, item.completionText2}), c.completion);
+        manager.ReleaseActiveAction();
+    }
+}
+
+// The prompt, the offer and the notice of a first run show the action's texts decoded.
+TEST_F(TakingAnActionTest, PromptsOffersAndFirstRunsShowDecodedTexts) {
+    const SavedEncodingLabels saved;
+    InitializeEncoding("ISO-8859-1", false);
+    services.consoleUser = true;
+    services.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.script = "folder create /var/opt/ZELTest";
+        evaluation.data.needsPrompt = true;
+        evaluation.data.actionUIName = "Caf%E9";
+        evaluation.data.actionUIShortDescription = "Une%20description";
+        evaluation.data.actionUIConfirmationMessage = "S%FBr%3F";
+        evaluation.data.actionIssuerName = "op%E9rateur";
+        evaluation.data.constrained = false;
+        evaluation.data.constraintCode = 0;
+        return true;
+    };
+    EXPECT_TRUE(Take());
+    ASSERT_EQ(services.sent.size(), 1u);
+    const auto* prompt = dynamic_cast<const UIActionData*>(services.sent[0].get());
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->title, "Caf\xC3\xA9");
+    EXPECT_EQ(prompt->description, "Une description");
+    EXPECT_EQ(prompt->preActionMessage, "S\xC3\xBBr?");
+
+    services.sent.clear();
+    EXPECT_TRUE(Take(0, true));
+    ASSERT_EQ(services.sent.size(), 2u);
+    const auto* notice =
+        dynamic_cast<const UIActionStartActionProgressData*>(services.sent[1].get());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->name, "Caf\xC3\xA9");
+    EXPECT_EQ(notice->issuer, "op\xC3\xA9rateur");
+    manager.ReleaseActiveAction();
+
+    const std::uint32_t offer = Add(cLeaf | MessageFlag::offer, 43);
+    RelevantActionItem& item = Listed(offer);
+    services.sent.clear();
+    bool drop = false;
+    EXPECT_TRUE(manager.TakeAction(offer, false, false, false, 0, 0, &item, drop, false, busy));
+    ASSERT_EQ(services.sent.size(), 1u);
+    const auto* sent = dynamic_cast<const UIOfferData*>(services.sent[0].get());
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->title, "Caf\xC3\xA9");
 }
 
 std::unique_ptr<ActionGroupHeaderSet> Headers(const std::string& distributor,

@@ -36,11 +36,14 @@ bool HasLine(const std::string& text, const std::string& wanted) {
     return false;
 }
 
+// A service gets no LANG from systemd: the unit gives the agent, and so the user-interface
+// programs it starts, a UTF-8 locale.
 TEST(ServiceUnitTest, RunsTheAgentInTheForegroundAndLeavesActionChildrenRunning) {
     const std::string unit = Testing::ReadWholeFile(cUnitSource);
     for (const char* line :
-         {"[Service]", "Type=simple", "ExecStart=/opt/ZELClient/bin/ZELClient -noservice",
-          "KillMode=process", "Restart=on-failure", "[Install]", "WantedBy=multi-user.target"})
+         {"[Service]", "Type=simple", "Environment=LANG=C.UTF-8",
+          "ExecStart=/opt/ZELClient/bin/ZELClient -noservice", "KillMode=process",
+          "Restart=on-failure", "[Install]", "WantedBy=multi-user.target"})
         EXPECT_TRUE(HasLine(unit, line)) << line;
 }
 
