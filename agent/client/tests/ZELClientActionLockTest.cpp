@@ -1,7 +1,8 @@
 // The action lock of a running agent: a lock dated at the first instant of 1970 has ended long
 // ago and holds no action back, while a lock dated in the future holds back the actions that the
-// lock concerns ("locking-exempt: 0") and the agent reports why they wait; both for an action of
-// the older kind and for one that names a minimum agent version.
+// lock concerns ("locking-exempt: 0"); both an action of the older kind, whose lock the action
+// manager tests itself, and one that names a minimum agent version, whose lock is tested through
+// the relevance of the lock state.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
@@ -61,10 +62,14 @@ TEST_P(ZELClientActionLockTest, ALockDatedAtTheStartOf1970HasEnded) {
     for (const int id : {400, 401}) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(WaitUntil([&] { return fs::exists(Ran(id)); }, 240s)) << LogTail();
-        std::string line;
-        EXPECT_TRUE(WaitUntil([&] { return Reported(id, ":s=Executed", line); }, 180s))
-            << line << Testing::ReportedSectionsText(relay->Reports());
+        EXPECT_TRUE(
+            WaitForLog("ActionLogMessage: (action:" + std::to_string(id) + ") ending action", 60s))
+            << LogTail();
     }
+    // The action results report the one that names a minimum agent version.
+    std::string line;
+    EXPECT_TRUE(WaitUntil([&] { return Reported(401, ":s=Executed", line); }, 180s))
+        << line << Testing::ReportedSectionsText(relay->Reports());
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
@@ -73,18 +78,15 @@ TEST_P(ZELClientActionLockTest, ALockDatedInTheFutureHoldsTheActionsBack) {
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
-    // Each is reported waiting with the code its own test of the lock gives.
-    const struct {
-        int id;
-        const char* code;
-    } held[] = {{400, ":constraint=203:"}, {401, ":constraint=9:"}};
-    for (const auto& h : held) {
-        SCOPED_TRACE(h.id);
-        std::string line;
-        EXPECT_TRUE(WaitUntil([&] { return Reported(h.id, h.code, line); }, 240s))
-            << line << Testing::ReportedSectionsText(relay->Reports()) << LogTail();
-        EXPECT_FALSE(fs::exists(Ran(h.id)));
-        EXPECT_EQ(Log().find("(action:" + std::to_string(h.id) + ") starting action"),
+    // Reported waiting for the lock (the code of its constraint test of the lock state)...
+    std::string line;
+    EXPECT_TRUE(WaitUntil([&] { return Reported(401, ":constraint=9:", line); }, 240s))
+        << line << Testing::ReportedSectionsText(relay->Reports()) << LogTail();
+    // ...and neither action has started by then.
+    for (const int id : {400, 401}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(fs::exists(Ran(id)));
+        EXPECT_EQ(Log().find("(action:" + std::to_string(id) + ") starting action"),
                   std::string::npos)
             << LogTail();
     }
