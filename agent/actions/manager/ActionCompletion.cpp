@@ -188,7 +188,9 @@ void ActionManager::InitPendingRestart() {
     ContentAdviceList& list = ManagerAdviceList();
     for (std::uint32_t index = 0; index < list.Count(); ++index) {
         MessageLocation& entry = list[index];
-        if (!entry.HasFlag(MessageFlag::relevant) || !entry.File().Owner().IsActionSite()) continue;
+        // Every complete action, relevant or not: one that declared the restart has mostly
+        // stopped being relevant since, and after a reboot it must not keep its flag.
+        if (!entry.HasFlag(MessageFlag::complete) || !entry.File().Owner().IsActionSite()) continue;
         if (!list.IsLeafOrGroupLeader(entry, index)) continue;
         NotationReference notation(entry);
         const ActionState& current = notation->GetActionState();

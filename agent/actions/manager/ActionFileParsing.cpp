@@ -185,10 +185,9 @@ void SyntaxCheckAction(std::string_view script, std::string_view siteText, bool&
 }
 
 bool IsActionLockActive(OptionsManager& options, Instant serverDate) {
-    Instant expiry;
-    if (!options.GetActionLockExpireDate(expiry)) return false;
-    if (expiry == Instant()) return true;
-    return serverDate < expiry;
+    ActionLockValue lock;
+    if (!options.GetActionLockExpireDate(lock)) return false;
+    return lock.HoldsAt(serverDate);
 }
 
 bool IsActionLockActive(bool actionSite, std::string_view siteUrl, OptionsManager& options,

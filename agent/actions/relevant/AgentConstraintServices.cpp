@@ -45,12 +45,9 @@ private:
 };
 
 bool GlobalActionLockOn() {
-    Instant expire;
-    if (!OptionsManager::The().GetActionLockExpireDate(expire)) return false;
-    // "true" reads as the instant 0, "false" as the instant 0 plus one microsecond.
-    if (expire == Instant(0)) return true;
-    if (expire == Instant(1)) return false;
-    return Instant::Now() < expire;
+    ActionLockValue lock;
+    if (!OptionsManager::The().GetActionLockExpireDate(lock)) return false;
+    return lock.HoldsAt(Instant::Now());
 }
 
 } // namespace

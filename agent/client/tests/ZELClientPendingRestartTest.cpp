@@ -146,6 +146,83 @@ TEST_P(ZELClientDeclaredRestartTest, ADeclaredRestartStaysPendingAcrossTheAgents
     EXPECT_EQ(Testing::DescribeWaitStatus(again->Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
+// Action 300 leaves a file behind and declares a restart; the file keeps it from being relevant
+// again, so its restart flag is left to the start-up of the next run. A changed boot time stands
+// in for the computer's reboot.
+class ZELClientRebootTest : public ZELClientDeclaredRestartTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        const std::string message = Action(300, "not exists file \"/var/opt/ZELTest/declared\"",
+                                           Leaving("declared") + "action requires restart\n");
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {
+            "--content",
+            work.WriteFile("content.json",
+                           R"([{"tag": "actionsite", "versions": [{"files": [{"name": )"
+                           R"("Reboot.zqv", "messages": [)" +
+                               message + "]}]}]}]")};
+        return options;
+    }
+    // The first result line of action 300 holding `text` in a report after request `after`.
+    bool ReportedAfter(std::uint64_t after, const std::string& text, std::string& line) const {
+        std::vector<Testing::RelayReport> reports;
+        for (const Testing::RelayReport& report : relay->Reports())
+            if (report.number > after) reports.push_back(report);
+        bool found = false;
+        line = Testing::ReportedActionResult(reports, 300, text, found);
+        return found;
+    }
+    // Runs the agent until it reported action 300 with its restart flag, then again, after
+    // `global` was applied, until its report of the action in the second run; answers that line.
+    std::string SecondRunsLine(const std::vector<std::pair<std::string, std::string>>& global) {
+        ApplySettings();
+        std::string line;
+        {
+            Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+            ExpectARunningAgent();
+            if (HasFatalFailure()) return {};
+            EXPECT_TRUE(WaitUntil([&] { return ReportedAfter(0, ":pr=1:", line); }, 240s))
+                << line << LogTail();
+            EXPECT_TRUE(fs::exists(TestFile("declared"))) << LogTail();
+            EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
+                << ReadFile(output);
+        }
+        if (HasFailure()) return {};
+        // Nothing else changes in the second run: a refresh from the command poll makes it
+        // report all the same.
+        ApplySettings({{"_ZELClient_Comm_CommandPollIntervalSeconds", "60"}}, global);
+        if (HasFatalFailure()) return {};
+        const std::uint64_t after = Testing::LastRelayRequest(*relay);
+        const std::unique_ptr<Testing::ChildProcess> again = StartAgain();
+        ExpectAReportCycleAfter(runStart);
+        relay->QueueCommand("x-zel-command-forcerefresh: 7 0");
+        EXPECT_TRUE(WaitUntil([&] { return ReportedAfter(after, ":pr=", line); }, 300s))
+            << LogTail();
+        EXPECT_EQ(Log().find("(action:300) starting action", runStart), std::string::npos)
+            << "the action is not relevant again" << LogTail();
+        EXPECT_EQ(Testing::DescribeWaitStatus(again->Stop(60s)), "exit status 0")
+            << ReadFile(output);
+        return line;
+    }
+};
+
+TEST_P(ZELClientRebootTest, AfterARebootNoActionKeepsItsRestartFlag) {
+    const std::string line = SecondRunsLine({{"BootTime", "Thu Jan  1 00:00:00 1970"}});
+    if (HasFailure()) return;
+    EXPECT_NE(line.find(":pr=0:"), std::string::npos) << line;
+}
+
+TEST_P(ZELClientRebootTest, WithoutARebootTheRestartFlagStays) {
+    const std::string line = SecondRunsLine({});
+    if (HasFailure()) return;
+    EXPECT_NE(line.find(":pr=1:"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientRebootTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientDeclaredRestartTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";

@@ -10,6 +10,7 @@
 #include "foundation/formats/url/URL.h"
 #include "foundation/formats/url/URLPath.h"
 #include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
+#include "relevance/inspectors/actions/ActionLockValue.h"
 
 #include <cstdint>
 #include <optional>
@@ -420,8 +421,8 @@ public:
         return !lockAvailSites.empty();
     }
 
-    // The action lock: "__LockState" holds "true" (locked with no end, the instant 0), "false"
-    // (unlocked, the instant 0 plus one microsecond) or the time the lock ends.
+    // The action lock: "__LockState" holds "true" (locked with no end), "false" (unlocked) or
+    // the time the lock ends.
     void SetActionLockController(std::string_view controller);
     ActionLockController GetActionLockController() const {
         return m_actionLockController;
@@ -434,10 +435,12 @@ public:
     void SetActionLockInitialMastheadValue(std::string_view value) {
         actionLockInitialMastheadValue = std::string(value);
     }
+    // Writes "true" for the instant 0, "false" for the instant 0 plus one microsecond and the
+    // time text of any other instant.
     bool SetActionLockExpireDate(const Instant& expire, const Instant& effective);
     // False when there is no readable lock state; a value of 64 bytes or more is cleared. Never
-    // raises.
-    bool GetActionLockExpireDate(Instant& out);
+    // raises. A dated lock stays dated whatever its date.
+    bool GetActionLockExpireDate(ActionLockValue& out);
     // Stores the masthead's initial lock unless a lock state exists.
     void SetActionLockInitial(const Instant& now);
     // Takes over a lock kept in the global option store by older agents.

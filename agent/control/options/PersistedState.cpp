@@ -13,7 +13,6 @@
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/core/time/TimeZone.h"
 #include "foundation/io/fileio/FileRetry.h"
-#include "foundation/text/timeparse/TextToTime.h"
 #include "foundation/text/timetext/TimeToText.h"
 
 #include <algorithm>
@@ -467,7 +466,7 @@ bool OptionsManager::SetActionLockExpireDate(const Instant& expire, const Instan
     return values.SetClientSetting(LockWord(cActionLockSettingName), text, effective);
 }
 
-bool OptionsManager::GetActionLockExpireDate(Instant& out) {
+bool OptionsManager::GetActionLockExpireDate(ActionLockValue& out) {
     try {
         const std::string text = values.GetOptionValueString(cActionLockOption);
         if (text.size() > cLongestActionLockValue) {
@@ -475,12 +474,7 @@ bool OptionsManager::GetActionLockExpireDate(Instant& out) {
             return false;
         }
         if (text.empty()) return false;
-        if (SameWithoutCase(text, cActionLockIndefiniteValue))
-            out = cLockedIndefinitely;
-        else if (SameWithoutCase(text, cActionLockUnlockedValue))
-            out = cUnlocked;
-        else
-            out = Instant(TextToTime(Ref(text)));
+        out = ReadActionLockValue(Ref(text));
         return true;
     } catch (...) {
         return false;
@@ -494,12 +488,12 @@ void OptionsManager::SetActionLockInitial(const Instant& now) {
         expire = cLockedIndefinitely;
     else if (SameWithoutCase(initial, cActionLockOffString))
         expire = cUnlocked;
-    Instant existing;
+    ActionLockValue existing;
     if (!GetActionLockExpireDate(existing)) SetActionLockExpireDate(expire, cLockedIndefinitely);
 }
 
 void OptionsManager::TransferOldActionLock() {
-    Instant existing;
+    ActionLockValue existing;
     if (GetActionLockExpireDate(existing)) return;
     const auto expire = global.GetUInt64(LockWord(cActionLockExpireValueName));
     if (!expire) return;

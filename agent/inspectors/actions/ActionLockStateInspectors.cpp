@@ -8,8 +8,6 @@
 #include "agent/settings/SettingStore.h"
 #include "agent/settings/UnixSettingIterator.h"
 #include "foundation/core/time/Instant.h"
-#include "foundation/text/textops/TextComparison.h"
-#include "foundation/text/timeparse/TextToTime.h"
 #include "relevance/engine/contexts/InspectorSettingsContext.h"
 #include "relevance/engine/contexts/InspectorSystemContext.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
@@ -19,6 +17,7 @@
 #include "relevance/engine/templates/CastRegistration.h"
 #include "relevance/engine/templates/PropertyRegistration.h"
 #include "relevance/engine/templates/TypeRegistration.h"
+#include "relevance/inspectors/actions/ActionLockValue.h"
 #include "relevance/inspectors/actions/ActionVocabulary.h"
 #include "relevance/types/core/Boolean.h"
 #include "relevance/types/time/Moment.h"
@@ -39,14 +38,9 @@ public:
     std::uint32_t controller = cControllerNobody;
 };
 
-// What the lock setting says. A dated lock is kept apart from the two words, so that a date of
-// 1970-01-01 00:00:00 is a lock that has ended, not a lock without end.
+// What the lock setting says, and since when it holds (0 when the setting carries no date).
 struct LockSetting {
-    enum class Kind { indefinite, unlocked, dated };
-    Kind kind = Kind::unlocked;
-    // For a dated lock: when it ends, in microseconds since 1970.
-    std::int64_t expire = 0;
-    // When the setting was made; 0 when it carries no date.
+    ActionLockValue lock;
     std::int64_t effective = 0;
 };
 
@@ -61,15 +55,7 @@ LockSetting ReadLockSetting() {
     if (item.Deleted()) throw NoSuchObject();
     LockSetting setting;
     setting.effective = item.Date().Microseconds();
-    const UStringRef<UTF8> value = item.Value().Ref();
-    if (EqualIgnoringCase(value, cActionLockIndefiniteValue)) {
-        setting.kind = LockSetting::Kind::indefinite;
-    } else if (EqualIgnoringCase(value, cActionLockUnlockedValue)) {
-        setting.kind = LockSetting::Kind::unlocked;
-    } else {
-        setting.kind = LockSetting::Kind::dated;
-        setting.expire = Instant(TextToTime(value)).Microseconds();
-    }
+    setting.lock = ReadActionLockValue(item.Value().Ref());
     return setting;
 }
 
@@ -81,16 +67,13 @@ bool DatedLockHolds(std::int64_t expire) {
     return expire / 1000000 > static_cast<std::int64_t>(std::time(nullptr));
 }
 
+bool IsDated(const LockSetting& setting) {
+    return setting.lock.kind == ActionLockValue::Kind::dated;
+}
+
 bool Holds(const LockSetting& setting) {
-    switch (setting.kind) {
-    case LockSetting::Kind::indefinite:
-        return true;
-    case LockSetting::Kind::unlocked:
-        return false;
-    case LockSetting::Kind::dated:
-        return DatedLockHolds(setting.expire);
-    }
-    return false;
+    if (IsDated(setting)) return DatedLockHolds(setting.lock.end.Microseconds());
+    return setting.lock.kind == ActionLockValue::Kind::indefinite;
 }
 
 action_lock_state ActionLockState_of_world() {
@@ -116,8 +99,8 @@ boolean Locked_of(Of, const action_lock_state&) {
 moment Expire_of(Of, const action_lock_state& state) {
     if (!Controlled(state)) throw NoSuchObject();
     const LockSetting setting = ReadLockSetting();
-    if (setting.kind != LockSetting::Kind::dated) throw NoSuchObject();
-    return AsMoment(Instant(setting.expire));
+    if (!IsDated(setting)) throw NoSuchObject();
+    return AsMoment(setting.lock.end);
 }
 
 moment Effective_of(Of, const action_lock_state& state) {
@@ -144,9 +127,8 @@ inspector_string LockString_of(Of, const action_lock_state&) {
 inspector_string AsString(const action_lock_state& state) {
     if (!Controlled(state)) throw NoSuchObject();
     const LockSetting setting = ReadLockSetting();
-    if (setting.kind != LockSetting::Kind::dated || !DatedLockHolds(setting.expire))
-        return UTF8ToInspectorString(U8(""));
-    return asString(AsMoment(Instant(setting.expire)));
+    if (!IsDated(setting) || !Holds(setting)) return UTF8ToInspectorString(U8(""));
+    return asString(AsMoment(setting.lock.end));
 }
 
 const Type<action_lock_state, FingerprintingChoice::notFingerprinted> actionLockStateType;

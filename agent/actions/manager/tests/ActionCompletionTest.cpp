@@ -188,7 +188,10 @@ TEST_P(PendingRestartAtStartUpTest, RestartFlagsClearUnlessTheRestartIsStillToCo
     const std::uint32_t needsRestart = Add(cLeaf, 42);
     const std::uint32_t waiting = Add(cLeaf, 43);
     const std::uint32_t other = Add(cLeaf, 44);
+    // It declared the restart and is no longer relevant since: its flag goes all the same.
+    const std::uint32_t declared = Add(cLeaf & ~MessageFlag::relevant, 45);
     StateOf(needsRestart).m_actionFlags = ActionState::pendingRestart | 0x1000 | 0x2000;
+    StateOf(declared).m_actionFlags = ActionState::pendingRestart | 0x1000 | 0x2000;
     StateOf(waiting).m_actionFlags = ActionState::constrained;
     StateOf(waiting).m_statusCode = 220;
     StateOf(other).m_actionFlags = ActionState::constrained;
@@ -196,16 +199,21 @@ TEST_P(PendingRestartAtStartUpTest, RestartFlagsClearUnlessTheRestartIsStillToCo
 
     manager.InitPendingRestart();
 
-    if (c.keepsRestartFlags && !c.attempted) {
-        EXPECT_EQ(StateOf(needsRestart).m_actionFlags,
-                  ActionState::pendingRestart | 0x1000 | 0x2000)
-            << "nothing changes while the restart is still to come";
-    } else if (c.globalPending) {
-        EXPECT_EQ(StateOf(needsRestart).m_actionFlags, ActionState::pendingRestart)
-            << "a restart was attempted: only the restart-pending pair goes";
+    for (const std::uint32_t index : {needsRestart, declared}) {
+        SCOPED_TRACE(index == declared ? "not relevant" : "relevant");
+        if (c.keepsRestartFlags && !c.attempted) {
+            EXPECT_EQ(StateOf(index).m_actionFlags, ActionState::pendingRestart | 0x1000 | 0x2000)
+                << "nothing changes while the restart is still to come";
+        } else if (c.globalPending) {
+            EXPECT_EQ(StateOf(index).m_actionFlags, ActionState::pendingRestart)
+                << "a restart was attempted: only the restart-pending pair goes";
+        } else {
+            EXPECT_EQ(StateOf(index).m_actionFlags, 0u);
+        }
+    }
+    if (c.keepsRestartFlags) {
         EXPECT_EQ(StateOf(waiting).m_statusCode, 220);
     } else {
-        EXPECT_EQ(StateOf(needsRestart).m_actionFlags, 0u);
         EXPECT_EQ(StateOf(waiting).m_actionFlags & ActionState::constrained, 0u);
         EXPECT_EQ(StateOf(waiting).m_statusCode, 0u);
     }

@@ -22,6 +22,7 @@
 #include "foundation/formats/mime/SignatureFailures.h"
 #include "foundation/io/cryptoseam/CryptoFailures.h"
 #include "testing/Fixtures.h"
+#include "testing/ScopedLocale.h"
 #include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
@@ -317,6 +318,40 @@ TEST(ActionLock, HoldsUntilItsEndExceptOnActionSitesAndOmittedSites) {
     ASSERT_TRUE(options.SetActionLockExpireDate(Instant(1), now));
     values.strings[25] = values.clientSettings.back().value;
     EXPECT_FALSE(IsActionLockActive(options, now)) << "unlocked";
+}
+
+// The stored lock texts as the agent answers them, against a server clock in 2024 and against
+// a server clock not known yet (0): "true" alone is a lock without end; every date ends once it
+// has passed, the first instant of 1970 included.
+TEST(ActionLock, OnlyTheWordTrueLocksWithoutEnd) {
+    const Instant now(1709632800000000LL); // 2024-03-05 10:00:00 UTC
+    const struct {
+        const char* stored;
+        bool locked, lockedWithoutClock;
+    } cases[] = {
+        {"true", true, true},
+        {"TRUE", true, true},
+        {"false", false, false},
+        {"Tue, 05 Mar 2024 09:00:00 +0000", false, true},
+        {"Thu, 01 Jan 1970 00:00:00 +0000", false, false},
+        {"Thu, 01 Jan 1970 01:00:00 +0100", false, false},
+        {"Wed, 31 Dec 1969 23:59:59 +0000", false, false},
+        {"Thu, 01 Jan 1970 00:00:01 +0000", false, true},
+        {"Tue, 05 Mar 2024 11:00:00 +0000", true, true},
+    };
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        Testing::ScopedLocale scoped(locale);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(locale) + " " + c.stored);
+            FakeOptionValues values;
+            OptionsManager options(values);
+            values.strings[25] = c.stored;
+            EXPECT_EQ(IsActionLockActive(options, now), c.locked);
+            EXPECT_EQ(IsActionLockActive(false, "http://site-a/actions", options, now), c.locked);
+            EXPECT_EQ(IsActionLockActive(options, Instant(0)), c.lockedWithoutClock);
+            EXPECT_EQ(values.strings[25], c.stored) << "the stored text keeps its form";
+        }
+    }
 }
 
 TEST(ActionLock, OnlyActionScriptsMayRunOnALockedSite) {

@@ -217,22 +217,25 @@ TEST(PersistedStateTest, StoredValuesWithTheirDefaults) {
 
 TEST(PersistedStateTest, ActionLockStateReadsAndBadValues) {
     const Instant lockEnd(1709632800000000LL); // 2024-03-05 10:00:00 UTC
+    using Kind = ActionLockValue::Kind;
     struct Case {
         std::string stored;
         bool found;
-        Instant expected;
+        ActionLockValue expected;
         const char* keptAfter; // nullptr: unchanged
     };
     const Case cases[] = {
-        {"TRUE", true, Instant(0), nullptr},
-        {"true", true, Instant(0), nullptr},
-        {"False", true, Instant(1), nullptr},
-        {UtcText(lockEnd), true, lockEnd, nullptr},
-        {"", false, Instant(), nullptr},
-        {"not a time", false, Instant(), nullptr},
-        {std::string(63, 'x'), false, Instant(), nullptr},
-        {std::string(64, 'x'), false, Instant(), ""},
-        {std::string(1 << 20, 'x'), false, Instant(), ""},
+        {"TRUE", true, {Kind::indefinite, Instant()}, nullptr},
+        {"true", true, {Kind::indefinite, Instant()}, nullptr},
+        {"False", true, {Kind::unlocked, Instant()}, nullptr},
+        {UtcText(lockEnd), true, {Kind::dated, lockEnd}, nullptr},
+        // A date at the first instant of 1970 is a date, not the word "true".
+        {UtcText(Instant(0)), true, {Kind::dated, Instant(0)}, nullptr},
+        {"", false, {}, nullptr},
+        {"not a time", false, {}, nullptr},
+        {std::string(63, 'x'), false, {}, nullptr},
+        {std::string(64, 'x'), false, {}, ""},
+        {std::string(1 << 20, 'x'), false, {}, ""},
     };
     for (const char* locale : {"C", "C.UTF-8"}) {
         ScopedLocale scoped(locale);
@@ -240,11 +243,12 @@ TEST(PersistedStateTest, ActionLockStateReadsAndBadValues) {
             FakeOptionValues options;
             OptionsManager manager(options);
             options.strings[25] = c.stored;
-            Instant out(42);
+            ActionLockValue out{Kind::dated, Instant(42)};
             const std::string label = locale + std::string(" ") + c.stored.substr(0, 40);
             ASSERT_EQ(manager.GetActionLockExpireDate(out), c.found) << label;
             if (c.found) {
-                EXPECT_EQ(out, c.expected) << label;
+                EXPECT_EQ(out.kind, c.expected.kind) << label;
+                EXPECT_EQ(out.end, c.expected.end) << label;
             }
             EXPECT_EQ(options.strings[25], c.keptAfter ? c.keptAfter : c.stored) << label;
         }
@@ -252,7 +256,7 @@ TEST(PersistedStateTest, ActionLockStateReadsAndBadValues) {
     FakeOptionValues options;
     OptionsManager manager(options);
     options.failing.insert(25);
-    Instant out;
+    ActionLockValue out;
     EXPECT_FALSE(manager.GetActionLockExpireDate(out)) << "a failing read never raises";
 }
 
@@ -270,9 +274,10 @@ TEST(PersistedStateTest, ActionLockWritesAndInitialLock) {
     EXPECT_EQ(options.clientSettings[1].value, "false");
     EXPECT_EQ(options.clientSettings[2].value, UtcText(now));
     options.strings[25] = options.clientSettings[2].value;
-    Instant out;
+    ActionLockValue out;
     ASSERT_TRUE(manager.GetActionLockExpireDate(out));
-    EXPECT_EQ(out, now) << "the written text reads back";
+    EXPECT_EQ(out.kind, ActionLockValue::Kind::dated);
+    EXPECT_EQ(out.end, now) << "the written text reads back";
 
     struct Case {
         const char* masthead;
