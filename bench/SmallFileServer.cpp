@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -82,6 +83,10 @@ struct SmallFileServer::State {
         for (;;) {
             const int descriptor = accept(listener, nullptr, nullptr);
             if (descriptor < 0) return;
+            // As servers do for small answers: the answer after a TLS session ticket must not wait
+            // for the client's delayed acknowledgement.
+            const int on = 1;
+            setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             ++connections;
             {
                 const std::lock_guard<std::mutex> hold(lock);

@@ -1,7 +1,8 @@
 // The small-downloads benchmark's loopback server: every GET is answered with the same number of
 // bytes, plain or TLS (a certificate and key in PEM files). A connection serves requests until
 // the client closes it or asks for its close ("Connection: close", or HTTP/1.0 without
-// "Connection: Keep-Alive"); one thread per connection. It counts the connections it accepted.
+// "Connection: Keep-Alive"); one thread per connection, without send delay (TCP_NODELAY). It
+// counts the connections it accepted.
 // It uses the TLS library directly, apart from the agent's own crypto binding.
 #pragma once
 
