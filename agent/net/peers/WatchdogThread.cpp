@@ -29,8 +29,8 @@ bool WatchdogThread::Start() {
 }
 
 void WatchdogThread::Main() {
-    // The socket's time-out in whole seconds, plus 30 seconds, in ticks.
-    // A time-out below one second still counts: its limit is the 30 seconds alone.
+    // The limit: the socket's time-out in whole seconds, plus 30 seconds, in ticks. Any time-out
+    // above 0 counts, so one below a second has the 30 seconds alone.
     const bool timed = socket_.Timeout().Microseconds() > 0;
     const std::int64_t seconds = socket_.Timeout().Microseconds() / 1000000;
     const std::uint64_t limit = 10 * static_cast<std::uint64_t>(seconds + 30);
