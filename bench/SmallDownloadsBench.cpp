@@ -1,10 +1,11 @@
 // Many small downloads: one download job of 200 items of 10,000 bytes each, fetched by ordinal
 // from a loopback mirror, plain and over TLS, beside one curl process fetching the same 200 URLs
-// into the same folder, once with a new connection for every URL ("Connection: close", the fair
-// peer: the job opens a new connection per item) and once reusing its connection. The rounds
-// alternate between the three, and each figure is the median of the rounds, in files per second;
-// the ratios are ours over curl's (1 is as fast, above 1 faster). The server counts the
-// connections it accepted, so the printed figures show how many each side opened.
+// into a folder beside the job's (its time includes its start), once with a new connection for
+// every URL ("Connection: close", the fair peer: the job opens a new connection per item) and
+// once reusing its connection. The rounds alternate between the three, and each figure is the
+// median of the rounds, in files per second; the ratios are ours over curl's (1 is as fast, above
+// 1 faster). The server counts the connections it accepted, so the printed figures show how many
+// each side opened.
 #include "ToolComparison.h"
 
 #include "agent/actions/downloads/JobThread.h"
@@ -71,11 +72,10 @@ void RunJob(const SmallFileServer& server, const std::string& jobFolder) {
     if (!job.GetSuccess()) throw std::runtime_error("the job failed");
 }
 
-// A curl configuration that fetches the same 200 URLs into `folder`, asking the server to close
-// each connection when `close`.
-std::string CurlConfig(const SmallFileServer& server, const std::string& folder, bool close,
-                       bool tls) {
-    const std::string path = folder + (close ? "/../close.cfg" : "/../reuse.cfg");
+// The command of one curl process that fetches the same 200 URLs into `folder`, asking the server
+// to close each connection when `close`; its configuration is written to `path`.
+std::string CurlCommand(const SmallFileServer& server, const std::string& path,
+                        const std::string& folder, bool close, bool tls) {
     std::ofstream out(path);
     out << "silent\nfail\n";
     if (tls) out << "insecure\n";
@@ -97,8 +97,11 @@ double TimeSeconds(const std::function<void()>& work) {
 void SmallDownloads(benchmark::State& state, bool tls) {
     SmallFixture& fixture = Fixture();
     SmallFileServer server(tls ? fixture.certificate : "", tls ? fixture.key : "", itemSize);
-    const std::string closeCommand = CurlConfig(server, fixture.curlFolder, true, tls);
-    const std::string reuseCommand = CurlConfig(server, fixture.curlFolder, false, tls);
+    const std::string& base = fixture.folder.Path();
+    const std::string closeCommand =
+        CurlCommand(server, base + "/close.cfg", fixture.curlFolder, true, tls);
+    const std::string reuseCommand =
+        CurlCommand(server, base + "/reuse.cfg", fixture.curlFolder, false, tls);
     const auto runCurl = [&](const std::string& command) {
         if (std::system(command.c_str()) != 0) throw std::runtime_error("curl failed");
     };
