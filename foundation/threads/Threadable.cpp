@@ -62,7 +62,14 @@ std::uint32_t Threadable::AddReference() {
 std::uint32_t Threadable::RemoveReference() {
     std::lock_guard<std::mutex> hold(lock_);
     if (references_ > 0) --references_;
+    // Under the lock: a waiter may destroy the object as soon as it holds the lock again.
+    released_.notify_all();
     return references_;
+}
+
+void Threadable::AwaitReferencesAtMost(std::uint32_t count) {
+    std::unique_lock<std::mutex> hold(lock_);
+    released_.wait(hold, [&] { return references_ <= count; });
 }
 
 std::uint32_t Threadable::References() {

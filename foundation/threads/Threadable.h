@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -34,6 +35,10 @@ public:
     // one reference and waits for the count to fall back to 1: the thread has then let go and
     // touches the object no more.
     std::uint32_t References();
+    // Blocks until the count is at most `count`, woken as each reference goes rather than by
+    // looking again and again. An owner that keeps the object itself waits with 1 for its thread
+    // to let go; on return the thread touches the object no more.
+    void AwaitReferencesAtMost(std::uint32_t count);
 
     void ThreadFinished() { finished_.store(true); }
     void UnhandledException() { unhandledException_.store(true); }
@@ -51,6 +56,8 @@ private:
 
     std::uint32_t references_ = 0;
     std::mutex lock_;
+    // Signalled, under `lock_`, whenever a reference goes.
+    std::condition_variable released_;
     pthread_t thread_{};
     bool started_ = false;
     std::atomic<bool> finished_{false};

@@ -49,18 +49,24 @@ std::string ActionMessage(int id, const std::string& script, const std::string& 
 class ZELClientPrefetchTest : public ZELClientProgramTest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
-        const std::string data = work.WriteFile("got.bin", FileBytes());
         const std::string messages = Messages();
         const std::string content =
             R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", )"
             R"("messages": [)" +
             messages + "]}]}]}]";
         Testing::LoopbackRelayOptions options;
-        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log",
-                                 "--content",   work.WriteFile("content.json", content),
-                                 "--download",  "100:1:" + data,
-                                 "--download",  "102:1:" + data};
+        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
+                                 work.WriteFile("content.json", content)};
+        for (const std::string& download : Downloads()) {
+            options.makeArguments.push_back("--download");
+            options.makeArguments.push_back(download);
+        }
         return options;
+    }
+    // The files the relay holds for actions, "action:ordinal:path" each.
+    virtual std::vector<std::string> Downloads() {
+        const std::string data = work.WriteFile("got.bin", FileBytes());
+        return {"100:1:" + data, "102:1:" + data};
     }
     virtual std::string Messages() const {
         // Action 100 fetches the file; action 102, relevant once action 100 placed its copy,
@@ -461,6 +467,59 @@ TEST_P(ZELClientPrefetchTest, HonoursTheThrottle) {
     EXPECT_EQ(fetched.front().pacedRate, 50000u) << Failure();
     EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
 }
+
+// Action 100 prefetches many small files, each of its own size and bytes, and copies each one.
+class ZELClientManySmallFilesTest : public ZELClientPrefetchTest {
+protected:
+    static constexpr int cCount = 40;
+    static std::string SmallFile(int i) {
+        return PatternBytes(2000 + static_cast<std::size_t>(i), 1000u + static_cast<unsigned>(i));
+    }
+    static std::string Name(int i) { return "small" + std::to_string(i) + ".bin"; }
+
+    std::vector<std::string> Downloads() override {
+        std::vector<std::string> downloads;
+        for (int i = 1; i <= cCount; ++i)
+            downloads.push_back("100:" + std::to_string(i) + ":" +
+                                work.WriteFile(Name(i), SmallFile(i)));
+        return downloads;
+    }
+    std::string Messages() const override {
+        std::string script = "begin prefetch block\n";
+        for (int i = 1; i <= cCount; ++i)
+            script += "add prefetch item name=" + Name(i) +
+                      " sha256=" + Testing::Sha256Hex(SmallFile(i)) +
+                      " size=" + std::to_string(SmallFile(i).size()) + " url=http://127.0.0.1/" +
+                      Name(i) + "\n";
+        script += "end prefetch block\nfolder create /var/opt/ZELTest\n";
+        for (int i = 1; i <= cCount; ++i)
+            script += "copy __Download/" + Name(i) + " /var/opt/ZELTest/" + Name(i) + "\n";
+        return ActionMessage(100, script, "not exists folder \"/var/opt/ZELTest\"");
+    }
+};
+
+// One transfer after another, each on a connection of its own with its own watchdog: every file
+// is fetched once, whole, and the action gets each one right.
+TEST_P(ZELClientManySmallFilesTest, EachFileArrivesWholeInItsOwnTransfer) {
+    ApplyDownloadSettings();
+    RunUntilTheActionEnded(300s);
+    if (HasFatalFailure()) return;
+
+    for (int i = 1; i <= cCount; ++i) {
+        SCOPED_TRACE(Name(i));
+        const std::vector<Testing::RelayRequest> fetched =
+            RequestsEndingIn("/tnmirror/downloads/100/" + std::to_string(i));
+        ASSERT_EQ(fetched.size(), 1u) << Failure();
+        EXPECT_EQ(fetched.front().status, 200);
+        EXPECT_TRUE(ReadFile(TestFile(Name(i))) == SmallFile(i)) << Failure();
+    }
+    EXPECT_EQ(Log().find("Unexpected error"), std::string::npos) << Failure();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientManySmallFilesTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 
 // The script of an action whose one item is worked out by relevance: its hash, size and source
 // come from expressions, so the agent asks the relay for it by its hash.

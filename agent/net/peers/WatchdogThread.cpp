@@ -3,11 +3,12 @@
 
 #include "agent/net/http/handlers/HttpHandlerBase.h"
 
-#include <thread>
-
 WatchdogThread::WatchdogThread(SocketUnified& socket, Sleep sleep)
-    : socket_(socket), sleep_(std::move(sleep)) {
-    if (!sleep_) sleep_ = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
+    : socket_(socket), sleep_(std::move(sleep)) {}
+
+WatchdogThread::WatchdogThread(SocketUnified& socket, std::chrono::milliseconds tickLength)
+    : WatchdogThread(socket) {
+    tickLength_ = tickLength;
 }
 
 WatchdogThread::~WatchdogThread() {
@@ -28,16 +29,19 @@ bool WatchdogThread::Start() {
 }
 
 void WatchdogThread::Main() {
-    // The socket's time-out in whole seconds, plus 30 seconds, in ticks.
+    // The limit: the socket's time-out in whole seconds, plus 30 seconds, in ticks. Any time-out
+    // above 0 counts, so one below a second has the 30 seconds alone.
+    const bool timed = socket_.Timeout().Microseconds() > 0;
     const std::int64_t seconds = socket_.Timeout().Microseconds() / 1000000;
     const std::uint64_t limit = 10 * static_cast<std::uint64_t>(seconds + 30);
     std::uint64_t ticks = 0;
     std::uint32_t lastSeen = 0;
     for (;;) {
         if (stop_.load()) return;
-        sleep_(tick);
+        ++ticksBegun_;
+        WaitOneTick();
         const bool open = socket_.Descriptor() != -1;
-        if (open && seconds > 0) {
+        if (open && timed) {
             const std::uint32_t now = progress_.load(std::memory_order_relaxed);
             if (now != lastSeen) {
                 lastSeen = now;
@@ -54,13 +58,22 @@ void WatchdogThread::Main() {
     }
 }
 
+void WatchdogThread::WaitOneTick() {
+    if (sleep_) return sleep_(tickLength_);
+    std::unique_lock<std::mutex> hold(stopLock_);
+    stopped_.wait_for(hold, tickLength_, [this] { return stop_.load(); });
+}
+
 void WatchdogThread::StopThread() {
-    stop_ = true;
+    {
+        const std::lock_guard<std::mutex> hold(stopLock_);
+        stop_ = true;
+    }
+    stopped_.notify_all();
     if (!running_) return;
-    // The owner learns of the end as the thread lets go, so that no thread of ours is left
-    // behind a transfer.
-    while (References() > 1)
-        std::this_thread::sleep_for(stopPoll);
+    // The owner is woken as the thread lets go, so that no thread of ours is left behind a
+    // transfer and the transfer's end waits for nothing more.
+    AwaitReferencesAtMost(1);
     RemoveReference();
     running_ = false;
 }

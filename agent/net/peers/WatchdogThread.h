@@ -3,7 +3,9 @@
 // every 100 ms. After the socket's time-out plus 30 seconds without a change it marks the
 // transfer timed out and shuts the socket down, which ends a read blocked on it. A transfer that
 // still has not ended 10 minutes later is stuck beyond help: the watchdog raises the process-wide
-// fatal-communications flag, on which the agent is stopped.
+// fatal-communications flag, on which the agent is stopped. A stop ends the tick being waited
+// out at once, and the stopping side is woken as the thread lets go, so that a transfer's end
+// costs no waiting for the watchdog.
 #pragma once
 
 #include "agent/net/sockets/SocketUnified.h"
@@ -11,21 +13,25 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 // A Threadable kept by its owner itself: the owner holds one reference for the object's life.
 class WatchdogThread : public Threadable {
 public:
-    // Waits the given time; tests pass one that does not.
+    // Waits out one tick in place of the watchdog's own wait, which a stop ends early; tests
+    // pass one that does not wait.
     using Sleep = std::function<void(std::chrono::milliseconds)>;
 
     static constexpr std::chrono::milliseconds tick{100};
-    static constexpr std::chrono::milliseconds stopPoll{50};
     // Ticks after the time-out before the fatal flag: 10 minutes.
     static constexpr std::uint32_t fatalTicks = 6000;
 
     explicit WatchdogThread(SocketUnified& socket, Sleep sleep = {});
+    // Waits ticks of `tickLength` with its own wait (tests: a tick only a stop can end).
+    WatchdogThread(SocketUnified& socket, std::chrono::milliseconds tickLength);
     // Stops the thread when it still runs.
     ~WatchdogThread() override;
     WatchdogThread(const WatchdogThread&) = delete;
@@ -35,7 +41,8 @@ public:
     bool Start();
     // The loop (see the file comment); returns when stopped or after raising the fatal flag.
     void Main() override;
-    // Sets the stop flag and waits, looking every 50 ms, until the thread has let go.
+    // Sets the stop flag, which ends the tick being waited out, and waits until the thread has
+    // let go.
     void StopThread();
 
     // The transfer's progress counter, advanced by the transfer only.
@@ -44,12 +51,22 @@ public:
     // The watchdog shut the socket down.
     bool TimedOut() const { return timedOut_.load(); }
     const std::atomic<bool>& TimedOutFlag() const { return timedOut_; }
+    // The ticks begun so far, the one being waited out included.
+    std::uint64_t TicksBegun() const { return ticksBegun_.load(); }
 
 private:
+    // One tick, cut short by a stop (unless a test's Sleep stands in for the wait).
+    void WaitOneTick();
+
     SocketUnified& socket_;
     Sleep sleep_;
+    std::chrono::milliseconds tickLength_ = tick;
     std::atomic<std::uint32_t> progress_{0};
     std::atomic<bool> timedOut_{false};
+    std::atomic<std::uint64_t> ticksBegun_{0};
+    // The stop flag is set under `stopLock_`, so that a tick's wait cannot miss it.
+    std::mutex stopLock_;
+    std::condition_variable stopped_;
     std::atomic<bool> stop_{false};
     bool running_ = false;
 };

@@ -123,4 +123,30 @@ TEST(Threadable, ReferencesCountDownNoFurtherThanZero) {
     EXPECT_EQ(job.RemoveReference(), 0u);
 }
 
+// An owner that keeps the job itself waits for its thread to let go: not before Main has ended,
+// and on return the thread holds no reference any more.
+TEST(Threadable, AnOwnerAwaitingTheThreadReturnsOnlyOnceTheThreadLetGo) {
+    std::atomic<int> runs{0};
+    std::atomic<bool> deleted{false};
+    GatedJob job(runs, deleted);
+    job.AddReference();
+    job.Run();
+    std::atomic<bool> returned{false};
+    std::thread owner([&] {
+        job.AwaitReferencesAtMost(1);
+        returned.store(true);
+    });
+    while (runs.load() == 0)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(returned.load());
+    job.Open();
+    owner.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(job.GetFinished());
+    EXPECT_EQ(job.References(), 1u);
+    EXPECT_EQ(job.RemoveReference(), 0u);
+    EXPECT_FALSE(deleted.load());
+}
+
 } // namespace

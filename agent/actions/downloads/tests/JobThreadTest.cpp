@@ -389,10 +389,16 @@ TEST_P(JobThreadTest, AJobAgainstTheRelayResumesACutTransfer) {
     JobThread::SetDownloadLimitBytesPerSecond(0);
     EXPECT_TRUE(success);
     EXPECT_TRUE(ReadFile(Job("1")) == content);
+    // The relay logs a request once its answer is out, which may be after the job has ended.
     std::vector<std::string> ranges;
-    for (const Testing::RelayRequest& request : relay.Requests())
-        if (request.path == "/tnmirror/downloads/5/1")
-            ranges.push_back(request.Header("Range").value_or("none"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ranges.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        ranges.clear();
+        for (const Testing::RelayRequest& request : relay.Requests())
+            if (request.path == "/tnmirror/downloads/5/1")
+                ranges.push_back(request.Header("Range").value_or("none"));
+        if (ranges.size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", "bytes=10000-", "bytes=10000-"}));
     const auto paced = relay.WaitForRequest(
         [](const Testing::RelayRequest& r) {

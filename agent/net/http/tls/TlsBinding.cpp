@@ -7,6 +7,17 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+
+namespace {
+
+// The bound function last found in the TLS library's own crypto library. A loaded object stays
+// where it is, so the same address answers the same without the look-ups (which walk every
+// loaded object's symbols and would cost each connection); another binding is compared anew.
+std::atomic<void*> lastMatched{nullptr};
+
+} // namespace
+
 bool CryptoBindingMatchesTlsLibrary() {
     void* bound = nullptr;
     try {
@@ -14,6 +25,7 @@ bool CryptoBindingMatchesTlsLibrary() {
     } catch (...) {
         return false;
     }
+    if (bound && bound == lastMatched.load()) return true;
     Dl_info tls{};
     if (dladdr(TlsLibrary::AnyAddress(), &tls) == 0 || !tls.dli_fname) return false;
     void* handle = dlopen(tls.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
@@ -23,5 +35,7 @@ bool CryptoBindingMatchesTlsLibrary() {
     dlclose(handle);
     Dl_info ours{}, theirs{};
     if (!linked || dladdr(bound, &ours) == 0 || dladdr(linked, &theirs) == 0) return false;
-    return ours.dli_fbase == theirs.dli_fbase;
+    if (ours.dli_fbase != theirs.dli_fbase) return false;
+    lastMatched.store(bound);
+    return true;
 }

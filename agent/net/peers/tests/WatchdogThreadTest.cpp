@@ -18,20 +18,25 @@ protected:
     void TearDown() override { HttpHandlerBase::m_fatalCommunicationsError = false; }
 
     static std::unique_ptr<SocketUnified> OpenSocket(std::int64_t timeoutSeconds) {
-        return SocketBuilder()
-            .IPv4()
-            .Timeout(TimeInterval(timeoutSeconds * 1000000))
-            .Stream()
-            .Create()
-            .Finish();
+        return OpenSocketMicroseconds(timeoutSeconds * 1000000);
+    }
+    static std::unique_ptr<SocketUnified> OpenSocketMicroseconds(std::int64_t timeout) {
+        return SocketBuilder().IPv4().Timeout(TimeInterval(timeout)).Stream().Create().Finish();
     }
 };
 
 TEST_F(WatchdogThreadTest, AStalledTransferTimesOutThenTurnsFatal) {
-    for (std::int64_t seconds : {1, 4}) {
-        SCOPED_TRACE(seconds);
+    // The socket's time-out in microseconds and the ticks without progress that end it: the
+    // whole seconds of the time-out plus 30 seconds, a time-out below one second included.
+    const struct {
+        std::int64_t timeout;
+        std::uint64_t limit;
+    } cases[] = {{1000000, 310}, {4000000, 340}, {60000000, 900}, {500000, 300}, {1, 300}};
+    for (const auto& item : cases) {
+        const std::uint64_t limit = item.limit;
+        SCOPED_TRACE(item.timeout);
         HttpHandlerBase::m_fatalCommunicationsError = false;
-        auto socket = OpenSocket(seconds);
+        auto socket = OpenSocketMicroseconds(item.timeout);
         ASSERT_NE(socket->Descriptor(), -1);
         std::uint64_t polls = 0, timedOutAt = 0, closedAt = 0;
         WatchdogThread* watched = nullptr;
@@ -40,11 +45,11 @@ TEST_F(WatchdogThreadTest, AStalledTransferTimesOutThenTurnsFatal) {
             // What the previous pass left.
             if (!timedOutAt && watched->TimedOut()) timedOutAt = polls;
             if (!closedAt && socket->Descriptor() == -1) closedAt = polls;
-            ++polls;
+            // A watchdog that never counts is stopped well after it should have ended.
+            if (++polls == 2 * (limit + WatchdogThread::fatalTicks)) watched->StopThread();
         });
         watched = &watchdog;
         watchdog.Main();
-        const std::uint64_t limit = 10 * static_cast<std::uint64_t>(seconds + 30);
         EXPECT_EQ(timedOutAt, limit);
         EXPECT_EQ(closedAt, limit);
         EXPECT_EQ(polls, limit + WatchdogThread::fatalTicks);
@@ -95,6 +100,24 @@ TEST_F(WatchdogThreadTest, StoppingEndsItsThread) {
     EXPECT_NE(socket->Descriptor(), -1);
     // Stopping again, and destroying, does nothing more.
     watchdog.StopThread();
+    EXPECT_TRUE(Testing::AwaitThreadCount(threads));
+}
+
+// A tick of a day: only the stop can end the first one, so StopThread returns only when the stop
+// cut the tick short, and the thread ended before a second tick began.
+TEST_F(WatchdogThreadTest, AStopDuringATickEndsTheWaitAtOnce) {
+    const int threads = Testing::ThreadCount();
+    auto socket = OpenSocket(30);
+    WatchdogThread watchdog(*socket, std::chrono::hours(24));
+    ASSERT_TRUE(watchdog.Start());
+    while (watchdog.TicksBegun() == 0)
+        std::this_thread::yield();
+    watchdog.StopThread();
+    EXPECT_TRUE(watchdog.GetFinished());
+    EXPECT_EQ(watchdog.TicksBegun(), 1u);
+    EXPECT_EQ(watchdog.References(), 0u);
+    EXPECT_FALSE(watchdog.TimedOut());
+    EXPECT_NE(socket->Descriptor(), -1);
     EXPECT_TRUE(Testing::AwaitThreadCount(threads));
 }
 

@@ -7,6 +7,7 @@
 #include "agent/crypto/certificates/Certificates.h"
 #include "agent/crypto/keys/Keys.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
+#include "agent/net/http/tls/TlsBinding.h"
 #include "agent/net/http/tls/TlsLibrary.h"
 #include "foundation/formats/hashing/tests/CertificateBuilder.h"
 #include "foundation/io/cryptoseam/AutoBIO.h"
@@ -363,7 +364,17 @@ TEST_F(TlsClientSessionTest, SettingsAreReadWhileOtherThreadsWriteThem) {
 
 // A binding that is not the crypto library the TLS library uses cannot share its objects: no
 // context is made.
+// The program's own binding was found matching before (as by every connection before this one);
+// the other binding is still refused, and the own one is accepted again afterwards.
 TEST_F(TlsClientSessionTest, AContextIsRefusedWhenTheBindingIsAnotherLibrary) {
+    ASSERT_TRUE(CryptoBindingMatchesTlsLibrary());
+    {
+        CryptoFunctions functions = Crypto();
+        functions.ERR_get_error = [] { return 0UL; };
+        ScopedCryptoBinding binding(functions);
+        EXPECT_FALSE(CryptoBindingMatchesTlsLibrary());
+    }
+    EXPECT_TRUE(CryptoBindingMatchesTlsLibrary());
     CryptoFunctions functions = Crypto();
     functions.ERR_get_error = [] { return 0UL; };
     ScopedCryptoBinding binding(functions);
