@@ -173,9 +173,9 @@ bool ActionShellCommand::OverrideCommandCleanup() {
         g_overrideCommandType != Overrides::cWaitCommandType)
         return false;
     if (completion == Overrides::completionNone) return true;
+    // A time-out here is an ordinary failure of the block: unlike a plain "wait", the block
+    // leaves no time-out outcome for the running action.
     if (g_workerErrorUnix != workerNoError) {
-        if (g_workerErrorUnix == workerKilledAfterTimeout) timeoutOutcome = 1;
-        if (g_workerErrorUnix == workerAbandonedAfterTimeout) timeoutOutcome = 2;
         LogEchoFailure(WorkerErrorMakeString(g_workerErrorUnix, g_workerErrorNoUnix), g_logCmdLine);
         return false;
     }

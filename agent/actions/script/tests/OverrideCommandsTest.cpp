@@ -3,7 +3,10 @@
 // which ends every body at the same line as the handler.
 #include "agent/actions/script/tests/CommandFixture.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,31 @@ TEST_F(OverrideCommandsTest, KeywordLinesSetTheTimeOutForTheRestOfTheAction) {
     EXPECT_TRUE(command.terminateOnTimeout);
     EXPECT_TRUE(Logged("Command succeeded|timeout_seconds=5|5|78|0"));
     EXPECT_EQ(extra, 4);
+}
+
+// A block's program that outlives its time-out fails the block with the worker's text; unlike a
+// plain "wait", it leaves no time-out outcome for the running action.
+TEST_F(OverrideCommandsTest, ATimedOutBlockFailsWithTheWorkerErrorOnly) {
+    struct Case {
+        const char* disposition;
+        const char* text;
+    };
+    for (const Case& c : {Case{"terminate", "process killed after timeout"},
+                          Case{"abandon", "process abandoned after timeout"}}) {
+        SCOPED_TRACE(c.disposition);
+        log.lines.clear();
+        const std::string pidFile = Path("pid");
+        const std::string wait = "wait /bin/sh -c \"echo $$ > " + pidFile + "; exec sleep 30\"";
+        EXPECT_FALSE(RunBlock(std::string("override wait\ntimeout_seconds=1\ndisposition=") +
+                              c.disposition + "\n" + wait + "\n"));
+        EXPECT_EQ(command.timeoutOutcome, 0);
+        EXPECT_FALSE(command.waitExitCodeValid);
+        EXPECT_TRUE(Logged(std::string("Command failed (") + c.text + ")")) << log.lines.back();
+        std::ifstream in(pidFile);
+        pid_t pid = 0;
+        in >> pid;
+        if (pid > 0) ::kill(pid, SIGKILL);
+    }
 }
 
 TEST_F(OverrideCommandsTest, APasswordIsLoggedAsTheMaskOnly) {
