@@ -93,6 +93,27 @@ TEST_F(OverrideCommandsTest, ATimedOutBlockFailsWithTheWorkerErrorOnly) {
     }
 }
 
+// A "run" block starts no thread and has no clean-up: a plain "wait" after it is cleaned up as
+// a "wait", and fails past the time-out the block set, with the outcome of a killed program.
+TEST_F(OverrideCommandsTest, APlainWaitAfterARunBlockIsCleanedUpAsAWait) {
+    EXPECT_TRUE(RunBlock("override run\ntimeout_seconds=1\ndisposition=terminate\n"
+                         "run /bin/true\n"));
+    log.lines.clear();
+    const std::string pidFile = Path("pid");
+    EXPECT_FALSE(RunBlock("wait /bin/sh -c \"echo $$ > " + pidFile + "; exec sleep 30\"\n"));
+    EXPECT_EQ(command.timeoutOutcome, 1);
+    EXPECT_TRUE(Logged("Command failed (process killed after timeout)"));
+    std::ifstream in(pidFile);
+    pid_t pid = 0;
+    in >> pid;
+    if (pid > 0) ::kill(pid, SIGKILL);
+    // And a program that ends in time gives its exit code.
+    log.lines.clear();
+    EXPECT_TRUE(RunBlock("wait /bin/sh -c \"exit 4\"\n"));
+    EXPECT_TRUE(command.waitExitCodeValid);
+    EXPECT_EQ(command.waitExitCode, 4);
+}
+
 TEST_F(OverrideCommandsTest, APasswordIsLoggedAsTheMaskOnly) {
     RunBlock("override wait\nrunas=localuser\nuser=nobody-here\npassword=\"secret-1\"\n"
              "wait /bin/true\n");
