@@ -5,6 +5,7 @@
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/restarts/PendingRestarts.h"
+#include "agent/actions/running/ActiveAction.h"
 #include "agent/actions/script/ActionParameterTable.h"
 #include "agent/actions/script/ArgParser.h"
 #include "agent/control/ControlManager.h"
@@ -579,9 +580,13 @@ bool ClientEvaluationContext::ParameterCommand(std::string_view text, std::uint3
                                                std::uint32_t commandType, int loggingState) {
     std::string substituted;
     if (!Substitute(text, substituted, adviceIndex, commandType, loggingState)) return false;
-    const ActionParameterTable::APAddError result = parameterTable
-                                                        ? parameterTable->Add(substituted, false)
-                                                        : ActionParameterTable::syntaxError;
+    // The running action's own table, which its later lines read back; the context's slot only
+    // while no action runs.
+    ActionParameterTable* table = parameterTable;
+    if (ActiveAction* running = ActionManager::The().GetActiveAction(); running != nullptr)
+        if (ActionParameterTable* own = running->Parameters(); own != nullptr) table = own;
+    const ActionParameterTable::APAddError result =
+        table ? table->Add(substituted, false) : ActionParameterTable::syntaxError;
     switch (result) {
     case ActionParameterTable::added:
         EchoSuccess(substituted, adviceIndex, commandType, loggingState);

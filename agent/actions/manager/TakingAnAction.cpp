@@ -35,6 +35,7 @@
 #include "agent/sites/notation/Notation.h"
 #include "agent/ui/UIData.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/fileutil/ReadFile.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "foundation/text/streams/StringReceiver.h"
@@ -701,6 +702,11 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             status = cTakeMalformed;
             line = static_cast<std::uint16_t>(error.LineNumber() < 0 ? 0 : error.LineNumber());
             text = error.what();
+        } catch (const class FileIOError& error) {
+            // A file the start needs, such as the site's folder that the action runs in, could
+            // not be used: the action ends failed, without a reason of its own, and its log
+            // names the file and the error.
+            text = UTF8ToStd(error.uwhat());
         } catch (const std::exception& other) {
             LogActionMessage(logId, "Unspecified action exception");
             DebugMessage("TakeAction: ", ExceptionText(other));

@@ -86,6 +86,14 @@ bool ChildExecErrorReporter::reportChildExecFailure() noexcept {
     return reported;
 }
 
+void ChildExecErrorReporter::endChildAfterExecFailure() noexcept {
+    _exit(ExitStatusAfterExecFailure(reportChildExecFailure()));
+}
+
+int ChildExecErrorReporter::ExitStatusAfterExecFailure(bool reported) {
+    return reported ? 1 : 127;
+}
+
 void ChildExecErrorReporter::throwError(ErrorType type) {
     errorType = type;
     throw Error();

@@ -51,6 +51,13 @@ public:
     // parent then reads nothing and takes the exec as successful, so the child must still end
     // with a failing status.
     bool reportChildExecFailure() noexcept;
+    // In the child, after a failed exec or a failed step before it: reports errno as
+    // reportChildExecFailure does and ends the child with ExitStatusAfterExecFailure.
+    [[noreturn]] void endChildAfterExecFailure() noexcept;
+    // The exit status of a child whose exec failed: 1 when the parent has the report, 127 when
+    // it could not be written (the parent then takes the exec as done, and only this status
+    // tells the failure apart from the program's own).
+    static int ExitStatusAfterExecFailure(bool reported);
 
     // Record `type` (and the current errno) and raise Error.
     [[noreturn]] void throwError(ErrorType type);

@@ -1,5 +1,5 @@
-// JobProcessIsRunning: a walk of the process file system's numbered folders, comparing each
-// process's session id.
+// JobProcessIsRunning: a walk of the process file system's numbered folders, comparing the
+// session id of each process that has not ended.
 #include "agent/actions/process/JobProcess.h"
 
 #include "foundation/core/bytes/ConstData.h"
@@ -9,6 +9,7 @@
 #include <dirent.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -34,6 +35,12 @@ private:
     DIR* directory;
 };
 
+// A process that has ended but was not reaped yet (a zombie, or one being torn down) runs no
+// more: where the agent is not the first process of its process namespace, nobody may reap it.
+bool HasEnded(char state) {
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
 } // namespace
 
 bool JobProcessIsRunning(std::int32_t sessionId) {
@@ -45,10 +52,10 @@ bool JobProcessIsRunning(std::int32_t sessionId) {
                 ReadNumeralResult::Success ||
             pid == 0)
             continue;
-        UnixPlatform::psinfo record;
-        if (UnixPlatform::ReadProcessInfo(pid, record) != UnixPlatform::ProcessFileStatus::ok)
-            continue;
-        if (record.pr_sid >= 0 && record.pr_sid == sessionId) return true;
+        const std::optional<UnixPlatform::ProcessStatusRecord> record =
+            UnixPlatform::ReadProcessStatus(pid);
+        if (!record || HasEnded(record->state)) continue;
+        if (record->session >= 0 && record->session == sessionId) return true;
     }
     return false;
 }

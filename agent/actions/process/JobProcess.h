@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-// True when some process of the session `sessionId` (not only its leader) exists. Entries that
-// cannot be opened or read whole, or whose record is malformed, are skipped; a process file
-// system that cannot be listed gives false.
+// True when some process of the session `sessionId` (not only its leader) exists and has not
+// ended: a zombie waiting to be reaped counts as ended. Entries that cannot be opened or read
+// whole, or whose record is malformed, are skipped; a process file system that cannot be listed
+// gives false.
 bool JobProcessIsRunning(std::int32_t sessionId);

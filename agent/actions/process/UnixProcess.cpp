@@ -127,8 +127,7 @@ void MakeEnvironment(const passwd* user, ChildPlan& plan) {
 }
 
 [[noreturn]] void FailChild(ChildExecErrorReporter& reporter) {
-    reporter.reportChildExecFailure();
-    _exit(1);
+    reporter.endChildAfterExecFailure();
 }
 
 // The forked child; async-signal-safe calls only.

@@ -101,6 +101,7 @@ public:
     std::uint64_t GetOriginDravinId() const { return originId; }
     // The action's parameters (null: none).
     const ActionParameterTable* Parameters() const { return parameters.get(); }
+    ActionParameterTable* Parameters() { return parameters.get(); }
     // The site of the content that issued the action, whose folder it runs in.
     Site* GetOriginSite() const { return site; }
     const DownloadList& GetDownloadList() const { return downloadList; }

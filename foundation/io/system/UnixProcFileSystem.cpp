@@ -162,6 +162,7 @@ bool ParseProcessStat(std::string_view stat, ProcessStatusRecord& record) {
     at = 0;
     const std::string_view state = NextField(rest, at);
     if (state.size() != 1 || !ReadDecimal(NextField(rest, at), record.parent)) return false;
+    record.state = state[0];
     // The process group and the session follow; a line cut before them is still read.
     long long group = 0;
     long long session = 0;

@@ -24,6 +24,9 @@ struct ProcessStatusRecord {
     // The command name, up to its first NUL.
     std::string name;
     long long parent = -1;
+    // The process's state letter (the stat line's third field: 'R', 'S', 'Z' for a process that
+    // has ended and waits to be reaped, ...); 0 before a line was read.
+    char state = 0;
     // The process's session (the stat line's sixth field); -1 when the line ends before it.
     long long session = -1;
     long long user = -1;

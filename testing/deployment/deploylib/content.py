@@ -24,8 +24,9 @@ lists all its files. A FILE has a "name" (one path component) and one of:
               "type" (its Content-Type, default "text/plain"), "headers" (a list of [name,
               value] pairs) and "body" (text; line breaks become CR LF). An action message
               gives "action": {"script", "type" (default SCRIPT_TYPE), "headers" (the action
-              part's own lines; "site-context" defaults to the site's gather URL,
-              "dravin-context" to the message's "origin", else its id), "description"}
+              part's own lines; "site-context" defaults to the gather URL of the site
+              tagged "context", else of the message's own site, "dravin-context" to the
+              message's "origin", else its id), "description"}
               instead of a body: a multipart/related body of the text/plain description and
               the action part; its own "headers" are the group headers. "group": [messages]
               makes a multipart/digest leader whose parts are its sub-action messages.
@@ -198,8 +199,14 @@ def _action_content(message, where, site_url):
     own = _header_pairs(action.get("headers", []), f"{where}.action")
     names = {name.lower() for name, _ in own}
     lines = [("content-type", _string(action.get("type", SCRIPT_TYPE), f"{where}.action"))]
-    if "site-context" not in names and site_url:
-        lines.append(("site-context", site_url))
+    context_url = site_url
+    if "context" in action:
+        context = _string(action["context"], f"{where}.action.context")
+        if not _TAG.match(context):
+            raise ContentError(f"{where}: \"context\" must be a site tag")
+        context_url = site_url.rsplit("/", 1)[0] + "/" + context if site_url else None
+    if "site-context" not in names and context_url:
+        lines.append(("site-context", context_url))
     if "dravin-context" not in names:
         origin = message.get("origin", message["id"])
         if not isinstance(origin, int) or origin < 0:

@@ -630,7 +630,8 @@ class ContentTest(support.Folder):
                         "headers": [["action-ui-name", "One"]]}},
             {"id": 12, "origin": 5, "action": {"script": "x", "type": "application/x-Sh",
                                                "headers": [["site-context", "http://elsewhere"]]}},
-            {"id": 20, "group": [{"id": 21, "action": {"script": "first"}},
+            {"id": 20, "group": [{"id": 21, "action": {"script": "first",
+                                                       "context": "CustomSite_Run"}},
                                  {"id": 22, "action": {"script": "second"}}]}]}]}]}]
         path = os.path.join(self.folder, "content.json")
         with open(path, "w", encoding="utf-8") as stream:
@@ -678,6 +679,11 @@ class ContentTest(support.Folder):
                    support.parts(group_body.rstrip(b"\r\n"), group_type)]
         self.assertEqual([support.field(f, "x-dravin-id") for f, _ in members], ["21", "22"])
         self.assertEqual(action_part(*members[1])[1][1], b"second")
+        # A "context" names the site whose gather URL is the site context.
+        contexts = [support.field(action_part(*member)[1][0], "site-context")
+                    for member in members]
+        self.assertEqual(contexts, [f"http://127.0.0.1:{PORT}/sites/CustomSite_Run",
+                                    f"http://127.0.0.1:{PORT}/sites/actionsite"])
 
     def test_an_action_signer_signs_only_the_content_files_holding_actions(self):
         action = {"name": "Actions.zqv", "messages": [{"id": 11, "action": {"script": "x"}}]}

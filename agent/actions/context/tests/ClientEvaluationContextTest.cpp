@@ -7,6 +7,9 @@
 #include "agent/actions/restarts/tests/PendingRestartStorage.h"
 
 #include "agent/actions/context/tests/ClientContextFixture.h"
+#include "agent/actions/manager/ActionInspectorData.h"
+#include "agent/actions/running/ActiveAction.h"
+#include "agent/actions/running/RunningActionServices.h"
 #include "agent/actions/script/ActionParameterTable.h"
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/eval/fastquery/FastEvaluationManager.h"
@@ -320,6 +323,75 @@ TEST_P(ClientContextTest, ParameterAddsToTheActionsTable) {
     }
     ASSERT_EQ(table.Count(), 1u);
     EXPECT_EQ(table.Item(0).value, "2");
+}
+
+// The running action's view of the world, doing nothing; its site's folder is a temporary one.
+struct QuietRunningServices : RunningActionServices {
+    void ActionStarted(std::uint32_t) override {}
+    void ActionLine(std::uint32_t, std::uint16_t) override {}
+    void MarkFailed(std::uint32_t) override {}
+    void ActionEnded(std::uint32_t, std::uint8_t) override {}
+    void SetActiveAction(std::uint64_t, std::uint8_t) override {}
+    void OffersChanged() override {}
+    bool StopRequested() override { return false; }
+    void BalanceCpu() override {}
+    void SiteLogEntry(const Site*, std::string_view) override {}
+    void DebugMessage(std::string_view) override {}
+    FileLocation SiteFolder(const Site*) override {
+        return FileLocation(StdToUTF8Ref(folder.Path()));
+    }
+    const SiteMap* SiteMapOf(const Site*) override { return nullptr; }
+    Site* SiteOfAdviceIndex(std::uint32_t) override { return nullptr; }
+    Testing::TemporaryFolder folder;
+};
+
+// While an action runs, "parameter" adds to the running action's own table, the one its later
+// lines read back, whether or not the context's slot holds a table of its own.
+TEST_P(ClientContextTest, ParameterAddsToTheRunningActionsTable) {
+    QuietRunningServices running;
+    RunningActionServices::Install(&running);
+    auto parameters = std::make_unique<ActionParameterTable>();
+    ASSERT_EQ(parameters->Add("\"given\"=\"from the message\"", false),
+              ActionParameterTable::added);
+    const MIMEType script(
+        MIMEType::Lookup(MIMEMajorType::application, ConstData("x-dravin-windows-shell")));
+    actions.SetActiveAction(std::make_unique<ActiveAction>(
+        8, index, "// x\n", script, actionSite, 44, parameters.release(), DownloadConfiguration(),
+        0, false, 0, false, DownloadList(), context.get()));
+    ActionParameterTable prepared;
+    for (ActionParameterTable* slot : {static_cast<ActionParameterTable*>(nullptr), &prepared}) {
+        SCOPED_TRACE(slot == nullptr ? "no slot" : "a prepared table in the slot");
+        context->SetActionParameterTable(slot);
+        const std::string name = slot == nullptr ? "p" : "q";
+        struct Case {
+            std::string text;
+            bool result;
+            std::string line;
+        };
+        const std::vector<Case> cases = {
+            {"\"" + name + "\" = \"{2-1}\"", true, Succeeded("\"" + name + "\" = \"1\"")},
+            {"\"" + name + "\"=\"two\"", false,
+             Failed("parameter add exists", "\"" + name + "\"=\"two\"")},
+            {"\"GIVEN\"=\"again\"", false, Failed("parameter add exists", "\"GIVEN\"=\"again\"")},
+            {"\"" + name + "-x\"", false, Failed("parameter add syntax", "\"" + name + "-x\"")},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            log->lines.clear();
+            EXPECT_EQ(context->ParameterCommand(c.text, index, cType, cState), c.result);
+            EXPECT_THAT(Lines(), ElementsAre(c.line));
+        }
+        std::string value;
+        EXPECT_TRUE(ActionParameterFind(name, value));
+        EXPECT_EQ(value, "1");
+        EXPECT_TRUE(ActionParameterFind("given", value));
+        EXPECT_EQ(value, "from the message");
+    }
+    EXPECT_EQ(prepared.Count(), 0u);
+    EXPECT_EQ(actions.GetActiveAction()->Parameters()->Count(), 3u);
+    actions.SetActiveAction(nullptr);
+    context->SetActionParameterTable(nullptr);
+    RunningActionServices::Install(nullptr);
 }
 
 // ---- restarts and logins ----

@@ -43,6 +43,12 @@ struct RecordingTakeServices : TakeActionServices {
     std::unique_ptr<ActiveAction> StartAction(RunningActionRequest& request) override {
         started.push_back(request.actionId);
         script = request.script;
+        if (runScript)
+            return std::make_unique<ActiveAction>(
+                request.actionId, request.adviceIndex, request.script, request.scriptType,
+                request.site, request.originId, request.parameters, request.downloadConfiguration,
+                request.restartType, request.restartHasDelay, request.restartDelay, false,
+                request.downloadList, request.evaluationContext);
         parameters = request.parameters != nullptr ? *request.parameters : ActionParameterTable();
         delete request.parameters;
         return std::make_unique<ActiveAction>(request.actionId, request.adviceIndex, 0, 0);
@@ -51,8 +57,11 @@ struct RecordingTakeServices : TakeActionServices {
     void ProcessingAction() override { ++processing; }
     void SaveChangedSites() override {}
 
-    // The parameter table of the last action started.
+    // The parameter table of the last action started (unless it runs its script).
     ActionParameterTable parameters;
+    // The action started is the running action of its request, as the agent makes it; otherwise
+    // an action that has already ended.
+    bool runScript = false;
     std::function<bool(TakeEvaluation&)> evaluate;
     int evaluations = 0;
     int signatureChecks = 0;
@@ -84,9 +93,11 @@ struct QuietRunningServices : RunningActionServices {
     void BalanceCpu() override {}
     void SiteLogEntry(const Site*, std::string_view) override {}
     void DebugMessage(std::string_view) override {}
-    FileLocation SiteFolder(const Site*) override { return FileLocation(); }
+    FileLocation SiteFolder(const Site*) override { return folder; }
     const SiteMap* SiteMapOf(const Site*) override { return nullptr; }
     Site* SiteOfAdviceIndex(std::uint32_t) override { return nullptr; }
+    // Every site's folder (none: the action stays in the working folder).
+    FileLocation folder;
 };
 
 // No restart pending, on the test's first boot; the storage folder stays the fixture's own.

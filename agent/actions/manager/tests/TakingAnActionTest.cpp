@@ -15,11 +15,15 @@
 #include "agent/actions/script/ActionSyntaxError.h"
 #include "agent/control/ClientBusyTracker.h"
 #include "agent/eval/history/ActionHistoryIO.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/core/time/TimeZone.h"
+#include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "foundation/text/timeparse/TextToTime.h"
+#include "testing/TemporaryFolder.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -286,6 +290,37 @@ TEST_F(TakingAnActionTest, FailuresWhileStartingBecomeAnEndedRunningActionWithTh
     EXPECT_FALSE(manager.IsActiveAction());
     EXPECT_NE(AgentLog().find("ActionLogMessage: (action:42) Unspecified action exception"),
               std::string::npos);
+}
+
+// The running action cannot enter its site's folder: the action has still started and ended as
+// failed, and its log names the file error.
+TEST_F(TakingAnActionTest, ASiteFolderThatCannotBeEnteredEndsTheStartedActionAsFailed) {
+    Testing::TemporaryFolder storage;
+    const std::string notAFolder = storage.WriteFile("site", "a file\n");
+    running.folder = FileLocation(StdToUTF8Ref(notAFolder));
+    services.runScript = true;
+    services.evaluate = [](TakeEvaluation& evaluation) {
+        evaluation.data.script = "folder create x\n";
+        evaluation.data.contentType = MIMEType(
+            MIMEType::Lookup(MIMEMajorType::application, ConstData("x-dravin-windows-shell")));
+        return true;
+    };
+    const std::filesystem::path before = std::filesystem::current_path();
+    EXPECT_THROW(Take(), FileIOError);
+    EXPECT_EQ(std::filesystem::current_path(), before);
+    EXPECT_EQ(services.started, std::vector<std::uint64_t>{42});
+    ASSERT_TRUE(manager.IsActiveAction());
+    const ActiveAction& ended = *manager.GetActiveAction();
+    EXPECT_TRUE(ended.failed);
+    EXPECT_EQ(ended.state, ActiveAction::failedBeforeStart);
+    EXPECT_EQ(ended.failureReason, 0u);
+    const std::string log = AgentLog();
+    EXPECT_NE(log.find("ActionLogMessage: (action:42) File error \"FileIOError\" on \"" +
+                       notAFolder + "\" : \"Not a directory (20)\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Unspecified action exception"), std::string::npos) << log;
+    running.folder = FileLocation();
 }
 
 TEST_F(TakingAnActionTest, AFailedMoveOfTheDownloadsCancelsThemAndFailsAsADownload) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,18 +27,26 @@ int WaitForExit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Forks a child that execs `argv` and reports a failed exec, as the process launcher does.
-pid_t Start(ChildExecErrorReporter& reporter, const std::vector<const char*>& argv) {
+// Forks a child that execs `argv` and ends through the reporter's own path when the exec fails.
+// With `unwritable`, the pipe's writing end is a descriptor that cannot be written.
+pid_t Start(ChildExecErrorReporter& reporter, const std::vector<const char*>& argv,
+            bool unwritable = false) {
     std::vector<char*> arguments;
     for (const char* argument : argv)
         arguments.push_back(const_cast<char*>(argument));
     arguments.push_back(nullptr);
     reporter.init();
+    if (unwritable) {
+        const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (readOnly < 0 || ::dup2(readOnly, reporter.WriteDescriptor()) < 0 ||
+            ::fcntl(reporter.WriteDescriptor(), F_SETFD, FD_CLOEXEC) != 0)
+            return -1;
+        ::close(readOnly);
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::execve(arguments[0], arguments.data(), environ);
-        reporter.reportChildExecFailure();
-        ::_exit(127);
+        reporter.endChildAfterExecFailure();
     }
     return pid;
 }
@@ -74,7 +83,8 @@ TEST_P(ChildExecErrorReporterTest, AMissingProgramIsAnExecFailure) {
     EXPECT_EQ(number, ENOENT);
     EXPECT_EQ(WorkerErrorMakeString(type, number),
               "child exec() failed (errno is 2: No such file or directory");
-    EXPECT_EQ(WaitForExit(pid), 127);
+    // The parent has the report: the child ends with the ordinary failing status.
+    EXPECT_EQ(WaitForExit(pid), 1);
 }
 
 TEST_P(ChildExecErrorReporterTest, AStatusBeforeInitIsAnInternalError) {
@@ -114,14 +124,7 @@ TEST_P(ChildExecErrorReporterTest, AChildThatNeverAnswersTimesOut) {
 
 TEST_P(ChildExecErrorReporterTest, AReportThatCannotBeWrittenLooksLikeASuccessfulExec) {
     ChildExecErrorReporter reporter;
-    reporter.init();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(reporter.WriteDescriptor());
-        errno = ENOENT;
-        const bool reported = reporter.reportChildExecFailure();
-        ::_exit(reported ? 1 : 127);
-    }
+    const pid_t pid = Start(reporter, {"/nonexistent/zel-program"}, true);
     ASSERT_GT(pid, 0);
     // Nothing came: the parent takes the exec as done, and only the exit status tells.
     EXPECT_EQ(reporter.getChildStatus(), 0);

@@ -43,6 +43,26 @@ TEST_F(JobProcessFixtureTest, AMemberThatIsNotTheLeaderKeepsTheSessionRunning) {
     EXPECT_FALSE(JobProcessIsRunning(101));
 }
 
+// A process that has ended but was not reaped yet (a zombie, or one being torn down) is no
+// longer part of a running job; any other state is.
+TEST_F(JobProcessFixtureTest, AnEndedMemberThatWasNotReapedDoesNotKeepTheSessionRunning) {
+    struct Case {
+        const char* state;
+        bool running;
+    };
+    for (const Case& c :
+         {Case{"Z", false}, Case{"X", false}, Case{"x", false}, Case{"S", true}, Case{"R", true},
+          Case{"D", true}, Case{"T", true}, Case{"t", true}, Case{"I", true}}) {
+        SCOPED_TRACE(c.state);
+        Process("101", std::string("101 (member) ") + c.state + " 1 101 100 0 -1 0\n");
+        EXPECT_EQ(JobProcessIsRunning(100), c.running);
+    }
+    // A zombie beside a live member: the live one keeps the session.
+    Process("101", "101 (member) Z 1 101 100 0 -1 0\n");
+    Process("102", "102 (other) S 1 101 100 0 -1 0\n");
+    EXPECT_TRUE(JobProcessIsRunning(100));
+}
+
 TEST_F(JobProcessFixtureTest, OnlyOtherSessionsOrUnreadableEntries) {
     Process("200", "200 (other) S 1 200 200 0 -1 0\n");
     // pid 0 and names that are no numbers are not processes.
@@ -112,6 +132,47 @@ TEST(JobProcessTest, ASessionOutlivesItsLeaderUntilItsLastProcessIsGone) {
     while (::waitpid(member, &status, 0) < 0 && errno == EINTR) {
     }
     EXPECT_FALSE(JobProcessIsRunning(leader));
+}
+
+// Nobody reaps the last member of the session for now: it stays a zombie, and the job has
+// ended all the same.
+TEST(JobProcessTest, ASessionWhoseLastProcessIsAZombieHasEnded) {
+    const ScopedSubreaper subreaper;
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t leader = ::fork();
+    if (leader == 0) {
+        ::setsid();
+        const pid_t member = ::fork();
+        if (member == 0) {
+            ::close(channel[0]);
+            ::close(channel[1]);
+            ::_exit(0);
+        }
+        (void)!::write(channel[1], &member, sizeof member);
+        ::_exit(0);
+    }
+    ASSERT_GT(leader, 0);
+    ::close(channel[1]);
+    pid_t member = -1;
+    ASSERT_EQ(::read(channel[0], &member, sizeof member), static_cast<ssize_t>(sizeof member));
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(leader, &status, 0), leader);
+    // Waits until the member has ended, leaving it unreaped.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(member), &info, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+    ASSERT_EQ(info.si_pid, member);
+    std::ifstream stat("/proc/" + std::to_string(member) + "/stat");
+    std::string pid, name, state;
+    stat >> pid >> name >> state;
+    ASSERT_EQ(state, "Z");
+
+    EXPECT_FALSE(JobProcessIsRunning(leader));
+    while (::waitpid(member, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -170,6 +172,37 @@ TEST(UnixProcessTest, AMissingProgramIsAnExecFailureWithTheChildsErrno) {
     RunAndWait(plain);
     EXPECT_EQ(g_workerErrorUnix, workerExecFailed);
     EXPECT_EQ(g_workerErrorNoUnix, EACCES);
+}
+
+// The launcher's own child, for a program that cannot be executed: it ends with status 1 when
+// its report reached the parent, and with 127 when the report could not be written (the parent
+// then takes the exec as done, so the status is all that tells).
+TEST(UnixProcessTest, AChildWhoseExecFailedEndsWith1OrWith127WithoutItsReport) {
+    for (const bool unwritable : {false, true}) {
+        SCOPED_TRACE(unwritable ? "report cannot be written" : "report written");
+        ChildExecErrorReporter reporter;
+        reporter.init();
+        if (unwritable) {
+            const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(readOnly, 0);
+            ASSERT_GE(::dup2(readOnly, reporter.WriteDescriptor()), 0);
+            ASSERT_EQ(::fcntl(reporter.WriteDescriptor(), F_SETFD, FD_CLOEXEC), 0);
+            ::close(readOnly);
+        }
+        UnixRunAs runAs;
+        WorkerErrorType error = workerNoError;
+        int number = 0;
+        const pid_t pid =
+            CreateUnixProcess(RelevanceSubstitution::ConvertToArgv("/nonexistent/zel-program"),
+                              runAs, error, number, reporter);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(reporter.getChildStatus(), unwritable ? 0 : ENOENT);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), unwritable ? 127 : 1);
+    }
 }
 
 TEST(UnixProcessTest, ANameWithoutASlashIsNeverTakenFromTheWorkingFolder) {

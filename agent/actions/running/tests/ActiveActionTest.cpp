@@ -107,21 +107,46 @@ TEST_F(ActiveActionTest, RemovedAdviceIndicesMoveTheActionDown) {
     EXPECT_EQ(before->adviceIndex, 2u);
 }
 
+// A plain "wait" past its time-out ends the action in the clean-up's failed state, with reason
+// 238 (killed) or 239 (abandoned). An override block's wait past its time-out is an ordinary
+// failed command: the action ends failed, with no reason and no exit code.
 TEST_F(ActiveActionTest, AFailedCleanUpGivesItsReason) {
     struct Case {
+        const char* name;
+        bool override;
         bool terminate;
+        ActiveAction::State state;
+        std::uint32_t detail;
         int reason;
     };
-    for (const Case& c : {Case{true, 238}, Case{false, 239}}) {
+    const Case cases[] = {
+        {"wait, terminate", false, true, ActiveAction::failedInCleanUp, 1, 238},
+        {"wait, abandon", false, false, ActiveAction::failedInCleanUp, 2, 239},
+        {"override wait, terminate", true, true, ActiveAction::finished, 0, 0},
+        {"override wait, abandon", true, false, ActiveAction::finished, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         services.calls.clear();
         const std::string pidFile = site.Child("pid");
-        auto action = Make("wait /bin/sh -c \"echo $$ > " + pidFile + "; exec sleep 30\"\n");
-        action->command->timeoutSeconds = 1;
-        action->command->terminateOnTimeout = c.terminate;
+        fs::remove(pidFile);
+        const std::string program =
+            "wait /bin/sh -c \"echo $$ > " + pidFile + "; exec sleep 30\"\n";
+        const std::string script =
+            c.override ? std::string("override wait\ntimeout_seconds=1\ndisposition=") +
+                             (c.terminate ? "terminate" : "abandon") + "\n" + program
+                       : program;
+        auto action = Make(script);
+        if (!c.override) {
+            action->command->timeoutSeconds = 1;
+            action->command->terminateOnTimeout = c.terminate;
+        }
         Drive(*action);
         EXPECT_TRUE(action->failed);
-        EXPECT_EQ(action->state, ActiveAction::failedInCleanUp);
-        EXPECT_EQ(action->cleanupFailureDetail, c.terminate ? 1u : 2u);
+        EXPECT_TRUE(action->completed);
+        EXPECT_EQ(action->state, c.state);
+        EXPECT_EQ(action->cleanupFailureDetail, c.detail);
+        EXPECT_FALSE(action->exitCodeValid);
         action.reset();
         EXPECT_EQ(services.calls.back(), "Ended:5," + std::to_string(c.reason));
         std::ifstream in(pidFile);

@@ -142,8 +142,11 @@ bool ActionShellCommand::OverrideCommand(PortableThread*& thread, std::string& r
             std::string substituted;
             if (!SubstituteArgument(substituted)) return false;
             ProgramExecuteAttributes attributes(overrides, substituted);
-            overrideBlockStarted = true;
-            return ProgramExecute(thread, attributes, substituted);
+            const bool verdict = ProgramExecute(thread, attributes, substituted);
+            // Only a block whose program is waited for has a clean-up of its own; a "wait" that
+            // follows a block without one is cleaned up as a "wait".
+            overrideBlockStarted = thread != nullptr;
+            return verdict;
         }
         const std::string_view shown =
             IsPasswordLine(trimmed) ? PASSWORD_DUMMY : std::string_view(trimmed);
@@ -173,9 +176,9 @@ bool ActionShellCommand::OverrideCommandCleanup() {
         g_overrideCommandType != Overrides::cWaitCommandType)
         return false;
     if (completion == Overrides::completionNone) return true;
+    // A time-out here is an ordinary failure of the block: unlike a plain "wait", the block
+    // leaves no time-out outcome for the running action.
     if (g_workerErrorUnix != workerNoError) {
-        if (g_workerErrorUnix == workerKilledAfterTimeout) timeoutOutcome = 1;
-        if (g_workerErrorUnix == workerAbandonedAfterTimeout) timeoutOutcome = 2;
         LogEchoFailure(WorkerErrorMakeString(g_workerErrorUnix, g_workerErrorNoUnix), g_logCmdLine);
         return false;
     }

@@ -3,7 +3,10 @@
 // which ends every body at the same line as the handler.
 #include "agent/actions/script/tests/CommandFixture.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,52 @@ TEST_F(OverrideCommandsTest, KeywordLinesSetTheTimeOutForTheRestOfTheAction) {
     EXPECT_TRUE(command.terminateOnTimeout);
     EXPECT_TRUE(Logged("Command succeeded|timeout_seconds=5|5|78|0"));
     EXPECT_EQ(extra, 4);
+}
+
+// A block's program that outlives its time-out fails the block with the worker's text; unlike a
+// plain "wait", it leaves no time-out outcome for the running action.
+TEST_F(OverrideCommandsTest, ATimedOutBlockFailsWithTheWorkerErrorOnly) {
+    struct Case {
+        const char* disposition;
+        const char* text;
+    };
+    for (const Case& c : {Case{"terminate", "process killed after timeout"},
+                          Case{"abandon", "process abandoned after timeout"}}) {
+        SCOPED_TRACE(c.disposition);
+        log.lines.clear();
+        const std::string pidFile = Path("pid");
+        const std::string wait = "wait /bin/sh -c \"echo $$ > " + pidFile + "; exec sleep 30\"";
+        EXPECT_FALSE(RunBlock(std::string("override wait\ntimeout_seconds=1\ndisposition=") +
+                              c.disposition + "\n" + wait + "\n"));
+        EXPECT_EQ(command.timeoutOutcome, 0);
+        EXPECT_FALSE(command.waitExitCodeValid);
+        EXPECT_TRUE(Logged(std::string("Command failed (") + c.text + ")")) << log.lines.back();
+        std::ifstream in(pidFile);
+        pid_t pid = 0;
+        in >> pid;
+        if (pid > 0) ::kill(pid, SIGKILL);
+    }
+}
+
+// A "run" block starts no thread and has no clean-up: a plain "wait" after it is cleaned up as
+// a "wait", and fails past the time-out the block set, with the outcome of a killed program.
+TEST_F(OverrideCommandsTest, APlainWaitAfterARunBlockIsCleanedUpAsAWait) {
+    EXPECT_TRUE(RunBlock("override run\ntimeout_seconds=1\ndisposition=terminate\n"
+                         "run /bin/true\n"));
+    log.lines.clear();
+    const std::string pidFile = Path("pid");
+    EXPECT_FALSE(RunBlock("wait /bin/sh -c \"echo $$ > " + pidFile + "; exec sleep 30\"\n"));
+    EXPECT_EQ(command.timeoutOutcome, 1);
+    EXPECT_TRUE(Logged("Command failed (process killed after timeout)"));
+    std::ifstream in(pidFile);
+    pid_t pid = 0;
+    in >> pid;
+    if (pid > 0) ::kill(pid, SIGKILL);
+    // And a program that ends in time gives its exit code.
+    log.lines.clear();
+    EXPECT_TRUE(RunBlock("wait /bin/sh -c \"exit 4\"\n"));
+    EXPECT_TRUE(command.waitExitCodeValid);
+    EXPECT_EQ(command.waitExitCode, 4);
 }
 
 TEST_F(OverrideCommandsTest, APasswordIsLoggedAsTheMaskOnly) {

@@ -139,21 +139,26 @@ TEST(RealProcessTest, ReadsTheTestProcessItself) {
     EXPECT_TRUE(ProcessIdToPathWorks());
 }
 
+// The state letter is the third field; the session the sixth, when the line holds it.
 TEST(ProcessStatTest, TheSessionIsTheSixthFieldWhenTheLineHoldsIt) {
     struct Case {
         const char* line;
         bool parsed;
         long long session;
+        char state;
     };
-    for (const Case& c : std::vector<Case>{{"12 (sh) S 1 12 34 0 -1 0\n", true, 34},
-                                           {"12 (a) b) (c) R 1 5 6", true, 6},
-                                           {"12 (sh) S 1 12", true, -1},
-                                           {"12 (sh) S 1", true, -1},
-                                           {"12 (sh) S 1 x 34", true, -1},
-                                           {"12 (sh) S", false, -1}}) {
+    for (const Case& c : std::vector<Case>{{"12 (sh) S 1 12 34 0 -1 0\n", true, 34, 'S'},
+                                           {"12 (a) b) (c) R 1 5 6", true, 6, 'R'},
+                                           {"12 (sh) Z 1 12 34", true, 34, 'Z'},
+                                           {"12 (sh) S 1 12", true, -1, 'S'},
+                                           {"12 (sh) S 1", true, -1, 'S'},
+                                           {"12 (sh) S 1 x 34", true, -1, 'S'},
+                                           {"12 (sh) S", false, -1, 0},
+                                           {"12 (sh) ZZ 1 12 34", false, -1, 0}}) {
         UnixPlatform::ProcessStatusRecord record;
         EXPECT_EQ(UnixPlatform::ParseProcessStat(c.line, record), c.parsed) << c.line;
         EXPECT_EQ(record.session, c.session) << c.line;
+        EXPECT_EQ(record.state, c.state) << c.line;
     }
 }
 
