@@ -225,7 +225,9 @@ TEST_P(UIInitTest, APageThatCannotBeWorkedOutIsLoggedAndLeftOut) {
                       (cache / page).string()});
         for (const char* other :
              {"_currentDashboard.html", "_currentTechnician.html", "tab/_currentDashboard.html"})
-            if (current != other) EXPECT_EQ(ReadFile(cache / other), "<b>worked</b>") << other;
+            if (current != other) {
+                EXPECT_EQ(ReadFile(cache / other), "<b>worked</b>") << other;
+            }
     }
     // An instruction name of 65 bytes overflows its buffer.
     fs::remove_all(reference);
