@@ -12,7 +12,8 @@
 // over ours (1 is as fast; the aim is at least 1/1.1, "aim_met"). Settings:
 // _ZELClient_Download_FastHashVerify on, _ZELClient_Resource_WorkFastHashVerify 20 and
 // _ZELClient_Resource_SleepFastHashVerify 60 (the defaults: a work share of 1/4), debug log
-// detail 10000 (the hash check's lines need it). The runs are ZEL_BENCH_RUNS (3 by default), each
+// detail 10000 (the hash check's lines need it); with the default idle pace (work 10 ms, sleep
+// 480 ms) and with work 100 / sleep 100. The runs are ZEL_BENCH_RUNS (3 by default), each
 // with a fresh agent against the one relay; the figures are their medians. Needs root (the mount
 // namespace); reaches nothing but 127.0.0.1.
 #include "bench/AgentHarness.h"
@@ -191,7 +192,9 @@ bool TimeTools(const Relay& relay, const std::string& folder, RunFigures& figure
     return figures.curl >= 0 && figures.dgst >= 0;
 }
 
-void BM_AgentDownload(benchmark::State& state) {
+// `settings` ("key", "value" pairs) are added to the deployment's client settings.
+void BM_AgentDownload(benchmark::State& state,
+                      const std::vector<std::pair<std::string, std::string>>& settings) {
     if (!CanRunAgent(state)) return;
     const int runs = BenchRuns(3, 1);
     for (auto _ : state) {
@@ -202,7 +205,7 @@ void BM_AgentDownload(benchmark::State& state) {
         const std::string content = folder.Path() + "/content.json";
         Relay relay(folder.Path(), [&](const std::string& port) {
             std::ofstream(content, std::ios::binary) << DownloadContent(port, sha256);
-            return std::vector<std::string>{
+            std::vector<std::string> arguments = {
                 "--content",
                 content,
                 "--download",
@@ -217,6 +220,11 @@ void BM_AgentDownload(benchmark::State& state) {
                 "_ZELClient_Resource_WorkFastHashVerify=" + std::to_string(workFastHashVerify),
                 "--setting",
                 "_ZELClient_Resource_SleepFastHashVerify=" + std::to_string(sleepFastHashVerify)};
+            for (const auto& [key, value] : settings) {
+                arguments.push_back("--setting");
+                arguments.push_back(key + "=" + value);
+            }
+            return arguments;
         });
         // The deployment holds its own copy of the file; the source is not needed again.
         fs::remove(source);
@@ -259,6 +267,17 @@ void BM_AgentDownload(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fileSize));
 }
 
-BENCHMARK(BM_AgentDownload)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_AgentDownload, defaults, {})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+// The main loop's idle pace charges it for the job thread's processor time too; at an even pace
+// the loop comes back to the download manager soon after the job ends.
+BENCHMARK_CAPTURE(BM_AgentDownload, work100_sleep100,
+                  {{"_ZELClient_Resource_WorkIdle", "100"},
+                   {"_ZELClient_Resource_SleepIdle", "100"}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
