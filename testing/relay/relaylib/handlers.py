@@ -57,6 +57,7 @@ announced, and "server-date" replaces the server date. Every file is read afresh
 gets its new bytes served at once."""
 
 import email.utils
+import os
 import re
 import zlib
 import time
@@ -86,16 +87,18 @@ def date(settings, seconds=None):
     return email.utils.formatdate(moment, usegmt=True)
 
 
-def file_reply(request, data):
+def file_reply(request, path):
     """A served file, from the offset its range asks for, paced at the rate it asks for."""
-    reply = http.Reply(headers=[("Content-Type", "application/octet-stream")], body=data)
-    reply.whole = data
+    size = os.path.getsize(path)
+    reply = http.Reply(headers=[("Content-Type", "application/octet-stream")])
     asked = _BYTES_FROM.match(request.header("Range") or "")
     start = int(asked.group(1)) if asked else 0
-    if 0 < start < len(data):
+    if 0 < start < size:
         reply.status = 206
-        reply.headers.append(("Content-Range", f"bytes {start}-{len(data) - 1}/{len(data)}"))
-        reply.body = data[start:]
+        reply.headers.append(("Content-Range", f"bytes {start}-{size - 1}/{size}"))
+    else:
+        start = 0
+    reply.file = http.FileBody(path, start, size)
     rate = (request.header("x-zel-download-bytespersecond") or "").strip()
     if rate.isdigit() and int(rate) > 0:
         reply.rate = int(rate)
@@ -156,8 +159,7 @@ class Handlers:
             return self.downloads_available(snapshot, int(available.group(1)))
         if served is None:
             return http.Reply(404, body=b"Not found\r\n")
-        with open(served, "rb") as stream:
-            return file_reply(request, stream.read())
+        return file_reply(request, served)
 
     def downloads_available(self, snapshot, action):
         """One byte when every download file of the action is there to serve, else nothing."""

@@ -169,21 +169,51 @@ def read_request(receive):
     return request
 
 
+class FileBody:
+    """The body of a served file: its bytes from `start` to its size when it was looked at. The
+    relay sends them from the file itself; they are read into memory only when a reply must be
+    shaped (a fault, a paced rate, TLS)."""
+
+    def __init__(self, path, start, size):
+        self.path, self.start, self.size = path, start, size
+
+    @property
+    def length(self):
+        return self.size - self.start
+
+    def read(self):
+        """The whole file, and its bytes from `start`."""
+        with open(self.path, "rb") as stream:
+            whole = stream.read(self.size)
+        return whole, whole[self.start:]
+
+
 class Reply:
     """A reply: status, header fields (name, value) in order, header lines sent as they stand
-    (the poll's queued command lines), body."""
+    (the poll's queued command lines), body; or instead of the body the FileBody of a served
+    file (`file`)."""
 
     def __init__(self, status=200, headers=(), body=b""):
         self.status, self.headers, self.body = status, list(headers), body
         self.raw_lines = []
         # (computer id, heartbeat seconds) of an answer after which the connection stays open.
         self.persistent = None
+        self.file = None
+        # The whole file of a reply that serves one, once it is read (the bad-range fault).
+        self.whole = None
+
+    def read_file(self):
+        """Makes the served file's bytes the body."""
+        if self.file is not None:
+            self.whole, self.body = self.file.read()
+            self.file = None
 
     def head(self, date, length_header=True, extra=()):
         lines = [f"HTTP/1.0 {self.status} {REASONS.get(self.status, 'Status')}", f"Date: {date}"]
         lines += [f"{name}: {value}" for name, value in self.headers] + self.raw_lines
         lines += list(extra)
         if length_header:
-            lines.append(f"Content-Length: {len(self.body)}")
+            length = self.file.length if self.file is not None else len(self.body)
+            lines.append(f"Content-Length: {length}")
         lines.append("Connection: Keep-Alive" if self.persistent else "Connection: close")
         return ("\r\n".join(lines) + "\r\n\r\n").encode("utf-8", "surrogateescape")

@@ -282,6 +282,10 @@ class Relay:
     def _send(self, connection, reply, fault, record, head_only=False):
         """Sends the reply as the fault shapes it; returns what ends the connection."""
         kind = fault.kind if fault else None
+        rate = getattr(reply, "rate", 0)
+        # A served file goes out from the file itself unless the reply is shaped on the way.
+        if reply.file is not None and (kind or rate or isinstance(connection, ssl.SSLSocket)):
+            reply.read_file()
         if kind == "status":
             reply = http.Reply(fault.status, body=f"fault: status {fault.status}\r\n".encode())
         if kind == "big-body" and len(reply.body) < fault.bytes:
@@ -290,13 +294,12 @@ class Relay:
             body = bytearray(reply.body)
             body[len(body) // 2] ^= 0xFF
             reply.body = bytes(body)
-        whole = getattr(reply, "whole", None)
+        whole = reply.whole
         if kind == "bad-range" and whole:
             reply.status = 206
             reply.headers = [h for h in reply.headers if h[0] != "Content-Range"]
             reply.headers.append(("Content-Range", f"bytes 0-{len(whole) - 1}/{len(whole)}"))
             reply.body = whole
-        rate = getattr(reply, "rate", 0)
         if rate:
             record["paced_rate"] = rate
         extra = {"bad-length": ["Content-Length:1234"],
@@ -313,9 +316,14 @@ class Relay:
                 return lambda: self._silence(connection, fault.ms / 1000 or SILENCE_LIMIT)
             if kind == "delay-head":
                 time.sleep(fault.ms / 1000)
-            if not body or kind == "reset-head":
+            served = None if head_only else reply.file
+            if (not body and served is None) or kind == "reset-head":
                 self._finishing(record)
             connection.sendall(head)
+            if served is not None:
+                self._finishing(record)
+                with open(served.path, "rb") as stream:
+                    connection.sendfile(stream, served.start, served.length)
             if kind == "reset-head":
                 return lambda: _reset(connection)
             if kind in ("truncate", "reset-body"):

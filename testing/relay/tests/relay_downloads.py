@@ -5,6 +5,7 @@ change a byte, answer the wrong range or cut the body."""
 import hashlib
 import json
 import os
+import socket
 import tempfile
 import time
 
@@ -129,3 +130,64 @@ class DownloadRequestTest(support.RelayCase):
             with self.subTest(body):
                 self.assertEqual(self.post("/DownloadRequest", body).status, 400)
         self.assertEqual(self.get("/DownloadRequest").status, 405)
+
+
+LARGE_SIZE = 192 << 20
+LARGE_BLOCK = bytes((i * 131 + 7) % 256 for i in range(1 << 20))
+LARGE = os.path.join(os.path.dirname(SOURCE), "Content2.bin")
+with open(LARGE, "wb") as _stream:
+    for _ in range(LARGE_SIZE // len(LARGE_BLOCK)):
+        _stream.write(LARGE_BLOCK)
+
+
+def peak_resident_bytes():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmHWM in /proc/self/status")
+
+
+class LargeDownloadTest(support.RelayCase):
+    """A download file far larger than what the relay should hold in memory: it is served whole
+    and from an offset without the relay reading it into memory (the relay runs in this
+    process, whose peak resident memory is reset before each request)."""
+    make_arguments = ("--download", f"7:1:{LARGE}")
+
+    def fetch(self, headers):
+        """Status, head text, byte count and SHA-256 of the body, read as it comes."""
+        digest, count, head, in_body = hashlib.sha256(), 0, b"", False
+        with socket.create_connection(("127.0.0.1", self.port), timeout=30) as connection:
+            connection.sendall(support.request_bytes("GET", "/tnmirror/downloads/7/1", headers))
+            while True:
+                piece = connection.recv(1 << 20)
+                if not piece:
+                    break
+                if not in_body:
+                    head += piece
+                    if b"\r\n\r\n" not in head:
+                        continue
+                    head, _, piece = head.partition(b"\r\n\r\n")
+                    in_body = True
+                digest.update(piece)
+                count += len(piece)
+        return int(head.split(b" ")[1]), head.decode("latin-1"), count, digest.hexdigest()
+
+    def test_a_large_file_is_served_whole_and_from_an_offset_without_being_held(self):
+        whole = hashlib.sha256()
+        for _ in range(LARGE_SIZE // len(LARGE_BLOCK)):
+            whole.update(LARGE_BLOCK)
+        rest = hashlib.sha256()
+        for index in range(LARGE_SIZE // len(LARGE_BLOCK)):
+            rest.update(LARGE_BLOCK if index else LARGE_BLOCK[1000:])
+        for headers, status, count, digest in (
+                ((), 200, LARGE_SIZE, whole.hexdigest()),
+                ((("Range", "bytes=1000-"),), 206, LARGE_SIZE - 1000, rest.hexdigest())):
+            with self.subTest(headers):
+                with open("/proc/self/clear_refs", "w") as clear:
+                    clear.write("5")
+                before = peak_resident_bytes()
+                got_status, head, got_count, got_digest = self.fetch(headers)
+                self.assertEqual((got_status, got_count, got_digest), (status, count, digest))
+                self.assertIn(f"Content-Length: {count}\r\n", head)
+                self.assertLess(peak_resident_bytes() - before, 32 << 20)
