@@ -1,0 +1,259 @@
+// What the benchmarks that run the agent program share: ZELClient -noservice as installed, in a
+// private mount namespace whose /var/opt, /etc/opt and /opt are folders of the benchmark, against
+// the loopback relay and a deployment made for it; its agent log read back and waited on, its
+// processor time and memory read from /proc. Needs root (the mount namespace); reaches nothing
+// but 127.0.0.1. The including program defines ZEL_CLIENT_PROGRAM, ZEL_PYTHON3, ZEL_SOURCE_DIR
+// and ZEL_TEST_CA_DIR.
+#pragma once
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace agentbench {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Starts `arguments` with its output in `output`; the child's process id.
+inline pid_t Spawn(const std::vector<std::string>& arguments, const std::string& output) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+inline int WaitFor(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Sends SIGTERM and waits up to a minute, then kills.
+inline void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    const auto end = Clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    while (Clock::now() < end) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+}
+
+// The loopback relay serving a deployment made for its port, with `makeArguments` given to the
+// deployment generator; stopped when destroyed.
+class Relay {
+public:
+    Relay(const std::string& folder, const std::vector<std::string>& makeArguments) {
+        const std::string state = folder + "/relay.state";
+        deployment_ = folder + "/deployment";
+        pid_ = Spawn({ZEL_PYTHON3, ZEL_SOURCE_DIR "/testing/relay/zelrelay", "serve",
+                      "--deployment", deployment_, "--port", "0", "--control-port", "0", "--tls",
+                      "auto", "--state", state},
+                     folder + "/relay.out");
+        std::string port;
+        for (int i = 0; i < 300 && port.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::istringstream lines(ReadText(state));
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind("port=", 0) == 0) port = line.substr(5);
+        }
+        if (port.empty()) throw std::runtime_error("the relay wrote no port");
+        std::vector<std::string> make = {ZEL_PYTHON3,
+                                         ZEL_SOURCE_DIR "/testing/deployment/zeldeploy",
+                                         "make",
+                                         "--ca",
+                                         ZEL_TEST_CA_DIR,
+                                         "--out",
+                                         deployment_,
+                                         "--port",
+                                         port,
+                                         "--no-demo"};
+        make.insert(make.end(), makeArguments.begin(), makeArguments.end());
+        const pid_t maker = Spawn(make, folder + "/deploy.out");
+        if (WaitFor(maker) != 0) throw std::runtime_error("zeldeploy make failed");
+    }
+    ~Relay() { Stop(pid_); }
+    Relay(const Relay&) = delete;
+    Relay& operator=(const Relay&) = delete;
+
+    const std::string& Deployment() const { return deployment_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string deployment_;
+};
+
+// The deployment's settings with `extra` ("key", "value" pairs) added to the client settings.
+inline std::string SettingsWith(const std::string& deployment,
+                                const std::vector<std::pair<std::string, std::string>>& extra,
+                                const std::string& folder) {
+    std::string text = ReadText(deployment + "/settings.json");
+    const std::string anchor = "\"client_settings\": [";
+    const std::size_t at = text.find(anchor);
+    if (at == std::string::npos) throw std::runtime_error("settings.json has no client settings");
+    std::string added;
+    for (const auto& [key, value] : extra)
+        added += "{\"key\": \"" + key + "\", \"value\": \"" + value + "\"},";
+    text.insert(at + anchor.size(), added);
+    const std::string path = folder + "/settings.json";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// The agent's folders as an installation leaves them.
+inline void Install(const std::string& root, const std::string& deployment) {
+    for (const char* sub : {"var-opt/ZELClient", "etc-opt/ZELClient", "opt/ZELClient/bin"})
+        fs::create_directories(root + "/" + sub);
+    std::ofstream(root + "/var-opt/ZELClient/zelclient.config");
+    fs::copy_file(deployment + "/actionsite.azqm", root + "/etc-opt/ZELClient/actionsite.azqm");
+    const fs::path bin = root + "/opt/ZELClient/bin";
+    std::ofstream(bin / "ZELClient") << "the installed program's place\n";
+    const fs::path builds = fs::path(ZEL_CLIENT_PROGRAM).parent_path();
+    for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
+        fs::create_symlink(fs::read_symlink(builds / build), bin / build);
+}
+
+// Applies the settings in a process-id namespace of its own: the command refuses to run while it
+// sees an agent running, and agents of other runs may be running on this computer.
+inline int ApplySettings(const std::string& settings, const std::string& output) {
+    const pid_t outer = ::fork();
+    if (outer != 0) return WaitFor(outer);
+    if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(125);
+    const pid_t init = ::fork();
+    if (init != 0) ::_exit(WaitFor(init));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+        ::_exit(124);
+    ::_exit(WaitFor(Spawn({ZEL_CLIENT_PROGRAM, "-setSettings", settings}, output)));
+}
+
+// In a child: the private namespace, the settings applied, then the agent in the foreground.
+inline pid_t StartAgent(const std::string& root, const std::string& settings) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int fd = ::open((root + "/agent.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    const std::string varOpt = root + "/var-opt", etcOpt = root + "/etc-opt", opt = root + "/opt";
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(varOpt.c_str(), "/var/opt", nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(etcOpt.c_str(), "/etc/opt", nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(opt.c_str(), "/opt", nullptr, MS_BIND, nullptr) != 0) {
+        std::perror("private folders");
+        ::_exit(127);
+    }
+    // As a service runs: no locale but the one it is given, nothing of the benchmark's own.
+    for (const char* name :
+         {"LANG", "LANGUAGE", "LC_CTYPE", "LC_MESSAGES", "LC_COLLATE", "LC_NUMERIC", "LC_TIME",
+          "LC_MONETARY", "ZELClientActionMastheadPath", "ZEL_LIBPATH"})
+        ::unsetenv(name);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    if (::chdir("/") != 0) ::_exit(127);
+    if (ApplySettings(settings, root + "/settings.out") != 0) ::_exit(126);
+    ::execl(ZEL_CLIENT_PROGRAM, ZEL_CLIENT_PROGRAM, "-noservice", static_cast<char*>(nullptr));
+    ::_exit(127);
+}
+
+inline std::string AgentLog(const std::string& root) {
+    std::string text;
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator(root + "/var-opt/ZELClient/__ZELData/__Global/Logs", error))
+        if (entry.path().extension() == ".log") text += ReadText(entry.path());
+    return text;
+}
+
+// Waits (at most `limit`) for `text` in the agent log; false when it did not come or the agent
+// ended (`ended` then holds its exit status).
+inline bool WaitForLog(const std::string& root, pid_t agent, const std::string& text,
+                       std::chrono::seconds limit, int& ended) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (AgentLog(root).find(text) != std::string::npos) return true;
+        int status = 0;
+        if (::waitpid(agent, &status, WNOHANG) == agent) {
+            ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Why a run failed: the agent's exit status, its output and the end of its log.
+inline std::string Failure(const std::string& what, int ended, const std::string& root) {
+    std::string why = what;
+    if (ended >= 0) why += " (it ended with status " + std::to_string(ended) + ")";
+    const std::string log = AgentLog(root);
+    return why + "; settings: " + ReadText(root + "/settings.out") +
+           "; output: " + ReadText(root + "/agent.out") +
+           "; log: " + log.substr(log.size() > 1500 ? log.size() - 1500 : 0);
+}
+
+// utime + stime of the process, in seconds.
+inline double CpuSeconds(pid_t pid) {
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the command name, which ends with the last ')'.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) utime = std::stoull(field);
+        if (index == 15) {
+            stime = std::stoull(field);
+            break;
+        }
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// A line of the process's /proc status ("VmRSS:", "VmHWM:") in MB; 0 when it cannot be read.
+inline double StatusMB(pid_t pid, const std::string& field) {
+    std::istringstream lines(ReadText("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024;
+    return 0;
+}
+
+} // namespace agentbench
