@@ -1,7 +1,8 @@
 // What the benchmarks of the running agent share: the loopback relay serving a deployment made
 // for its port, the agent's folders as an installation leaves them, the agent started with its
 // settings in a private mount namespace whose /var/opt, /etc/opt and /opt are folders of the
-// benchmark, and the waits for the lines of its log. The including target defines
+// benchmark, the waits for the lines of its log, and its processor time and memory read from
+// /proc. The including target defines
 // ZEL_CLIENT_PROGRAM, ZEL_PYTHON3, ZEL_SOURCE_DIR and ZEL_AGENT_CA_DIR (the test CA).
 #pragma once
 
@@ -265,6 +266,31 @@ inline bool CanRunAgent(benchmark::State& state) {
 inline int BenchRuns(int byDefault, int least) {
     const char* text = std::getenv("ZEL_BENCH_RUNS");
     return std::max(least, text != nullptr ? std::atoi(text) : byDefault);
+}
+
+// utime + stime of the process, in seconds.
+inline double CpuSeconds(pid_t pid) {
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the command name, which ends with the last ')'.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) utime = std::stoull(field);
+        if (index == 15) {
+            stime = std::stoull(field);
+            break;
+        }
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// A line of the process's /proc status ("VmRSS:", "VmHWM:") in MB; 0 when it cannot be read.
+inline double StatusMB(pid_t pid, const std::string& field) {
+    std::istringstream lines(ReadText("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024;
+    return 0;
 }
 
 } // namespace agentbench

@@ -34,9 +34,6 @@
 #include <utmpx.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,31 +50,6 @@ namespace {
 using namespace agentbench;
 
 int windowSeconds = 60;
-
-// utime + stime of the process, in seconds.
-double CpuSeconds(pid_t pid) {
-    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-    // The fields after the command name, which ends with the last ')'.
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14) utime = std::stoull(field);
-        if (index == 15) {
-            stime = std::stoull(field);
-            break;
-        }
-    }
-    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
-}
-
-// A line of the process's /proc status ("VmRSS:", "VmHWM:") in MB; 0 when it cannot be read.
-double StatusMB(pid_t pid, const std::string& field) {
-    std::istringstream lines(ReadText("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024;
-    return 0;
-}
 
 // The action site's content: `messages` content messages in files of 100, each with a clause of
 // its own from a mix over the system, files, strings and numbers; the deployment generator's

@@ -17,6 +17,7 @@
 #include "agent/sites/Site.h"
 #include "agent/ui/UIMain.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/threads/WakeSignal.h"
 
 #include <memory>
 #include <string>
@@ -85,6 +86,9 @@ public:
     }
     void MilliSecondSleep(std::uint32_t milliseconds) override {
         ControlMilliSecondSleep(milliseconds);
+    }
+    void MilliSecondSleepOrWake(std::uint32_t milliseconds, WakeSignal& wake) override {
+        wake.WaitFor(milliseconds);
     }
 
 private:

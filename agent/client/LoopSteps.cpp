@@ -8,6 +8,7 @@
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/core/time/TimeObject.h"
 #include "foundation/core/time/TimeZone.h"
+#include "foundation/threads/WakeSignal.h"
 
 #include <optional>
 #include <string_view>
@@ -185,6 +186,8 @@ bool ProcessEvaluation(const LoopServices& services, ControlCommand& cycleComman
 void ProcessActions(const LoopServices& services, ClientMeasureLogger& measureLogger,
                     AuthenticationHandler& authentication, const std::string& actionSiteUrl,
                     ClientBusyTracker& busy) {
+    // This step takes up what raised the loop's wake; from here the loop may sleep again.
+    MainLoopWake().Clear();
     if (services.settings->GetHighPriorityActive()) return;
     std::uint64_t actionId = 0;
     bool blocked = false;

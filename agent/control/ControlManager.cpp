@@ -4,6 +4,7 @@
 #include "agent/control/ControlAction.h"
 #include "agent/control/StandAloneControlServices.h"
 #include "agent/control/ThreadKiller.h"
+#include "foundation/threads/WakeSignal.h"
 
 #include <cerrno>
 #include <exception>
@@ -142,9 +143,18 @@ std::uint32_t ControlManager::Sleep(std::uint32_t total, std::uint32_t slice, bo
             (IsPendingCommand() || services->PeekPendingUIMainCommand() ||
              services->PeekPendingFastQMessage() || services->IsFastQueryBusy()))
             break;
+        // Work finished on another thread for the loop to take up (a running action's wait)
+        // ends the sleep whatever the accelerate setting says.
+        if (wakeOnMessage && MainLoopWake().IsRaised()) {
+            services->DebugMessage("Sleep ended by the service loop's wake");
+            break;
+        }
         const std::uint32_t chunk = slice < total ? slice : total;
         total -= chunk;
-        services->MilliSecondSleep(chunk);
+        if (wakeOnMessage)
+            services->MilliSecondSleepOrWake(chunk, MainLoopWake());
+        else
+            services->MilliSecondSleep(chunk);
     }
     services->StartEvaluationTimeInterval(saved);
     return total;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+class WakeSignal;
+
 // A site as the control manager saves it.
 class ChangedSiteView {
 public:
@@ -53,6 +55,9 @@ public:
 
     // Blocks the main thread for `milliseconds`.
     virtual void MilliSecondSleep(std::uint32_t milliseconds) = 0;
+    // The same, ending early once `wake` is raised (another thread finished work that the main
+    // thread waits to take up).
+    virtual void MilliSecondSleepOrWake(std::uint32_t milliseconds, WakeSignal& wake) = 0;
 };
 
 // The real clock's sleep: blocks the calling thread for `milliseconds`. The agent's signal

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "agent/control/ControlServices.h"
+#include "foundation/threads/WakeSignal.h"
 
 #include <cstdint>
 #include <string_view>
@@ -29,5 +30,10 @@ public:
     void DebugMessage(std::string_view, std::string_view) override {}
     void MilliSecondSleep(std::uint32_t milliseconds) override {
         ControlMilliSecondSleep(milliseconds);
+    }
+    // The wake is looked at before the slice only, so that a double's MilliSecondSleep sees
+    // every slice.
+    void MilliSecondSleepOrWake(std::uint32_t milliseconds, WakeSignal& wake) override {
+        if (!wake.IsRaised()) MilliSecondSleep(milliseconds);
     }
 };

@@ -5,6 +5,7 @@
 
 #include "foundation/core/threads/ThreadExit.h"
 #include "foundation/threads/ThreadPoolError.h"
+#include "foundation/threads/WakeSignal.h"
 
 #include <chrono>
 #include <cstdio>
@@ -116,6 +117,13 @@ bool PortableThread::Start() {
 
 void PortableThread::Complete() {
     fComplete = true;
+    if (WakeSignal* signal = fCompletionSignal.load()) signal->Raise();
+}
+
+void PortableThread::RaiseOnCompletion(WakeSignal& signal) {
+    fCompletionSignal = &signal;
+    // The thread may have completed before it could see the signal: it is raised at most twice.
+    if (IsComplete()) signal.Raise();
 }
 
 void PortableThread::Abandon() {

@@ -4,12 +4,17 @@
 // owner may watch IsComplete() and must call Abandon() exactly once when it no longer needs the
 // object; the thread frees it once both the function has returned and the owner has abandoned it.
 //
+// A wait-for-abandon owner that sleeps between looks at IsComplete may have a WakeSignal raised
+// when the function has returned (RaiseOnCompletion).
+//
 // LaunchThread starts a function on such a thread and forgets it.
 #pragma once
 
 #include <pthread.h>
 
 #include <atomic>
+
+class WakeSignal;
 
 class PortableThread {
 public:
@@ -33,6 +38,9 @@ public:
     // Called by the thread when the function has returned.
     void Complete();
     bool IsComplete() const { return fComplete.load(); }
+    // Raises `signal` once the function has returned (at once when it has already); the owner
+    // calls it before Abandon, and `signal` must outlive the thread.
+    void RaiseOnCompletion(WakeSignal& signal);
     // The owner gives the object to the thread; it must not touch it afterwards.
     void Abandon();
     bool IsAbandoned() const { return fAbandoned.load(); }
@@ -48,6 +56,7 @@ public:
 private:
     std::atomic<bool> fAbandoned{false};
     std::atomic<bool> fComplete{false};
+    std::atomic<WakeSignal*> fCompletionSignal{nullptr};
     ThreadFunction fFunction;
     void* fArgument;
     std::atomic<bool> fNotYetStarted{true};

@@ -15,6 +15,7 @@
 #include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/fileio/FileRetry.h"
 #include "foundation/threads/PortableThread.h"
+#include "foundation/threads/WakeSignal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -291,6 +292,12 @@ void ActiveAction::DoWork(TimeInterval&) {
     }
 }
 
+void ActiveAction::StartWaiting(PortableThread& thread) {
+    state = waiting;
+    // The service loop looks at the thread once a pass; its end wakes the loop from its sleep.
+    thread.RaiseOnCompletion(MainLoopWake());
+}
+
 void ActiveAction::FinishWait() {
     if (waitThread != nullptr && !waitThread->IsComplete()) return;
     services.DebugMessage("checkpoint 1");
@@ -381,7 +388,7 @@ bool ActiveAction::RunOneCommand() {
             if (command->commandType == cRestart || command->commandType == cShutdown)
                 restartType = command->commandType;
             if (waitThread != nullptr) {
-                state = waiting;
+                StartWaiting(*waitThread);
                 return false;
             }
             if (pending) return false;
@@ -444,7 +451,7 @@ void ActiveAction::UnixInlineScriptCommand(PortableThread*& thread) {
     worker_error_errno = 0;
     thread = PortableThread::CreatePortableThread(&WaitForScriptThreadFunction, &tempScriptFile);
     // Without a thread the action stays ready and the next call writes the script again.
-    if (thread != nullptr) state = waiting;
+    if (thread != nullptr) StartWaiting(*thread);
 }
 
 void ActiveAction::FinishInlineScript() {

@@ -149,6 +149,8 @@ private:
     bool RunOneCommand();
     void EndOfScript();
     void Fail();
+    // Waits for `thread` (state waiting), whose end raises the service loop's wake.
+    void StartWaiting(PortableThread& thread);
     void FinishWait();
     void FinishInlineScript();
     void StartInlineScript();

@@ -6,6 +6,7 @@
 #include "agent/control/ThreadKiller.h"
 #include "agent/control/commands/tests/FakeControlCommandServices.h"
 #include "agent/control/tests/IdleControlServices.h"
+#include "foundation/threads/WakeSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,33 @@ TEST_F(ControlManagerTest, AStopEndsTheSleepAfterTheSlice) {
     EXPECT_EQ(services.savedStates, 1) << "the main thread saves the states at its stop check";
     EXPECT_EQ(control.Sleep(600, 250, false), 600u);
     EXPECT_EQ(services.savedStates, 1);
+}
+
+// The service loop's wake ends a sleep that pending work may end, whatever the accelerate setting,
+// and leaves the others alone; it stays raised for the loop's step that takes it up.
+TEST_F(ControlManagerTest, TheLoopsWakeEndsOnlyASleepThatMayBeWoken) {
+    struct Case {
+        bool wake;
+        std::size_t raiseAfterSlices; // 0: raised before the sleep
+        std::uint32_t left;
+        std::size_t slices;
+    };
+    const Case cases[] = {{true, 0, 1000, 0}, {true, 2, 500, 2}, {false, 0, 0, 4}};
+    for (const Case& c : cases) {
+        services.slept.clear();
+        services.debugLines.clear();
+        MainLoopWake().Clear();
+        if (c.raiseAfterSlices == 0) MainLoopWake().Raise();
+        services.afterSlice = [&] {
+            if (services.slept.size() == c.raiseAfterSlices) MainLoopWake().Raise();
+        };
+        EXPECT_EQ(control.Sleep(1000, 250, c.wake), c.left) << c.wake << c.raiseAfterSlices;
+        EXPECT_EQ(services.slept.size(), c.slices) << c.wake << c.raiseAfterSlices;
+        EXPECT_EQ(services.debugLines.size(), c.wake ? 1u : 0u);
+        EXPECT_TRUE(MainLoopWake().IsRaised());
+    }
+    MainLoopWake().Clear();
+    services.afterSlice = nullptr;
 }
 
 TEST_F(ControlManagerTest, BypassedSleepReturnsAtOnce) {

@@ -75,6 +75,8 @@ struct Registry {
     bool batchChanged = false;
     // The batch's changes call for the file to be read again once written.
     bool batchReload = false;
+    // The last rewrite of the agent's file failed: its dictionary holds values the file lacks.
+    bool clientWriteFailed = false;
     AccessLock lock;
 };
 
@@ -179,8 +181,9 @@ bool DumpClientConfigFile() {
         TheRegistry().batchChanged = true;
         return true;
     }
-    if (!ReplaceConfigFile(*client.dictionary, client.path, ReplacementMode{0666, false}))
-        return false;
+    TheRegistry().clientWriteFailed =
+        !ReplaceConfigFile(*client.dictionary, client.path, ReplacementMode{0666, false});
+    if (TheRegistry().clientWriteFailed) return false;
     struct stat status {};
     if (::stat(client.path.c_str(), &status) == 0)
         ::chmod(client.path.c_str(), (status.st_mode & 07777) | 0444);
@@ -366,6 +369,9 @@ bool SetRegString(std::int32_t, const UStringRef<UTF8>& path, const UStringRef<U
     const std::string valueName = UTF8ToStd(name);
     const std::string text = UTF8ToStd(value);
     if (!ConfigValueFits(section, valueName, text)) return false;
+    // The file already holds the value: nothing to rewrite.
+    const std::string* held = client->Get(section + ":" + valueName);
+    if (held && *held == text && !registry.clientWriteFailed) return true;
     client->Set(section, std::nullopt);
     client->Set(section + ":" + valueName, std::string_view(text));
     return DumpClientConfigFile();

@@ -3,6 +3,7 @@
 // PthreadError.
 #include "foundation/threads/PortableThread.h"
 #include "foundation/threads/PthreadError.h"
+#include "foundation/threads/WakeSignal.h"
 
 #include "foundation/core/threads/ThreadLocalPtr.h"
 
@@ -83,6 +84,37 @@ TEST(PortableThread, CompletesThenWaitsForTheOwner) {
     EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     thread->Abandon();
     EXPECT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(PortableThread, RaisesItsOwnersSignalWhenItsFunctionHasReturned) {
+    const Testing::ThreadsGone threadsGone;
+    Context context;
+    PortableThread* thread = PortableThread::CreatePortableThread(&Body, &context);
+    ASSERT_NE(thread, nullptr);
+    WakeSignal wake;
+    thread->RaiseOnCompletion(wake);
+    EXPECT_FALSE(wake.IsRaised());
+    context.gate.set_value();
+    // An hour: only the completion can end it within the test's time.
+    EXPECT_TRUE(wake.WaitFor(3600000));
+    EXPECT_TRUE(thread->IsComplete());
+    thread->Abandon();
+    EXPECT_TRUE(Ends(context));
+}
+
+TEST(PortableThread, ASignalGivenAfterTheCompletionIsRaisedAtOnce) {
+    const Testing::ThreadsGone threadsGone;
+    Context context;
+    PortableThread* thread = PortableThread::CreatePortableThread(&Body, &context);
+    ASSERT_NE(thread, nullptr);
+    context.gate.set_value();
+    while (!thread->IsComplete())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WakeSignal wake;
+    thread->RaiseOnCompletion(wake);
+    EXPECT_TRUE(wake.IsRaised());
+    thread->Abandon();
+    EXPECT_TRUE(Ends(context));
 }
 
 // The thread's function gives its own object up at once, as an owner that the thread itself

@@ -5,6 +5,7 @@
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <set>
@@ -290,6 +291,33 @@ TEST_F(RegistrySimulatorTest, AFailedWriteReportsFalseAndKeepsThePreviousFile) {
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
     EXPECT_EQ(Read(paths.client), before);
+}
+
+// The agent writes some values on every action it runs; a value written again unchanged leaves
+// the file as it is, unless the file failed to take it before.
+TEST_F(RegistrySimulatorTest, AnUnchangedValueRewritesTheFileOnlyAfterAFailedWrite) {
+    const auto inode = [&] {
+        struct stat status {};
+        return ::stat(paths.client.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    ASSERT_TRUE(Set("A", "x", "1"));
+    const auto written = inode();
+    EXPECT_TRUE(Set("A", "x", "1"));
+    EXPECT_EQ(inode(), written);
+    EXPECT_TRUE(SetRegUint32(0, U8("A"), U8("x"), 1));
+    EXPECT_EQ(inode(), written);
+
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit small = {8, limit.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool failed = Set("A", "x", "2");
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(Set("A", "x", "2"));
+    EXPECT_EQ(Read(paths.client), "\n[A]\nx                              = 2\n\n");
 }
 
 TEST_F(RegistrySimulatorTest, AMissingClientFileIsSeededFromItsDefault) {
