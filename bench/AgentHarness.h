@@ -2,8 +2,8 @@
 // for its port, the agent's folders as an installation leaves them, the agent started with its
 // settings in a private mount namespace whose /var/opt, /etc/opt and /opt are folders of the
 // benchmark, the waits for the lines of its log, and its processor time and memory read from
-// /proc. The including target defines
-// ZEL_CLIENT_PROGRAM, ZEL_PYTHON3, ZEL_SOURCE_DIR and ZEL_AGENT_CA_DIR (the test CA).
+// /proc. The including target defines ZEL_CLIENT_PROGRAM, ZEL_PYTHON3, ZEL_SOURCE_DIR and
+// ZEL_AGENT_CA_DIR (the test CA).
 #pragma once
 
 #include <benchmark/benchmark.h>
