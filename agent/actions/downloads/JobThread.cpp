@@ -25,6 +25,7 @@
 #include "foundation/io/fileio/FileWritingPath.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
 #include "foundation/text/timetext/TimeToText.h"
+#include "foundation/threads/WakeSignal.h"
 
 #include <optional>
 
@@ -112,6 +113,11 @@ std::string JobThread::ActionName() const {
 }
 
 void JobThread::Main() {
+    // The service loop takes the job's end up at its next pass: the end, however it comes, ends
+    // the loop's sleep at once.
+    struct WakeTheLoop {
+        ~WakeTheLoop() { MainLoopWake().Raise(); }
+    } wake;
     try {
         // This run's CA bundle lives in a file of its own, gone when the run ends.
         const TemporaryFileLocation temporary;

@@ -10,6 +10,7 @@
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "files/storage/StoragePath.h"
+#include "foundation/threads/WakeSignal.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/TestCertificateAuthority.h"
 
@@ -134,6 +135,22 @@ TEST_P(JobThreadTest, AllItemsFetchedWriteTheSuccessMarkerAndDropTheRetryRecord)
                                 relay.server.Url("/mirror/5/1") + "\n"),
               std::string::npos)
         << DebugLines();
+}
+
+// The service loop looks at a job once a pass: its end, with a file fetched or with nothing to
+// fetch, raises the loop's wake so that the loop's sleep ends at once.
+TEST_P(JobThreadTest, TheEndOfAJobWakesTheServiceLoop) {
+    RangeServer relay(content);
+    UseMirror(relay.server);
+    for (const bool fetch : {true, false}) {
+        SCOPED_TRACE(fetch);
+        MainLoopWake().Clear();
+        list.Reset();
+        if (fetch) AddItem("http://origin.invalid/Content1.txt");
+        RunJob();
+        EXPECT_TRUE(MainLoopWake().IsRaised());
+    }
+    MainLoopWake().Clear();
 }
 
 TEST_P(JobThreadTest, WorkFilesAlreadyThereNeedNoTransfer) {
