@@ -19,11 +19,23 @@
 #   SHARDS n: this executable's number of shards instead of ZEL_TEST_SHARDS, for one whose tests
 #   mostly wait (on programs it starts, on their timers): more of them wait side by side, and its
 #   longest shard, which ends the whole run, is shorter.
+#   PROGRAM: the executable's tests run built programs end to end (the agent against the loopback
+#   relay, the X programs under a test's own X server), for seconds to minutes each. It is built
+#   in every tree that builds tests, but CTest runs it only where ZEL_RUN_PROGRAM_TESTS is on.
 
 set(ZEL_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as under CTest")
 option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its own" OFF)
 set(ZEL_TEST_TIMEOUT 900 CACHE STRING "Seconds one CTest test (one shard) may run")
 set(zel_test_environment "TZ=UTC;LC_ALL=C.UTF-8")
+# ZEL_RUN_PROGRAM_TESTS: whether CTest runs the program tests (PROGRAM) of this tree. They take
+# most of a whole test run, and one tree proves what the other would: CI runs them in the debug
+# tree alone (the release preset turns this off), where the programs run under AddressSanitizer
+# and UndefinedBehaviorSanitizer, so that a memory or undefined-behaviour fault that a run of the
+# program meets stops it there, which the release build would pass over. The release tree still
+# compiles every program test, file by file, and runs the unit tests of the same folders; and
+# what ships, the release programs, runs end to end in CI through the README's check (the agent
+# registering, gathering, downloading, running and reporting an action).
+option(ZEL_RUN_PROGRAM_TESTS "Run the program tests (zel_add_tests PROGRAM) under CTest" ON)
 # ZEL_TEST_CODE_OPTIONS: compile options of the test programs' own files (and of their precompiled
 # header) only, after the build type's. The release preset compiles them with -O1, a fifth less
 # than -O2 costs them, while the libraries they test keep the release flags: the code under test
@@ -124,7 +136,7 @@ function(zel_add_tests)
     if(NOT ZEL_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "PROGRAM" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zel_testing GTest::gmock GTest::gtest_main)
     zel_source_relative(data "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
@@ -142,6 +154,9 @@ function(zel_add_tests)
         # A unity batch includes each test file, and GCC then takes a test's fixture in the file's
         # anonymous namespace for one declared in a header. Builds of single files keep the check.
         target_compile_options(${ARG_NAME} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(ARG_PROGRAM AND NOT ZEL_RUN_PROGRAM_TESTS)
+        return()
     endif()
     if(ZEL_TEST_EACH_CASE)
         gtest_discover_tests(${ARG_NAME}

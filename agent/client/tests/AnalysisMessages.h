@@ -3,6 +3,7 @@
 // its one property, and the retrieved properties of a report body read back by property key.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <sstream>
