@@ -44,16 +44,30 @@ option(ZEL_RUN_PROGRAM_TESTS "Run the program tests (zel_add_tests PROGRAM) unde
 # test names its own file and line.
 set(ZEL_TEST_CODE_OPTIONS "" CACHE STRING "Compile options of the test programs' own files")
 
-# Precompiled headers (ZEL_PCH, on in the release preset): the standard headers that most files
-# include are compiled once for the whole tree, and once more with GoogleTest for the tests;
-# every library and test executable reuses one of the two. The debug preset (clang) does without:
-# clang's precompiled header holds the absolute path of the build folder, which then shows in
-# every file's preprocessed text, so that a second checkout (CI's fresh clone) would find none of
-# the first one's results in ccache. They would hide a file that uses one of
-# those headers without including it: the layer check scans every file for that
-# (scripts/standard_includes.py), and the release preset still compiles each file on its own, which
-# finds a missing include of anything else.
+# Precompiled headers (ZEL_PCH, on in both presets): the standard headers that most files include
+# are compiled once for the whole tree, and once more with GoogleTest for the tests; every library
+# and test executable reuses one of the two. A precompiled header holds the absolute paths of the
+# checkout it was made in, so that ccache, which hashes the headers a file includes, would find
+# none of one checkout's results in another (CI's fresh clone after a developer's build, a second
+# clone). Each header's own compile therefore goes through cmake/pch-checksum.py, which writes a
+# checksum of its inputs beside it with those paths taken out, and ccache hashes that instead
+# (CCACHE_PCH_EXTSUM in the top-level CMakeLists.txt). With clang, the files name the header with
+# the compiler's plain -include, whose path ccache makes relative to the checkout, where CMake's
+# own form passes it through -Xclang, which ccache leaves absolute; and the header holds no time
+# stamps (-fno-pch-timestamp), so that one restored from the cache is not taken for an old one.
+# Precompiled headers would hide a file that uses one of those headers without including it: the
+# layer check scans every file for that (scripts/standard_includes.py), and the release preset
+# compiles each file on its own (no unity batches), which finds a missing include of anything else.
 option(ZEL_PCH "Reuse two precompiled headers across all libraries and tests" OFF)
+if(ZEL_PCH)
+    find_program(ZEL_PCH_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+endif()
+if(ZEL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The driver's -include finds <header>.pch beside the header and loads it (-Winvalid-pch, and
+    # -Werror where set, turn a header it cannot use into an error).
+    set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+    list(PREPEND CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH -Xclang -fno-pch-timestamp)
+endif()
 set(zel_pch_standard
     <algorithm> <array> <cstddef> <cstdint> <cstdlib> <cstring> <functional> <limits> <memory>
     <map> <optional> <stdexcept> <string> <string_view> <utility> <vector>)
@@ -84,6 +98,9 @@ function(zel_apply_pch target kind)
         file(WRITE "${source}" "// The precompiled headers' own translation unit.\n")
         add_library(${pch} STATIC "${source}")
         target_precompile_headers(${pch} PRIVATE ${zel_pch_${kind}})
+        # Runs in the top-level folder, whose compiler launcher (ccache) it wraps.
+        set_target_properties(${pch} PROPERTIES CXX_COMPILER_LAUNCHER
+            "${ZEL_PCH_PYTHON3};${PROJECT_SOURCE_DIR}/cmake/pch-checksum.py;${PROJECT_SOURCE_DIR};${PROJECT_BINARY_DIR};--;${CMAKE_CXX_COMPILER_LAUNCHER}")
         if(kind STREQUAL "tests")
             target_link_libraries(${pch} PRIVATE GTest::gtest)
             target_compile_options(${pch} PRIVATE ${ZEL_TEST_CODE_OPTIONS})
