@@ -19,11 +19,23 @@
 #   SHARDS n: this executable's number of shards instead of ZEL_TEST_SHARDS, for one whose tests
 #   mostly wait (on programs it starts, on their timers): more of them wait side by side, and its
 #   longest shard, which ends the whole run, is shorter.
+#   PROGRAM: the executable's tests run built programs end to end (the agent against the loopback
+#   relay, the X programs under a test's own X server), for seconds to minutes each. It is built
+#   in every tree that builds tests, but CTest runs it only where ZEL_RUN_PROGRAM_TESTS is on.
 
 set(ZEL_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as under CTest")
 option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its own" OFF)
 set(ZEL_TEST_TIMEOUT 900 CACHE STRING "Seconds one CTest test (one shard) may run")
 set(zel_test_environment "TZ=UTC;LC_ALL=C.UTF-8")
+# ZEL_RUN_PROGRAM_TESTS: whether CTest runs the program tests (PROGRAM) of this tree. They take
+# most of a whole test run, and one tree proves what the other would: CI runs them in the debug
+# tree alone (the release preset turns this off), where the programs run under AddressSanitizer
+# and UndefinedBehaviorSanitizer, so that a memory or undefined-behaviour fault that a run of the
+# program meets stops it there, which the release build would pass over. The release tree still
+# compiles every program test, file by file, and runs the unit tests of the same folders; and
+# what ships, the release programs, runs end to end in CI through the README's check (the agent
+# registering, gathering, downloading, running and reporting an action).
+option(ZEL_RUN_PROGRAM_TESTS "Run the program tests (zel_add_tests PROGRAM) under CTest" ON)
 # ZEL_TEST_CODE_OPTIONS: compile options of the test programs' own files (and of their precompiled
 # header) only, after the build type's. The release preset compiles them with -O1, a fifth less
 # than -O2 costs them, while the libraries they test keep the release flags: the code under test
@@ -32,16 +44,30 @@ set(zel_test_environment "TZ=UTC;LC_ALL=C.UTF-8")
 # test names its own file and line.
 set(ZEL_TEST_CODE_OPTIONS "" CACHE STRING "Compile options of the test programs' own files")
 
-# Precompiled headers (ZEL_PCH, on in the release preset): the standard headers that most files
-# include are compiled once for the whole tree, and once more with GoogleTest for the tests;
-# every library and test executable reuses one of the two. The debug preset (clang) does without:
-# clang's precompiled header holds the absolute path of the build folder, which then shows in
-# every file's preprocessed text, so that a second checkout (CI's fresh clone) would find none of
-# the first one's results in ccache. They would hide a file that uses one of
-# those headers without including it: the layer check scans every file for that
-# (scripts/standard_includes.py), and the release preset still compiles each file on its own, which
-# finds a missing include of anything else.
+# Precompiled headers (ZEL_PCH, on in both presets): the standard headers that most files include
+# are compiled once for the whole tree, and once more with GoogleTest for the tests; every library
+# and test executable reuses one of the two. A precompiled header holds the absolute paths of the
+# checkout it was made in, so that ccache, which hashes the headers a file includes, would find
+# none of one checkout's results in another (CI's fresh clone after a developer's build, a second
+# clone). Each header's own compile therefore goes through cmake/pch-checksum.py, which writes a
+# checksum of its inputs beside it with those paths taken out, and ccache hashes that instead
+# (CCACHE_PCH_EXTSUM in the top-level CMakeLists.txt). With clang, the files name the header with
+# the compiler's plain -include, whose path ccache makes relative to the checkout, where CMake's
+# own form passes it through -Xclang, which ccache leaves absolute; and the header holds no time
+# stamps (-fno-pch-timestamp), so that one restored from the cache is not taken for an old one.
+# Precompiled headers would hide a file that uses one of those headers without including it: the
+# layer check scans every file for that (scripts/standard_includes.py), and the release preset
+# compiles each file on its own (no unity batches), which finds a missing include of anything else.
 option(ZEL_PCH "Reuse two precompiled headers across all libraries and tests" OFF)
+if(ZEL_PCH)
+    find_program(ZEL_PCH_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+endif()
+if(ZEL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The driver's -include finds <header>.pch beside the header and loads it (-Winvalid-pch, and
+    # -Werror where set, turn a header it cannot use into an error).
+    set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+    list(PREPEND CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH -Xclang -fno-pch-timestamp)
+endif()
 set(zel_pch_standard
     <algorithm> <array> <cstddef> <cstdint> <cstdlib> <cstring> <functional> <limits> <memory>
     <map> <optional> <stdexcept> <string> <string_view> <utility> <vector>)
@@ -72,6 +98,9 @@ function(zel_apply_pch target kind)
         file(WRITE "${source}" "// The precompiled headers' own translation unit.\n")
         add_library(${pch} STATIC "${source}")
         target_precompile_headers(${pch} PRIVATE ${zel_pch_${kind}})
+        # Runs in the top-level folder, whose compiler launcher (ccache) it wraps.
+        set_target_properties(${pch} PROPERTIES CXX_COMPILER_LAUNCHER
+            "${ZEL_PCH_PYTHON3};${PROJECT_SOURCE_DIR}/cmake/pch-checksum.py;${PROJECT_SOURCE_DIR};${PROJECT_BINARY_DIR};--;${CMAKE_CXX_COMPILER_LAUNCHER}")
         if(kind STREQUAL "tests")
             target_link_libraries(${pch} PRIVATE GTest::gtest)
             target_compile_options(${pch} PRIVATE ${ZEL_TEST_CODE_OPTIONS})
@@ -124,7 +153,7 @@ function(zel_add_tests)
     if(NOT ZEL_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "PROGRAM" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zel_testing GTest::gmock GTest::gtest_main)
     zel_source_relative(data "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
@@ -142,6 +171,9 @@ function(zel_add_tests)
         # A unity batch includes each test file, and GCC then takes a test's fixture in the file's
         # anonymous namespace for one declared in a header. Builds of single files keep the check.
         target_compile_options(${ARG_NAME} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(ARG_PROGRAM AND NOT ZEL_RUN_PROGRAM_TESTS)
+        return()
     endif()
     if(ZEL_TEST_EACH_CASE)
         gtest_discover_tests(${ARG_NAME}

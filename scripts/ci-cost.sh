@@ -95,4 +95,8 @@ measure() {
 
 echo "commit $commit, steps: $steps, cores: $cores ($ncores), under $work"
 measure cold
+# The cold clone goes before the warm run (unless --keep): the warm run then finds the cold run's
+# results in the cache alone, not through files of the first clone that the cache names, as CI's
+# clone does when the first checkout is elsewhere or gone; and the disk holds one build tree.
+((keep)) || rm -rf "$work/cold"
 measure warm
