@@ -23,6 +23,7 @@
 #include "agent/settings/options/OptionCache.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
+#include "foundation/threads/WakeSignal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -214,6 +215,9 @@ TEST_P(AgentCommandServicesTest, AWaitingCommandEndsTheSleepOnlyWhenTheSettingSa
     control.SetCommandServices(commands.get());
     control.SetServices(services.get());
     const auto reachabilityPing = static_cast<ClientCommandID>(25);
+    // The service loop's wake, which a finished job or wait of an earlier test may have left
+    // raised, would end the sleeps too.
+    MainLoopWake().Clear();
     Post(std::make_unique<UICommandData>(reachabilityPing, 0, 0, 3));
 
     control.UpdateAccelerateForPendingMessage();
