@@ -404,6 +404,9 @@ TEST_F(RevocationStoreTest, ContentChangingDuringTheWritingNeverSpoilsIt) {
             store.Add(large.Get(), issuers.Get());
             store.Clear();
             store.Add(small.Get(), issuers.Get());
+            // A lock is not fair: without a pause between rounds the reader may wait for minutes
+            // on a loaded machine.
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     });
     int failures = 0;
