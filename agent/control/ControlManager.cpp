@@ -143,8 +143,8 @@ std::uint32_t ControlManager::Sleep(std::uint32_t total, std::uint32_t slice, bo
             (IsPendingCommand() || services->PeekPendingUIMainCommand() ||
              services->PeekPendingFastQMessage() || services->IsFastQueryBusy()))
             break;
-        // Work finished on another thread for the loop to take up (a running action's wait)
-        // ends the sleep whatever the accelerate setting says.
+        // Work finished on another thread for the loop to take up (a running action's wait, a
+        // download job) ends the sleep whatever the accelerate setting says.
         if (wakeOnMessage && MainLoopWake().IsRaised()) {
             services->DebugMessage("Sleep ended by the service loop's wake");
             break;

@@ -3,7 +3,7 @@
 // raising it once; it stays raised until someone clears it.
 //
 // MainLoopWake is the agent's service loop's: raised when something that the main thread looks
-// at once per pass (a running action's wait thread) has finished, cleared by the pass's step
+// at once per pass (a running action's wait thread, a download job) has finished, cleared by the pass's step
 // that takes it up.
 #pragma once
 
