@@ -3,8 +3,8 @@
 // raising it once; it stays raised until someone clears it.
 //
 // MainLoopWake is the agent's service loop's: raised when something that the main thread looks
-// at once per pass (a running action's wait thread, a download job) has finished, cleared by the pass's step
-// that takes it up.
+// at once per pass (a running action's wait thread, a download job) has finished, cleared by the
+// pass's step that takes it up.
 #pragma once
 
 #include <condition_variable>
