@@ -405,6 +405,27 @@ TEST_P(ZELClientUIActionTest, WhileCharacterSetsAreMissingTheAgentLogsTheWarning
 class ZELClientUIAccentTest : public ZELClientUIActionTest {
 protected:
     std::string Messages() override { return AskingAction("Caf\\u00e9", "D\\u00e9"); }
+    // Starts the agent with the real program and reads the asking dialog's description as the
+    // user selects it; `tree` is the dialog's window tree, for the clicks that follow.
+    void ReadTheDescription(std::unique_ptr<Testing::ChildProcess>& agent,
+                            Testing::WindowTree& tree, std::string& text) {
+        UseTheRealProgram();
+        ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
+        agent = StartAgent();
+        ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+        const std::string window = AwaitWindow();
+        ASSERT_FALSE(window.empty()) << LogTail() << ReadFile(output);
+        tree = desktop->Tree(window);
+        ASSERT_EQ(tree.children.size(), 11u);
+        desktop->Click(tree.children[3], 30, 8);
+        std::this_thread::sleep_for(300ms);
+        const Testing::Box description = tree.children[1];
+        std::string complaint;
+        const std::optional<std::string> read = desktop->ReadSelection(
+            description, 18, 4, description.width - 20, description.height - 10, &complaint);
+        ASSERT_TRUE(read) << complaint;
+        text = *read;
+    }
 };
 
 // The agent passes the program its own locale. Under C the action's texts cannot be shown in the
@@ -413,23 +434,13 @@ protected:
 TEST_P(ZELClientUIAccentTest, TextsTheLocaleCannotShowLeaveTheDialogUsable) {
     const std::string why = Testing::XDesktop::Unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
-    UseTheRealProgram();
-    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
-    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
-    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
-    const std::string window = AwaitWindow();
-    ASSERT_FALSE(window.empty()) << LogTail() << ReadFile(output);
-    const Testing::WindowTree tree = desktop->Tree(window);
-    ASSERT_EQ(tree.children.size(), 11u);
-    desktop->Click(tree.children[3], 30, 8);
-    std::this_thread::sleep_for(300ms);
-    const Testing::Box description = tree.children[1];
-    std::string complaint;
-    const std::optional<std::string> text = desktop->ReadSelection(
-        description, 18, 4, description.width - 20, description.height - 10, &complaint);
-    ASSERT_TRUE(text) << complaint;
+    std::unique_ptr<Testing::ChildProcess> agent;
+    Testing::WindowTree tree;
+    std::string text;
+    ReadTheDescription(agent, tree, text);
+    if (HasFatalFailure()) return;
     const bool c = GetParam() == std::string("C");
-    EXPECT_EQ(text->rfind(c ? "<Invalid String>" : "D\xc3\xa9", 0), 0u) << *text;
+    EXPECT_EQ(text.rfind(c ? "<Invalid String>" : "D\xc3\xa9", 0), 0u) << text;
     EXPECT_EQ(desktop->Screenshot("selected"), "1024x768");
     EXPECT_EQ(Log().find("TranscodeError"), std::string::npos) << LogTail();
 
@@ -475,22 +486,12 @@ TEST_P(ZELClientUIServiceLocaleTest, UnderTheUnitsLocaleTheDialogShowsAccentedTe
     EXPECT_EQ(UnitEnvironment(), std::vector<std::string>{"LANG=C.UTF-8"});
     const std::string why = Testing::XDesktop::Unavailable();
     if (!why.empty()) GTEST_SKIP() << why;
-    UseTheRealProgram();
-    ApplySettings({{"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"}});
-    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
-    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
-    const std::string window = AwaitWindow();
-    ASSERT_FALSE(window.empty()) << LogTail() << ReadFile(output);
-    const Testing::WindowTree tree = desktop->Tree(window);
-    ASSERT_EQ(tree.children.size(), 11u);
-    desktop->Click(tree.children[3], 30, 8);
-    std::this_thread::sleep_for(300ms);
-    const Testing::Box description = tree.children[1];
-    std::string complaint;
-    const std::optional<std::string> text = desktop->ReadSelection(
-        description, 18, 4, description.width - 20, description.height - 10, &complaint);
-    ASSERT_TRUE(text) << complaint;
-    EXPECT_EQ(text->rfind("D\xc3\xa9", 0), 0u) << *text;
+    std::unique_ptr<Testing::ChildProcess> agent;
+    Testing::WindowTree tree;
+    std::string text;
+    ReadTheDescription(agent, tree, text);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(text.rfind("D\xc3\xa9", 0), 0u) << text;
     EXPECT_EQ(desktop->Screenshot("selected"), "1024x768");
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 }
