@@ -5,6 +5,7 @@
 // both, and the conversation of a run up to the service loop's first report.
 #pragma once
 
+#include "agent/client/tests/ReportedActions.h"
 #include "agent/settings/configfiles/FileFormatCoding.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -223,6 +225,23 @@ protected:
                 timeout)
             .has_value();
     }
+    // The first result line of action `id` holding `status` that a report carried under the
+    // action site's action results, waiting (at most `timeout`) for it; else the last line of
+    // that action reported, or an empty text.
+    std::string ActionResult(std::uint64_t id, const std::string& status,
+                             std::chrono::seconds timeout) const {
+        std::string found;
+        WaitUntil(
+            [&] {
+                bool held = false;
+                found = Testing::ReportedActionResult(relay->Reports(), id, status, held);
+                return held;
+            },
+            timeout);
+        return found;
+    }
+    // Every section the relay's reports carried, for a failure's message.
+    std::string ReportedLines() const { return Testing::ReportedSectionsText(relay->Reports()); }
     // The agent's global data folder.
     std::string GlobalData(const std::string& name) const {
         return varOpt.Child("ZELClient/__ZELData/__Global/" + name);

@@ -77,21 +77,6 @@ protected:
     std::string TestFolder(const std::string& name) const {
         return varOpt.Child("ZELTest/" + name);
     }
-    // The first result line of action `id` holding `status` that a report carried, waiting (at
-    // most `timeout`) for it; else the last line of that action reported, or an empty text.
-    std::string ActionResult(std::uint64_t id, const std::string& status,
-                             std::chrono::seconds timeout) const {
-        std::string found;
-        WaitUntil(
-            [&] {
-                bool held = false;
-                found = Testing::ReportedActionResult(relay->Reports(), id, status, held);
-                return held;
-            },
-            timeout);
-        return found;
-    }
-    std::string ReportedLines() const { return Testing::ReportedSectionsText(relay->Reports()); }
     // Ends a program an action left behind, by the process id it wrote.
     void KillWrittenPid(const std::string& name) const {
         std::ifstream in(TestFolder(name));

@@ -156,23 +156,6 @@ protected:
         return varOpt.Child("ZELTest/" + name);
     }
 
-    // The first result line of action `id` holding `status` that a report carried under the
-    // action site's action results, waiting (at most `timeout`) for it; else the last line of
-    // that action reported, or an empty text.
-    std::string ActionResult(std::uint64_t id, const std::string& status,
-                             std::chrono::seconds timeout) const {
-        std::string found;
-        WaitUntil(
-            [&] {
-                bool held = false;
-                found = Testing::ReportedActionResult(relay->Reports(), id, status, held);
-                return held;
-            },
-            timeout);
-        return found;
-    }
-    std::string ReportedLines() const { return Testing::ReportedSectionsText(relay->Reports()); }
-
     // What action 102 left behind and logged.
     void ExpectWhatTheMoreActionDid(uid_t nobodyId) const {
         const std::string log = Log();
