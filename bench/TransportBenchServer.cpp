@@ -1,5 +1,6 @@
 // The transport benchmark's loopback server.
 #include "TransportBenchServer.h"
+#include "bench/LoopbackListener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -144,21 +145,9 @@ TransportBenchServer::TransportBenchServer(const std::string& certificate, const
     for (std::size_t i = 0; i < state_->block.size(); ++i)
         state_->block[i] = static_cast<char>('a' + i % 26);
     if (tls) {
-        state_->context = SSL_CTX_new(TLS_server_method());
-        if (SSL_CTX_use_certificate_chain_file(state_->context, certificate.c_str()) != 1 ||
-            SSL_CTX_use_PrivateKey_file(state_->context, key.c_str(), SSL_FILETYPE_PEM) != 1)
-            throw std::runtime_error("cannot load the benchmark's certificate");
+        state_->context = benchtools::ServerContext(certificate, key);
     }
-    state_->listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(state_->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(state_->listener, 16) != 0 ||
-        getsockname(state_->listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("cannot listen");
-    state_->port = ntohs(address.sin_port);
+    state_->listener = benchtools::ListenOnLoopback(16, state_->port);
     state_->acceptor = std::thread([this] { state_->Accept(); });
 }
 
