@@ -15,15 +15,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 template <class E>
 class SharedUStringBody {
 public:
     // Empty text, in a group of one.
     SharedUStringBody() = default;
-    // Joins `other`'s group and shares its storage; `other` is only read.
-    SharedUStringBody(const SharedUStringBody& other) : link_(other.link_) {
+    // Joins `other`'s group and shares its storage; `other` is only read. A short text is
+    // copied, so the copy stays alone in a group of one and no count is made for it.
+    SharedUStringBody(const SharedUStringBody& other)
+        : link_(other.body_.IsInline() ? SharingLink() : other.link_) {
         body_.Share(other.body_);
+    }
+    // Takes `other`'s membership and storage over; `other` is left empty, in no group.
+    SharedUStringBody(SharedUStringBody&& other) noexcept : link_(std::move(other.link_)) {
+        body_.Seize(other.body_);
+        body_.MarkShared();
     }
     SharedUStringBody& operator=(const SharedUStringBody& other) {
         Link(other);
@@ -51,7 +59,8 @@ private:
         if (&other == this) return;
         Leave();
         body_.Share(other.body_);
-        link_ = other.link_;
+        // A short text was copied: this body keeps its own group of one.
+        if (!other.body_.IsInline()) link_ = other.link_;
     }
 
     UStringBody<E> body_;
@@ -64,6 +73,10 @@ public:
     using Unit = typename E::Unit;
 
     SharedUString() = default;
+    SharedUString(const SharedUString&) = default;
+    // Takes `other`'s text over without touching the count of its group; `other` is left empty.
+    SharedUString(SharedUString&& other) noexcept = default;
+    SharedUString& operator=(const SharedUString&) = default;
     // A copy of `text` in storage of max(64, length) units.
     explicit SharedUString(UStringRef<E> text) { *this = text; }
     // Takes `text` over with its capacity; the source string is empty afterwards.
