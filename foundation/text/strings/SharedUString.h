@@ -22,6 +22,12 @@ class SharedUStringBody {
 public:
     // Empty text, in a group of one.
     SharedUStringBody() = default;
+    // A copy of `text`, in storage of max(64, length) units, in a group of one.
+    explicit SharedUStringBody(UStringRef<E> text) {
+        body_.Reset(text.Encoding(), text.SizeInUnits(), UStringBody<E>::inlineUnits);
+        UStringBody<E>::CopyUnits(body_.Get(), text.begin(), text.SizeInUnits());
+        body_.MarkShared();
+    }
     // Joins `other`'s group and shares its storage; `other` is only read. A short text is
     // copied, so the copy stays alone in a group of one and no count is made for it.
     SharedUStringBody(const SharedUStringBody& other)
@@ -41,6 +47,14 @@ public:
     ~SharedUStringBody() { body_.LeaveShared(link_.LeaveForGood()); }
 
     const UStringBody<E>& Body() const noexcept { return body_; }
+
+    // Leaves the group and holds a copy of `text` (which may be a view of this string), alone in
+    // a new group.
+    void Assign(UStringRef<E> text) {
+        UStringBody<E> fresh(text.Encoding(), text.SizeInUnits(), UStringBody<E>::inlineUnits);
+        UStringBody<E>::CopyUnits(fresh.Get(), text.begin(), text.SizeInUnits());
+        Adopt(fresh);
+    }
 
     // Leaves the group and takes `fresh`'s text over, alone in a new group. A heap text is kept
     // flagged shared from now on, so that later copies never write to this body.
@@ -78,13 +92,13 @@ public:
     SharedUString(SharedUString&& other) noexcept = default;
     SharedUString& operator=(const SharedUString&) = default;
     // A copy of `text` in storage of max(64, length) units.
-    explicit SharedUString(UStringRef<E> text) { *this = text; }
+    explicit SharedUString(UStringRef<E> text) : storage_(text) {}
     // Takes `text` over with its capacity; the source string is empty afterwards.
     explicit SharedUString(AutoUString<E> text) { *this = std::move(text); }
 
     SharedUString& operator=(UStringRef<E> text) {
-        AutoUString<E> copy = MakeUString(text);
-        return *this = std::move(copy);
+        storage_.Assign(text);
+        return *this;
     }
     SharedUString& operator=(AutoUString<E> text) {
         UStringBody<E> body = text.Release();

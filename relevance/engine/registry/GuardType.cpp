@@ -157,6 +157,9 @@ const BinaryAccessor* GuardType::FindBinaryOperator(BinaryOperatorID id,
             if (l->ExactBinaryOperator(id, rightType) != nullptr) return true;
         return false;
     };
+    // The usual case: this type has an operator for exactly `right`, which both walks below
+    // would settle on at their first step.
+    if (const BinaryAccessor* exact = ExactBinaryOperator(id, right)) return exact;
     const GuardType* left = this;
     while (left != nullptr && !hasForSomeRight(*left, right))
         left = left->parent;
