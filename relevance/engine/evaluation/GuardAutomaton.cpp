@@ -117,7 +117,7 @@ void GuardAutomaton::ComputedProperty() {
 
 void GuardAutomaton::Filter() {
     // The condition goes below the index slot, so that the property can be built over the slot.
-    std::swap(*expressions.AtDepth(0), *expressions.AtDepth(1));
+    std::swap(expressions.Top(), expressions.Below(1));
     ++counts.Top();
 }
 
