@@ -22,6 +22,11 @@ class SharedUStringBody {
 public:
     // Empty text, in a group of one.
     SharedUStringBody() = default;
+    // Takes `body`'s text over, in a group of one; `body` is left empty.
+    explicit SharedUStringBody(UStringBody<E>&& body) noexcept {
+        body_.Seize(body);
+        body_.MarkShared();
+    }
     // A copy of `text`, in storage of max(64, length) units, in a group of one.
     explicit SharedUStringBody(UStringRef<E> text) {
         body_.Reset(text.Encoding(), text.SizeInUnits(), UStringBody<E>::inlineUnits);
@@ -94,7 +99,7 @@ public:
     // A copy of `text` in storage of max(64, length) units.
     explicit SharedUString(UStringRef<E> text) : storage_(text) {}
     // Takes `text` over with its capacity; the source string is empty afterwards.
-    explicit SharedUString(AutoUString<E> text) { *this = std::move(text); }
+    explicit SharedUString(AutoUString<E> text) : storage_(text.Release()) {}
 
     SharedUString& operator=(UStringRef<E> text) {
         storage_.Assign(text);

@@ -30,6 +30,12 @@ inspector_string::inspector_string(SharedUString<UTF8>&& body, std::uint32_t fir
     PlaceView(firstByte, std::max(firstByte, lastByte));
 }
 
+inspector_string::inspector_string(AutoUString<UTF8>&& text, std::uint32_t first,
+                                   std::uint32_t last, std::size_t firstByte, std::size_t lastByte)
+    : body(std::move(text)), first(first), last(std::max(first, last)) {
+    PlaceView(firstByte, std::max(firstByte, lastByte));
+}
+
 inspector_string::inspector_string(const inspector_string& other)
     : body(other.body), first(other.first), last(other.last) {
     PlaceView(other.FirstByte(), other.LastByte());
@@ -64,10 +70,9 @@ void inspector_string::PlaceView(std::size_t firstByte, std::size_t lastByte) {
 
 inspector_string InspectorStringOver(AutoUString<UTF8>&& text) {
     const auto count = static_cast<std::uint32_t>(CharLength(text.Ref()));
-    SharedUString<UTF8> body(std::move(text));
     // The whole body: its characters end where its bytes do.
-    const std::size_t bytes = body.SizeInUnits();
-    return inspector_string(std::move(body), 0, count, 0, bytes);
+    const std::size_t bytes = text.Ref().SizeInUnits();
+    return inspector_string(std::move(text), 0, count, 0, bytes);
 }
 
 inspector_string ASCIIToInspectorString(ConstData ascii) {
