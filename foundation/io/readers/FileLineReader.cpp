@@ -75,7 +75,7 @@ std::size_t FileLineReader::EndingAt(std::size_t position) const {
     return pending_.size() - position >= 2 * unit && isAt(position + unit, other) ? 2 * unit : unit;
 }
 
-bool FileLineReader::NextRawLine(std::string& raw) {
+bool FileLineReader::NextRawLine(std::string_view& raw) {
     const std::size_t unit = lineFeed_.size();
     // In an encoding of one byte per unit, a byte that is neither ending is passed over at once.
     const bool byteUnits = unit == 1 && carriageReturn_.size() == 1;
@@ -108,7 +108,7 @@ bool FileLineReader::NextRawLine(std::string& raw) {
                 if (ending == 0) continue;
             }
             if (position - lineStart_ > maximumLineBytes_) throw LineTooLong(maximumLineBytes_);
-            raw.assign(pending_, lineStart_, position - lineStart_);
+            raw = std::string_view(pending_).substr(lineStart_, position - lineStart_);
             lineStart_ = position + ending;
             return true;
         }
@@ -123,8 +123,9 @@ bool FileLineReader::NextRawLine(std::string& raw) {
     DropDeliveredBytes();
     if (pending_.size() > maximumLineBytes_) throw LineTooLong(maximumLineBytes_);
     if (pending_.empty()) return false;
-    raw.swap(pending_);
-    pending_.clear();
+    // The rest is the last line; the next call drops it.
+    raw = pending_;
+    lineStart_ = pending_.size();
     return true;
 }
 
@@ -136,7 +137,7 @@ std::size_t FileLineReader::DropDeliveredBytes() {
 }
 
 FileLineReader& FileLineReader::operator++() {
-    std::string raw;
+    std::string_view raw;
     unfinished_ = NextRawLine(raw);
     if (!unfinished_) {
         line_ = AutoUString<UTF8>();
