@@ -4,6 +4,7 @@
 // node that keeps accessors or types is evaluated across a relink.
 #include "relevance/engine/evaluation/InspectorExpression.h"
 #include "relevance/engine/evaluation/InspectorExpressionFunctions.h"
+#include "relevance/engine/evaluation/UnknownTypeName.h"
 #include "relevance/engine/registry/EngineContext.h"
 #include "relevance/engine/registry/InspectorString.h"
 #include "relevance/engine/registry/RegistryErrors.h"
@@ -67,6 +68,36 @@ TEST(StaleBinding, EveryKindOfNodeRefusesToEvaluateAfterARelink) {
                      StaleTypeBinding);
         EXPECT_NE(First_Value_Of_Inspector_Expression(Bound(c.text).get()), nullptr);
     }
+}
+
+// One expression reset and given new text again and again, as a question receiver keeps it,
+// across relinks: each coercion converts to the type of the registry's current link (the one
+// looked up before a relink is freed by it), and coercions to different names each find their
+// own type.
+TEST(StaleBinding, AReusedExpressionCoercesToTheNamedTypeOfTheCurrentLink) {
+    ExpressionPtr expression = NewExpression();
+    const auto coerce = [&](const std::string& text, const char* type) {
+        Reset_Inspector_Expression(expression.get());
+        Add_Text_To_Inspector_Expression(expression.get(), EncodingCast<UStringRef<UTF8>>(text));
+        End_Text_Of_Inspector_Expression(expression.get());
+        Coerce_Inspector_Expression(expression.get(), type, "string");
+        ConstData name;
+        Type_Name_Of_Inspector_Expression(expression.get(), &name);
+        EXPECT_EQ(MakeString(name), type) << text;
+    };
+    coerce("1 + 1", "string");
+    EXPECT_EQ(StringOf(First_Value_Of_Inspector_Expression(expression.get())), "2");
+    Relink();
+    coerce("2 + 2", "string");
+    EXPECT_EQ(StringOf(First_Value_Of_Inspector_Expression(expression.get())), "4");
+    coerce("3 + 3", "integer");
+    coerce("\"a\" & \"b\"", "string");
+    EXPECT_EQ(StringOf(First_Value_Of_Inspector_Expression(expression.get())), "ab");
+    Relink();
+    coerce("5 + 5", "integer");
+    EXPECT_THROW(coerce("6", "no such type"), UnknownTypeName);
+    coerce("7 > 6", "string");
+    EXPECT_EQ(StringOf(First_Value_Of_Inspector_Expression(expression.get())), "True");
 }
 
 TEST(StaleBinding, AnIterationHalfWayThroughAtTheRelinkIsRefusedAndDeletedSafely) {

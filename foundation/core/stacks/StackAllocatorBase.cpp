@@ -38,15 +38,6 @@ StackAllocatorBase::~StackAllocatorBase() {
     ReleaseAll();
 }
 
-void* StackAllocatorBase::Allocate(std::uint32_t n) {
-    const std::size_t size =
-        n == 0 ? alignment : (std::size_t{n} + alignment - 1) / alignment * alignment;
-    if (static_cast<std::size_t>(current->end - top) < size) AddPiece(size);
-    void* block = top;
-    top += size;
-    return block;
-}
-
 void StackAllocatorBase::Release(const void* block) {
     const auto* position = static_cast<const unsigned char*>(block);
     if (!Between(current->start, position, top) || position == top) throw InvalidAllocatorMark();

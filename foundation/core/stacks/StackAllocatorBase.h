@@ -24,7 +24,14 @@ public:
 
     // `n` bytes rounded up to a multiple of 8 (a request of 0 takes 8). Throws std::bad_alloc,
     // leaving the allocator unchanged, when a heap piece is needed and cannot be had.
-    void* Allocate(std::uint32_t n);
+    void* Allocate(std::uint32_t n) {
+        const std::size_t size =
+            n == 0 ? alignment : (std::size_t{n} + alignment - 1) / alignment * alignment;
+        if (static_cast<std::size_t>(current->end - top) < size) AddPiece(size);
+        void* block = top;
+        top += size;
+        return block;
+    }
     // Frees the most recent allocation, `block`, and everything allocated after it. Throws
     // InvalidAllocatorMark, changing nothing, when `block` is not a live allocation of the
     // piece in use.

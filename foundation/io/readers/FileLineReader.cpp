@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -74,7 +75,7 @@ std::size_t FileLineReader::EndingAt(std::size_t position) const {
     return pending_.size() - position >= 2 * unit && isAt(position + unit, other) ? 2 * unit : unit;
 }
 
-bool FileLineReader::NextRawLine(std::string& raw) {
+bool FileLineReader::NextRawLine(std::string_view& raw) {
     const std::size_t unit = lineFeed_.size();
     // In an encoding of one byte per unit, a byte that is neither ending is passed over at once.
     const bool byteUnits = unit == 1 && carriageReturn_.size() == 1;
@@ -86,18 +87,28 @@ bool FileLineReader::NextRawLine(std::string& raw) {
         // view, to tell CR from CR LF.
         const std::size_t lookahead = endOfFile_ ? unit : 2 * unit;
         for (; position + lookahead <= pending_.size(); position += unit) {
+            std::size_t ending;
             if (byteUnits) {
+                // The first line feed in view, then the first carriage return before it.
                 const char* bytes = pending_.data();
                 const std::size_t inView = pending_.size() + 1 - lookahead;
-                while (position < inView && bytes[position] != carriageReturn &&
-                       bytes[position] != lineFeed)
-                    ++position;
+                const void* feed = std::memchr(bytes + position, lineFeed, inView - position);
+                const std::size_t feedAt =
+                    feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - bytes)
+                         : inView;
+                const void* ret = std::memchr(bytes + position, carriageReturn, feedAt - position);
+                position =
+                    ret ? static_cast<std::size_t>(static_cast<const char*>(ret) - bytes) : feedAt;
                 if (position == inView) break;
+                // What EndingAt finds: either ending, with the other one right behind it.
+                const char other = bytes[position] == carriageReturn ? lineFeed : carriageReturn;
+                ending = pending_.size() - position >= 2 && bytes[position + 1] == other ? 2 : 1;
+            } else {
+                ending = EndingAt(position);
+                if (ending == 0) continue;
             }
-            const std::size_t ending = EndingAt(position);
-            if (ending == 0) continue;
             if (position - lineStart_ > maximumLineBytes_) throw LineTooLong(maximumLineBytes_);
-            raw.assign(pending_, lineStart_, position - lineStart_);
+            raw = std::string_view(pending_).substr(lineStart_, position - lineStart_);
             lineStart_ = position + ending;
             return true;
         }
@@ -112,8 +123,9 @@ bool FileLineReader::NextRawLine(std::string& raw) {
     DropDeliveredBytes();
     if (pending_.size() > maximumLineBytes_) throw LineTooLong(maximumLineBytes_);
     if (pending_.empty()) return false;
-    raw.swap(pending_);
-    pending_.clear();
+    // The rest is the last line; the next call drops it.
+    raw = pending_;
+    lineStart_ = pending_.size();
     return true;
 }
 
@@ -125,7 +137,7 @@ std::size_t FileLineReader::DropDeliveredBytes() {
 }
 
 FileLineReader& FileLineReader::operator++() {
-    std::string raw;
+    std::string_view raw;
     unfinished_ = NextRawLine(raw);
     if (!unfinished_) {
         line_ = AutoUString<UTF8>();

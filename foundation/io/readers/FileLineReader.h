@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A line was longer than the reader's limit.
 class LineTooLong : public DebuggableException {
@@ -64,8 +65,9 @@ private:
     // Reads the next chunk onto the pending bytes; false at the end of the file.
     bool ReadMore();
     void EatByteOrderMark();
-    // The next line's bytes, its ending consumed; false when the file holds no more lines.
-    bool NextRawLine(std::string& raw);
+    // The next line's bytes, its ending consumed, as a view of the pending bytes that is valid
+    // until the next call; false when the file holds no more lines.
+    bool NextRawLine(std::string_view& raw);
     // The length of the line ending at `position` of the pending bytes: 0 when none begins
     // there, or the ending's length.
     std::size_t EndingAt(std::size_t position) const;

@@ -15,15 +15,34 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 template <class E>
 class SharedUStringBody {
 public:
     // Empty text, in a group of one.
     SharedUStringBody() = default;
-    // Joins `other`'s group and shares its storage; `other` is only read.
-    SharedUStringBody(const SharedUStringBody& other) : link_(other.link_) {
+    // Takes `body`'s text over, in a group of one; `body` is left empty.
+    explicit SharedUStringBody(UStringBody<E>&& body) noexcept {
+        body_.Seize(body);
+        body_.MarkShared();
+    }
+    // A copy of `text`, in storage of max(64, length) units, in a group of one.
+    explicit SharedUStringBody(UStringRef<E> text) {
+        body_.Reset(text.Encoding(), text.SizeInUnits(), UStringBody<E>::inlineUnits);
+        UStringBody<E>::CopyUnits(body_.Get(), text.begin(), text.SizeInUnits());
+        body_.MarkShared();
+    }
+    // Joins `other`'s group and shares its storage; `other` is only read. A short text is
+    // copied, so the copy stays alone in a group of one and no count is made for it.
+    SharedUStringBody(const SharedUStringBody& other)
+        : link_(other.body_.IsInline() ? SharingLink() : other.link_) {
         body_.Share(other.body_);
+    }
+    // Takes `other`'s membership and storage over; `other` is left empty, in no group.
+    SharedUStringBody(SharedUStringBody&& other) noexcept : link_(std::move(other.link_)) {
+        body_.Seize(other.body_);
+        body_.MarkShared();
     }
     SharedUStringBody& operator=(const SharedUStringBody& other) {
         Link(other);
@@ -33,6 +52,14 @@ public:
     ~SharedUStringBody() { body_.LeaveShared(link_.LeaveForGood()); }
 
     const UStringBody<E>& Body() const noexcept { return body_; }
+
+    // Leaves the group and holds a copy of `text` (which may be a view of this string), alone in
+    // a new group.
+    void Assign(UStringRef<E> text) {
+        UStringBody<E> fresh(text.Encoding(), text.SizeInUnits(), UStringBody<E>::inlineUnits);
+        UStringBody<E>::CopyUnits(fresh.Get(), text.begin(), text.SizeInUnits());
+        Adopt(fresh);
+    }
 
     // Leaves the group and takes `fresh`'s text over, alone in a new group. A heap text is kept
     // flagged shared from now on, so that later copies never write to this body.
@@ -51,7 +78,8 @@ private:
         if (&other == this) return;
         Leave();
         body_.Share(other.body_);
-        link_ = other.link_;
+        // A short text was copied: this body keeps its own group of one.
+        if (!other.body_.IsInline()) link_ = other.link_;
     }
 
     UStringBody<E> body_;
@@ -64,14 +92,18 @@ public:
     using Unit = typename E::Unit;
 
     SharedUString() = default;
+    SharedUString(const SharedUString&) = default;
+    // Takes `other`'s text over without touching the count of its group; `other` is left empty.
+    SharedUString(SharedUString&& other) noexcept = default;
+    SharedUString& operator=(const SharedUString&) = default;
     // A copy of `text` in storage of max(64, length) units.
-    explicit SharedUString(UStringRef<E> text) { *this = text; }
+    explicit SharedUString(UStringRef<E> text) : storage_(text) {}
     // Takes `text` over with its capacity; the source string is empty afterwards.
-    explicit SharedUString(AutoUString<E> text) { *this = std::move(text); }
+    explicit SharedUString(AutoUString<E> text) : storage_(text.Release()) {}
 
     SharedUString& operator=(UStringRef<E> text) {
-        AutoUString<E> copy = MakeUString(text);
-        return *this = std::move(copy);
+        storage_.Assign(text);
+        return *this;
     }
     SharedUString& operator=(AutoUString<E> text) {
         UStringBody<E> body = text.Release();

@@ -26,9 +26,9 @@ void ObjectHolderBase::Unbind() {
     storage = nullptr;
 }
 
-void ObjectHolderBase::Destroy() {
+void ObjectHolderBase::DestroyObject() {
     void* held = std::exchange(object, nullptr);
-    if (held == nullptr || destroy == nullptr) return;
+    if (destroy == nullptr) return;
     try {
         destroy(held);
     } catch (...) {

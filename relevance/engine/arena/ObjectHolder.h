@@ -26,7 +26,9 @@ public:
     void Unbind();
     // Takes the object away (the holder holds nothing afterwards) and runs its destroy
     // function; whatever that throws is discarded, cleanup never fails.
-    void Destroy();
+    void Destroy() {
+        if (object != nullptr) DestroyObject();
+    }
 
     bool IsBound() const { return storage != nullptr; }
     bool HasObject() const { return object != nullptr; }
@@ -41,6 +43,10 @@ protected:
     DestroyFunction destroy = nullptr;
     void* storage = nullptr;
     void* object = nullptr;
+
+private:
+    // Destroy() with an object held.
+    void DestroyObject();
 };
 
 // A node's current value.

@@ -25,6 +25,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -79,9 +80,9 @@ void GuardAutomaton::PushInteger(std::uint64_t value) {
 void GuardAutomaton::PushString(ConstData bytes) {
     // The literal keeps its own copy of the bytes, as written (not normalised).
     const UStringRef<UTF8> text(bytes.begin(), bytes.end());
-    const SharedUString<UTF8> body(text);
+    SharedUString<UTF8> body(text);
     const auto characters = static_cast<std::uint32_t>(CharLength(text));
-    expressions.Push(&Create<StringExpression>(body, characters));
+    expressions.Push(&Create<StringExpression>(std::move(body), characters));
 }
 
 void GuardAutomaton::PushPhrase(ConstData phrase) {
@@ -116,7 +117,7 @@ void GuardAutomaton::ComputedProperty() {
 
 void GuardAutomaton::Filter() {
     // The condition goes below the index slot, so that the property can be built over the slot.
-    std::swap(*expressions.AtDepth(0), *expressions.AtDepth(1));
+    std::swap(expressions.Top(), expressions.Below(1));
     ++counts.Top();
 }
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "foundation/core/bytes/ConstData.h"
-#include "foundation/core/stacks/Stack.h"
+#include "foundation/core/stacks/FlatStack.h"
 #include "relevance/engine/expressions/ExpressionHolder.h"
 #include "relevance/engine/syntax/ExtendedBinaryOperator.h"
 #include "relevance/engine/syntax/GuardRPNSemantics.h"
@@ -62,7 +62,7 @@ public:
     void FinishExpression() override;
 
     // The operand stack's depth (the root after a complete parse), for tests.
-    std::uint32_t OperandCount() const { return expressions.Count(); }
+    std::uint32_t OperandCount() const { return static_cast<std::uint32_t>(expressions.Count()); }
 
 private:
     // Places a node in the arena and registers it; the arena goes back to before the node when
@@ -92,9 +92,10 @@ private:
     Expression& BuildScopedProperty(ConstData phrase, Expression* index, Expression* object);
     void EmptyStacks();
 
-    Stack<std::uint32_t, 20> counts;
-    Stack<ConstData, 60> phrases;
-    Stack<ExtendedBinaryOperator, 20> operators;
-    Stack<Expression*, 40> expressions;
+    // Plain values, one run each: the parser's actions push and pop them for every term.
+    FlatStack<std::uint32_t, 20> counts;
+    FlatStack<ConstData, 60> phrases;
+    FlatStack<ExtendedBinaryOperator, 20> operators;
+    FlatStack<Expression*, 40> expressions;
     ExpressionHolder& holder;
 };

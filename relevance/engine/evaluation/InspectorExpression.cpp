@@ -5,6 +5,7 @@
 #include "relevance/engine/errors/EngineErrors.h"
 #include "relevance/engine/evaluation/ExpressionNotBound.h"
 #include "relevance/engine/evaluation/ImplicitTupleConversion.h"
+#include "relevance/engine/evaluation/UnknownTypeName.h"
 #include "relevance/engine/expressions/ImplicitConversion.h"
 #include "relevance/engine/fingerprint/EvaluationPathReader.h"
 #include "relevance/engine/fingerprint/EvaluationPathWriter.h"
@@ -246,6 +247,18 @@ void InspectorExpression::Coerce(const GuardType& target, ConstData castName) {
         throw;
     }
     MarkArena();
+}
+
+void InspectorExpression::Coerce(const char* typeName, ConstData castName) {
+    TypeRegistry& registry = GetEngineContext().GetTypeRegistry();
+    const std::uint64_t generation = registry.Generation();
+    if (namedTarget.type == nullptr || namedTarget.registry != &registry ||
+        namedTarget.generation != generation || namedTarget.name != typeName) {
+        const GuardType* type = registry.MutableLookup(ConstData(typeName, std::strlen(typeName)));
+        if (type == nullptr) throw UnknownTypeName(typeName);
+        namedTarget = NamedTarget{&registry, generation, typeName, type};
+    }
+    Coerce(*namedTarget.type, castName);
 }
 
 bool RequiresTupleCoercion(const GuardType& type, const std::vector<const GuardType*>& types) {

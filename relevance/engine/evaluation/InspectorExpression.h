@@ -25,6 +25,7 @@
 #include "relevance/engine/syntax/GuardParser.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class GuardType;
@@ -53,6 +54,11 @@ public:
     // Wraps the root in a conversion by the cast `castName` unless its type already is or
     // descends from `target`.
     void Coerce(const GuardType& target, ConstData castName);
+    // The same with the target named `typeName` in the current engine context's registry;
+    // throws UnknownTypeName when it names no type. The type found is remembered for the next
+    // coercion to the same name under the same registry and link (callers coerce every text to
+    // one type, and Reset keeps it).
+    void Coerce(const char* typeName, ConstData castName);
     // Converts the members of a tuple-valued root whose types are none of `types` (which ends
     // with the world type) by the cast `castName` to `target`.
     void CoerceTuple(const std::vector<const GuardType*>& types, const GuardType& target,
@@ -83,6 +89,15 @@ private:
     // The registry the tree was bound against, and its generation then.
     const TypeRegistry* boundRegistry = nullptr;
     std::uint64_t boundGeneration = 0;
+    // The last coercion target looked up by name, with the registry and generation it belongs
+    // to: the type is used again only while both are the same.
+    struct NamedTarget {
+        const TypeRegistry* registry = nullptr;
+        std::uint64_t generation = 0;
+        std::string name;
+        const GuardType* type = nullptr;
+    };
+    NamedTarget namedTarget;
 };
 
 // Whether a value of `type` needs the tuple coercion to reach one of `types`: a tuple type

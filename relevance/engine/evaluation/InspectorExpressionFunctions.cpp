@@ -58,7 +58,7 @@ bool Does_Inspector_Expression_Inherit(const InspectorExpression* expression,
 
 void Coerce_Inspector_Expression(InspectorExpression* expression, const char* typeName,
                                  const char* castName) {
-    expression->Coerce(RequireType(typeName), NameOf(castName));
+    expression->Coerce(typeName, NameOf(castName));
 }
 
 void Coerce_Inspector_Tuple_Expression(InspectorExpression* expression, const char** typeNames,

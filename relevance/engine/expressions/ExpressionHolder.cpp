@@ -14,5 +14,6 @@ void ExpressionHolder::Clear() {
         nodes.Pop();
         node->~Expression();
     }
+    nodes.PopAll(); // gives back the heap room of a large tree
     arena.ReleaseAll();
 }

@@ -4,7 +4,7 @@
 // destructor, newest first, and then gives the whole arena back.
 #pragma once
 
-#include "foundation/core/stacks/Stack.h"
+#include "foundation/core/stacks/FlatStack.h"
 #include "relevance/engine/arena/EvaluationArena.h"
 #include "relevance/engine/expressions/Expression.h"
 
@@ -47,7 +47,7 @@ public:
     // Lists a node placed in the arena and makes it the root.
     void Register(Expression& node);
     Expression* Root() const { return root; }
-    std::uint32_t NodeCount() const { return nodes.Count(); }
+    std::uint32_t NodeCount() const { return static_cast<std::uint32_t>(nodes.Count()); }
 
     // Destroys the root when it is not the newest listed node, then every listed node from the
     // newest to the oldest, and releases the whole arena.
@@ -55,6 +55,6 @@ public:
 
 private:
     EvaluationArena arena;
-    Stack<Expression*, inlineNodes> nodes;
+    FlatStack<Expression*, inlineNodes> nodes;
     Expression* root = nullptr;
 };

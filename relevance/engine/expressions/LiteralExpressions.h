@@ -8,6 +8,7 @@
 #include "relevance/engine/registry/InspectorString.h"
 
 #include <cstdint>
+#include <utility>
 
 class IntegerExpression : public ConstantExpression {
 public:
@@ -32,9 +33,10 @@ public:
 class StringExpression : public ConstantExpression {
 public:
     explicit StringExpression(const inspector_string& text) : text(text) {}
-    // The whole of `body`, which is `characters` characters long.
-    StringExpression(const SharedUString<UTF8>& body, std::uint32_t characters)
-        : text(body, 0, characters, 0, body.Ref().SizeInUnits()) {}
+    // The whole of `body`, which is `characters` characters long; the literal takes it over
+    // (its size is read before the string constructor moves it).
+    StringExpression(SharedUString<UTF8>&& body, std::uint32_t characters)
+        : text(std::move(body), 0, characters, 0, body.SizeInUnits()) {}
 
     Error GetFirst() override;
     void Bind(const Expression* referentForIt, StackAllocatorBase& arena) override;

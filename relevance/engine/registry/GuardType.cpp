@@ -8,6 +8,7 @@
 #include "relevance/engine/registry/InspectorBlacklisted.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 namespace {
@@ -16,13 +17,20 @@ bool TypeOrder(const GuardType* a, const GuardType* b) {
     return std::less<const GuardType*>()(a, b);
 }
 
+// A phrase or cast name to look up, with its order prefix (OrderPrefix), which the tables keep
+// for each entry: most comparisons are of these numbers alone.
+struct Key {
+    ConstData text;
+    std::uint64_t prefix;
+};
+
 // Orders associations against a phrase, and associations of one phrase against an index type.
 struct PhraseOrder {
-    bool operator()(const PropertyAssociation& a, ConstData phrase) const {
-        return a.phrase < phrase;
+    bool operator()(const PropertyAssociation& a, const Key& key) const {
+        return OrdersBefore(a.phrase, a.phrasePrefix, key.text, key.prefix);
     }
-    bool operator()(ConstData phrase, const PropertyAssociation& a) const {
-        return phrase < a.phrase;
+    bool operator()(const Key& key, const PropertyAssociation& a) const {
+        return OrdersBefore(key.text, key.prefix, a.phrase, a.phrasePrefix);
     }
 };
 struct IndexOrder {
@@ -36,7 +44,7 @@ struct IndexOrder {
 
 // The run of associations whose phrase is `phrase`.
 std::span<const PropertyAssociation> PhraseRun(std::span<const PropertyAssociation> properties,
-                                               ConstData phrase) {
+                                               const Key& phrase) {
     auto [first, last] =
         std::equal_range(properties.begin(), properties.end(), phrase, PhraseOrder());
     return {first, last};
@@ -49,11 +57,13 @@ std::span<const PropertyAssociation> IndexRun(std::span<const PropertyAssociatio
     return {first, last};
 }
 
-const CastEntry* FindCast(std::span<const CastEntry> casts, ConstData name) {
-    auto found =
-        std::lower_bound(casts.begin(), casts.end(), name,
-                         [](const CastEntry& entry, ConstData key) { return entry.name < key; });
-    if (found == casts.end() || !(found->name == name)) return nullptr;
+const CastEntry* FindCast(std::span<const CastEntry> casts, const Key& name) {
+    auto found = std::lower_bound(
+        casts.begin(), casts.end(), name, [](const CastEntry& entry, const Key& key) {
+            return OrdersBefore(entry.name, entry.namePrefix, key.text, key.prefix);
+        });
+    if (found == casts.end() || found->namePrefix != name.prefix || !(found->name == name.text))
+        return nullptr;
     return &*found;
 }
 
@@ -80,8 +90,9 @@ bool GuardType::InheritsFrom(const GuardType& other) const {
 }
 
 PropertyDefinition GuardType::Property(ConstData phrase, const GuardType& index) const {
+    const Key key{phrase, OrderPrefix(phrase)};
     for (const GuardType* object = this; object != nullptr; object = object->parent) {
-        const std::span<const PropertyAssociation> run = PhraseRun(object->properties, phrase);
+        const std::span<const PropertyAssociation> run = PhraseRun(object->properties, key);
         if (run.empty()) continue;
         for (const GuardType* indexType = &index; indexType != nullptr;
              indexType = indexType->parent) {
@@ -106,8 +117,9 @@ const UnaryAccessor& GuardType::Cast(ConstData castName) const {
 }
 
 const CastDefinition* GuardType::NearestCast(ConstData castName) const {
+    const Key key{castName, OrderPrefix(castName)};
     for (const GuardType* type = this; type != nullptr; type = type->parent) {
-        const CastEntry* entry = FindCast(type->casts, castName);
+        const CastEntry* entry = FindCast(type->casts, key);
         if (entry != nullptr && entry->definition.accessor != nullptr) return &entry->definition;
     }
     return nullptr;
@@ -145,6 +157,9 @@ const BinaryAccessor* GuardType::FindBinaryOperator(BinaryOperatorID id,
             if (l->ExactBinaryOperator(id, rightType) != nullptr) return true;
         return false;
     };
+    // The usual case: this type has an operator for exactly `right`, which both walks below
+    // would settle on at their first step.
+    if (const BinaryAccessor* exact = ExactBinaryOperator(id, right)) return exact;
     const GuardType* left = this;
     while (left != nullptr && !hasForSomeRight(*left, right))
         left = left->parent;

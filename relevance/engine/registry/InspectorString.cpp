@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 inspector_string::inspector_string() {
     ComputeView();
@@ -20,6 +21,18 @@ inspector_string::inspector_string(const SharedUString<UTF8>& body, std::uint32_
 inspector_string::inspector_string(const SharedUString<UTF8>& body, std::uint32_t first,
                                    std::uint32_t last, std::size_t firstByte, std::size_t lastByte)
     : body(body), first(first), last(std::max(first, last)) {
+    PlaceView(firstByte, std::max(firstByte, lastByte));
+}
+
+inspector_string::inspector_string(SharedUString<UTF8>&& body, std::uint32_t first,
+                                   std::uint32_t last, std::size_t firstByte, std::size_t lastByte)
+    : body(std::move(body)), first(first), last(std::max(first, last)) {
+    PlaceView(firstByte, std::max(firstByte, lastByte));
+}
+
+inspector_string::inspector_string(AutoUString<UTF8>&& text, std::uint32_t first,
+                                   std::uint32_t last, std::size_t firstByte, std::size_t lastByte)
+    : body(std::move(text)), first(first), last(std::max(first, last)) {
     PlaceView(firstByte, std::max(firstByte, lastByte));
 }
 
@@ -57,9 +70,14 @@ void inspector_string::PlaceView(std::size_t firstByte, std::size_t lastByte) {
 
 inspector_string InspectorStringOver(AutoUString<UTF8>&& text) {
     const auto count = static_cast<std::uint32_t>(CharLength(text.Ref()));
-    const SharedUString<UTF8> body(std::move(text));
     // The whole body: its characters end where its bytes do.
-    return inspector_string(body, 0, count, 0, body.Ref().SizeInUnits());
+    const std::size_t bytes = text.Ref().SizeInUnits();
+    return inspector_string(std::move(text), 0, count, 0, bytes);
+}
+
+inspector_string ASCIIToInspectorString(ConstData ascii) {
+    SharedUString<UTF8> body(UStringRef<UTF8>(ascii.begin(), ascii.end()));
+    return inspector_string(std::move(body), 0, ascii.Size(), 0, ascii.Size());
 }
 
 inspector_string UTF8ToInspectorString(const UStringRef<UTF8>& text) {

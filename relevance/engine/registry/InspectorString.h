@@ -31,6 +31,12 @@ public:
     // `first` and `last` begin (what counting characters from the body's start would find).
     inspector_string(const SharedUString<UTF8>& body, std::uint32_t first, std::uint32_t last,
                      std::size_t firstByte, std::size_t lastByte);
+    // The same, taking `body` over instead of sharing it.
+    inspector_string(SharedUString<UTF8>&& body, std::uint32_t first, std::uint32_t last,
+                     std::size_t firstByte, std::size_t lastByte);
+    // The same over the storage of `text`, which it takes over.
+    inspector_string(AutoUString<UTF8>&& text, std::uint32_t first, std::uint32_t last,
+                     std::size_t firstByte, std::size_t lastByte);
     inspector_string(const inspector_string& other);
     inspector_string& operator=(const inspector_string& other);
     virtual ~inspector_string();
@@ -67,6 +73,8 @@ private:
 // A new string that holds its own copy of the UTF-8 text's bytes, as they are (neither checked
 // nor normalised), with the text's character count. Empty text gives the empty string.
 inspector_string UTF8ToInspectorString(const UStringRef<UTF8>& text);
+// A new string holding its own copy of ASCII text, as it is: one character per byte.
+inspector_string ASCIIToInspectorString(ConstData ascii);
 // A new string over the text's storage, which it takes over, with its character count.
 inspector_string InspectorStringOver(AutoUString<UTF8>&& text);
 

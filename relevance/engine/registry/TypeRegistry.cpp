@@ -28,18 +28,6 @@ ConstData Name(const char* name) {
     return ConstData(ConstCString(name));
 }
 
-// Up to the first eight bytes of `text`, zero padded, as a big-endian number: where the numbers
-// of two texts differ, they order as the texts do (byte by byte, a proper prefix first).
-std::uint64_t OrderPrefix(ConstData text) {
-    std::uint64_t prefix = 0;
-    const std::uint8_t* byte = text.begin();
-    for (int i = 0; i < 8; ++i) {
-        prefix <<= 8;
-        if (byte != text.end()) prefix |= *byte++;
-    }
-    return prefix;
-}
-
 // A property association in the sort of the link: its position and the parts of its order that
 // compare without reading it.
 struct AssociationKey {
@@ -55,7 +43,7 @@ void SortAssociations(std::vector<PropertyAssociation>& associations) {
     std::vector<AssociationKey> keys;
     keys.reserve(associations.size());
     for (std::uint32_t i = 0; i < associations.size(); ++i)
-        keys.push_back({associations[i].objectType, OrderPrefix(associations[i].phrase), i});
+        keys.push_back({associations[i].objectType, associations[i].phrasePrefix, i});
     std::sort(keys.begin(), keys.end(), [&](const AssociationKey& a, const AssociationKey& b) {
         if (a.objectType != b.objectType) return TypeOrder(a.objectType, b.objectType);
         if (a.phrasePrefix != b.phrasePrefix) return a.phrasePrefix < b.phrasePrefix;

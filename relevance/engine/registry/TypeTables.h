@@ -6,6 +6,7 @@
 
 #include "foundation/core/bytes/ConstData.h"
 
+#include <cstdint>
 #include <span>
 
 class GuardType;
@@ -13,9 +14,37 @@ struct PropertyAccessor;
 struct UnaryAccessor;
 struct BinaryAccessor;
 
+// Up to the first eight bytes of `text`, zero padded, as a big-endian number: where the numbers
+// of two texts differ, they order as the texts do (byte by byte, a proper prefix first), so a
+// sorted table is searched by these numbers and whole texts are compared only where they agree.
+inline std::uint64_t OrderPrefix(ConstData text) {
+    std::uint64_t prefix = 0;
+    const std::uint8_t* byte = text.begin();
+    for (int i = 0; i < 8; ++i) {
+        prefix <<= 8;
+        if (byte != text.end()) prefix |= *byte++;
+    }
+    return prefix;
+}
+
+// Whether `text` (whose order prefix is `prefix`) orders before `key` (whose prefix is
+// `keyPrefix`).
+inline bool OrdersBefore(ConstData text, std::uint64_t prefix, ConstData key,
+                         std::uint64_t keyPrefix) {
+    if (prefix != keyPrefix) return prefix < keyPrefix;
+    return text < key;
+}
+
 // One phrase of a linked property: a registration gives two, the singular and the plural.
 struct PropertyAssociation {
+    PropertyAssociation() = default;
+    PropertyAssociation(ConstData phrase, const GuardType* indexType, const GuardType* objectType,
+                        const PropertyAccessor* accessor, bool plural, bool blacklisted)
+        : phrase(phrase), phrasePrefix(OrderPrefix(phrase)), indexType(indexType),
+          objectType(objectType), accessor(accessor), plural(plural), blacklisted(blacklisted) {}
+
     ConstData phrase;
+    std::uint64_t phrasePrefix = 0; // OrderPrefix(phrase)
     const GuardType* indexType = nullptr;
     const GuardType* objectType = nullptr;
     const PropertyAccessor* accessor = nullptr;
@@ -37,7 +66,12 @@ struct CastDefinition {
 
 // One entry of a type's cast table, which is sorted by name.
 struct CastEntry {
+    CastEntry() = default;
+    CastEntry(ConstData name, CastDefinition definition)
+        : name(name), namePrefix(OrderPrefix(name)), definition(definition) {}
+
     ConstData name;
+    std::uint64_t namePrefix = 0; // OrderPrefix(name)
     CastDefinition definition;
 };
 

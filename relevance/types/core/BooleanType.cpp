@@ -39,7 +39,7 @@ boolean asBoolean(const inspector_string& text) {
 }
 
 inspector_string asString(const boolean& value) {
-    return AsPlainInspectorString(ConstData(value ? "True" : "False"));
+    return ASCIIToInspectorString(ConstData(value ? "True" : "False"));
 }
 
 boolean booleanAsBoolean(const boolean& value) {

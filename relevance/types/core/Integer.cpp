@@ -4,12 +4,13 @@
 // division and remainder are floored by hand rather than taken from C's truncating operators.
 #include "relevance/types/core/Integer.h"
 
-#include "foundation/text/numerals/AsciiNumerals.h"
 #include "foundation/text/numerals/IntegerOverflow.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
 
 #include <array>
+#include <charconv>
+#include <iterator>
 
 namespace {
 
@@ -67,7 +68,12 @@ integer asInteger(const integer& value) {
 }
 
 inspector_string asString(const integer& value) {
-    return AsPlainInspectorString(MakeAsciiSignedDecimalNumeral64(value.Value(), 1));
+    // "-9223372036854775808" is the longest text.
+    char digits[20];
+    const std::to_chars_result written =
+        std::to_chars(std::begin(digits), std::end(digits), value.Value());
+    return ASCIIToInspectorString(
+        ConstData(digits, static_cast<std::size_t>(written.ptr - digits)));
 }
 
 boolean operator==(const integer& a, const integer& b) {

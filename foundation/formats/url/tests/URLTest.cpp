@@ -32,6 +32,19 @@ TEST(URLTest, IsUSAsciiLooksForTheTopBit) {
     EXPECT_TRUE(IsUSAscii(ConstData("\x7f\x01 az")));
     EXPECT_FALSE(IsUSAscii(ConstData("a\x80")));
     EXPECT_FALSE(IsUSAscii(ConstData("\xff")));
+    // One high byte at every place of texts shorter and longer than a word, and of a range that
+    // does not begin on a word boundary.
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text(length + 1, 'a');
+            text[1 + at] = '\x80';
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            EXPECT_FALSE(IsUSAscii(bytes + 1, bytes + 1 + length)) << length << " " << at;
+            EXPECT_TRUE(IsUSAscii(bytes + 1, bytes + 1 + at)) << length << " " << at;
+        }
+        const std::string plain(length, '\x7f');
+        EXPECT_TRUE(IsUSAscii(ConstData(plain.data(), plain.size()))) << length;
+    }
 }
 
 TEST(URLTest, EndsWithDecodesTheLastSegment) {

@@ -44,6 +44,59 @@ TEST(SharedUString, CopiesShareALongTextAndCopyAShortOne) {
     }
 }
 
+// A move takes the text and the membership over: a long text stays shared with the copies made
+// before, which keep it after the moved-to string is gone; the moved-from string is empty and
+// usable. Short texts move by copying and leave no group behind.
+TEST(SharedUString, MovesTakeTheTextAndItsGroupOver) {
+    for (const std::size_t length : {std::size_t{10}, std::size_t{64}, std::size_t{65}}) {
+        SCOPED_TRACE(length);
+        const std::string text(length, 'm');
+        std::optional<SharedUString<UTF8>> source(Make(text));
+        const SharedUString<UTF8> before(*source);
+        const auto* block = source->begin();
+        std::optional<SharedUString<UTF8>> moved(std::move(*source));
+        EXPECT_EQ(Text(*moved), text);
+        EXPECT_EQ(moved->begin() == block, length > 64);
+        EXPECT_TRUE(source->IsEmpty());
+        const SharedUString<UTF8> after(*moved);
+        moved.reset();
+        EXPECT_EQ(Text(before), text);
+        EXPECT_EQ(Text(after), text);
+        *source = UStringRef<UTF8>(after);
+        SharedUString<UTF8> fromEmpty(*source);
+        source.reset();
+        EXPECT_EQ(Text(fromEmpty), text);
+    }
+#if ZEL_ADDRESS_SANITIZER
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
+// Short copies of a member of a shared long text's group, and short texts assigned over
+// members, leave the group's count right: the long text lives while a member holds it and is
+// freed once (AddressSanitizer and LeakSanitizer check both).
+TEST(SharedUString, ShortCopiesAndAssignmentsKeepTheGroupOfALongText) {
+    const std::string longText(100, 'l');
+    std::optional<SharedUString<UTF8>> first(Make(longText));
+    std::optional<SharedUString<UTF8>> second(*first);
+    SharedUString<UTF8> shortOne = Make("short");
+    SharedUString<UTF8> shortCopy(shortOne);
+    *second = shortOne; // leaves the long group for a short text
+    SharedUString<UTF8> third(*first);
+    first.reset();
+    EXPECT_EQ(Text(third), longText);
+    EXPECT_EQ(Text(*second), "short");
+    shortCopy = third; // joins the long group
+    third = shortOne;
+    EXPECT_EQ(Text(shortCopy), longText);
+    EXPECT_EQ(Text(third), "short");
+    second.reset();
+    EXPECT_EQ(Text(shortOne), "short");
+#if ZEL_ADDRESS_SANITIZER
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}
+
 TEST(SharedUString, AppendCopiesOnWrite) {
     const std::string text(100, 'w');
     SharedUString<UTF8> first = Make(text);

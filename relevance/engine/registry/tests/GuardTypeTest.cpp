@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +114,43 @@ TEST_F(GuardTypeLookups, CastsAreInheritedAndABlacklistedCastDoesNotFallBackToTh
         FAIL() << "found";
     } catch (const OperationNotDefined& error) {
         EXPECT_EQ(NameOf(error), "version");
+    }
+}
+
+// Phrases and cast names that share their first bytes, shorter and longer than eight: each
+// finds its own accessor, and no prefix, extension or neighbour of them finds any.
+TEST_F(GuardTypeLookups, PhrasesAndCastNamesSharingTheirFirstBytesAreFoundExactly) {
+    const std::vector<std::string> names = {"abc",        "abcdefg",     "abcdefgh",   "abcdefgh1",
+                                            "abcdefgh2",  "abcdefgi",    "abcdefgh10", "b",
+                                            "abcdefgh1x", "abcdefgh\x7f"};
+    const std::vector<std::string> missing = {"ab",           "abcd",      "abcdefgh0", "abcdefgh3",
+                                              "abcdefgh1y",   "abcdefgj",  "a",         "c",
+                                              "abcdefgh\x80", "abcdefgh11"};
+    std::vector<int> tags(names.size());
+    std::vector<std::string> plurals;
+    for (const std::string& name : names)
+        plurals.push_back(name + "#s");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        vocabulary.Property(names[i].c_str(), plurals[i].c_str(), "", fileName, "string", &Getter,
+                            &tags[i]);
+        vocabulary.Cast(names[i].c_str(), fileName, "string", &Unary, &tags[i]);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const ConstData name(names[i].data(), names[i].size());
+        const PropertyDefinition singular = Type("application").Property(name, World());
+        EXPECT_EQ(singular.accessor->userData, &tags[i]);
+        EXPECT_FALSE(singular.plural);
+        const ConstData plural(plurals[i].data(), plurals[i].size());
+        EXPECT_EQ(Type("application").Property(plural, World()).accessor->userData, &tags[i]);
+        EXPECT_EQ(Type("application").Cast(name).userData, &tags[i]);
+    }
+    for (const std::string& name : missing) {
+        SCOPED_TRACE(name);
+        const ConstData text(name.data(), name.size());
+        EXPECT_THROW(Type(fileName).Property(text, World()), OperationNotDefined);
+        EXPECT_THROW(Type(fileName).Cast(text), OperationNotDefined);
+        EXPECT_EQ(Type(fileName).NearestCast(text), nullptr);
     }
 }
 
