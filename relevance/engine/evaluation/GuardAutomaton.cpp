@@ -72,9 +72,9 @@ std::pair<Expression*, Expression*> GuardAutomaton::PopPair() {
 
 void GuardAutomaton::PushInteger(std::uint64_t value) {
     if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        expressions.Push(&Create<IntegerExpression>(static_cast<std::int64_t>(value)));
+        expressions.Push(&CreateLeaf<IntegerExpression>(static_cast<std::int64_t>(value)));
     else
-        expressions.Push(&Create<NoIntegerExpression>());
+        expressions.Push(&CreateLeaf<NoIntegerExpression>());
 }
 
 void GuardAutomaton::PushString(ConstData bytes) {
@@ -82,7 +82,7 @@ void GuardAutomaton::PushString(ConstData bytes) {
     const UStringRef<UTF8> text(bytes.begin(), bytes.end());
     SharedUString<UTF8> body(text);
     const auto characters = static_cast<std::uint32_t>(CharLength(text));
-    expressions.Push(&Create<StringExpression>(std::move(body), characters));
+    expressions.Push(&CreateLeaf<StringExpression>(std::move(body), characters));
 }
 
 void GuardAutomaton::PushPhrase(ConstData phrase) {
@@ -130,7 +130,7 @@ Expression& GuardAutomaton::BuildScopedProperty(ConstData phrase, Expression* in
     }
     if (index == nullptr) {
         if (object == nullptr) {
-            Expression& world = Create<WorldExpression>();
+            Expression& world = CreateLeaf<WorldExpression>();
             return Create<PropertyExpression>(phrase, nullptr, &world);
         }
         if (PhraseIs(phrase, "number")) return Create<NumberOfExpression>(object);
@@ -225,7 +225,7 @@ void GuardAutomaton::BinaryOr() {
 }
 
 void GuardAutomaton::MakePair() {
-    expressions.Push(&Create<WorldExpression>());
+    expressions.Push(&CreateLeaf<WorldExpression>());
     ExtendTuple();
     ExtendTuple();
 }

@@ -71,16 +71,22 @@ private:
     // stays registered and goes with the holder.
     template <class T, class... Arguments>
     T& Create(Arguments&&... arguments) {
+        T& node = CreateLeaf<T>(std::forward<Arguments>(arguments)...);
+        LimitNesting(node);
+        return node;
+    }
+    // Create for a node without operands (a literal, the world): it nests one level, within any
+    // limit, so its nesting is not walked.
+    template <class T, class... Arguments>
+    T& CreateLeaf(Arguments&&... arguments) {
+        static_assert(maximumNesting >= 1);
         const void* mark = holder.Arena().Top();
-        T* node = nullptr;
         try {
-            node = &holder.Create<T>(std::forward<Arguments>(arguments)...);
+            return holder.Create<T>(std::forward<Arguments>(arguments)...);
         } catch (...) {
             holder.Arena().ReleaseTo(mark);
             throw;
         }
-        LimitNesting(*node);
-        return *node;
     }
     static void LimitNesting(Expression& node);
 

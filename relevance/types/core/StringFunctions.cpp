@@ -5,6 +5,7 @@
 #include "foundation/text/charset/CaseMap.h"
 #include "foundation/text/strings/AutoUString.h"
 #include "foundation/text/strings/SharedUString.h"
+#include "foundation/text/strings/UStringBody.h"
 #include "foundation/text/textops/CharPositions.h"
 #include "foundation/text/transcoding/Transcoder.h"
 #include "relevance/engine/registry/NoSuchObject.h"
@@ -94,9 +95,13 @@ boolean EndsWith(const inspector_string& text, const inspector_string& suffix) {
 }
 
 inspector_string Concatenate(const inspector_string& a, const inspector_string& b) {
-    AutoUString<UTF8> joined = MakeUString(a.Text());
-    joined += b.Text();
-    return InspectorStringOver(std::move(joined));
+    // Both parts go straight into a body of the joined length.
+    const ConstData left = a.Bytes();
+    const ConstData right = b.Bytes();
+    UStringBody<UTF8> joined(a.Text().Encoding(), left.Size() + right.Size(), 0);
+    UStringBody<UTF8>::CopyUnits(joined.Get(), left.begin(), left.Size());
+    UStringBody<UTF8>::CopyUnits(joined.Get() + left.Size(), right.begin(), right.Size());
+    return InspectorStringOver(AutoUString<UTF8>(std::move(joined)));
 }
 
 inspector_string AsUppercase(const inspector_string& text) {

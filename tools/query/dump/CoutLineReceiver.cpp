@@ -9,6 +9,28 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+// Copies a piece into the stream's buffer when it fits there, as putc_unlocked does for one byte,
+// and answers whether it did. A stream that buffers by lines or not at all keeps no room in its
+// buffer between writes, so its pieces always go through fwrite, which flushes as it should.
+bool PutInBuffer(std::FILE* stream, const char* bytes, std::size_t size) {
+#ifdef __GLIBC__
+    if (static_cast<std::size_t>(stream->_IO_write_end - stream->_IO_write_ptr) < size)
+        return false;
+    std::memcpy(stream->_IO_write_ptr, bytes, size);
+    stream->_IO_write_ptr += size;
+    return true;
+#else
+    (void)stream;
+    (void)bytes;
+    (void)size;
+    return false;
+#endif
+}
+
+} // namespace
+
 CoutLineReceiver::CoutLineReceiver(const FileLocation& target, Creation creation) : target(target) {
     InitLineReceiver(creation);
     // A reader at a terminal waits for each line, and a file shows each line as it is finished;
@@ -97,16 +119,21 @@ void CoutLineReceiver::Receive(ConstData text) {
         size = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
     atLineStart = false;
     if (size == 0 || failed || closed) return;
+    std::FILE* stream = Stream();
+    if (PutInBuffer(stream, bytes, size)) return;
     errno = 0;
     // One thread writes the tool's output, so the stream's lock is not taken for each piece.
-    if (::fwrite_unlocked(bytes, 1, size, Stream()) != size) Fail(errno != 0 ? errno : EIO);
+    if (::fwrite_unlocked(bytes, 1, size, stream) != size) Fail(errno != 0 ? errno : EIO);
 }
 
 void CoutLineReceiver::ReceiveLineBreak(Range<std::uint64_t>) {
     atLineStart = true;
     if (failed || closed) return;
-    errno = 0;
-    if (::fputc_unlocked('\n', Stream()) == EOF) Fail(errno != 0 ? errno : EIO);
+    std::FILE* stream = Stream();
+    if (!PutInBuffer(stream, "\n", 1)) {
+        errno = 0;
+        if (::fputc_unlocked('\n', stream) == EOF) Fail(errno != 0 ? errno : EIO);
+    }
     if (flushEachLine) Flush();
 }
 
