@@ -169,6 +169,10 @@ std::vector<NestingForm> NestingForms() {
          [](std::size_t depth) { return Nested("(", "2", ") whose (it > 1)", depth); }, "2"},
         {"concatenation of casts",
          [](std::size_t depth) { return Nested("(\"a\" & ", "\"b\"", ") as string", depth); }, ""},
+        {"chains ending in nesting",
+         [](std::size_t depth) { return Nested("1 + 1 - 1 + (", "1", ")", depth); }, ""},
+        {"left-leaning sum", [](std::size_t depth) { return Nested("- (", "1", ") + 1", depth); },
+         ""},
     };
 }
 

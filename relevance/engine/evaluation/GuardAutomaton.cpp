@@ -37,6 +37,10 @@ bool PhraseIs(ConstData phrase, const char* word) {
 
 void GuardAutomaton::LimitNesting(Expression& node) {
     node.ComputeNesting();
+    CheckNesting(node);
+}
+
+void GuardAutomaton::CheckNesting(const Expression& node) {
     if (node.Nesting() > maximumNesting) throw ExpressionTooDeeplyNested();
 }
 
@@ -191,7 +195,7 @@ void GuardAutomaton::ExecuteBinaryOperator() {
     const ExtendedBinaryOperator op = operators.Top();
     auto [left, right] = PopPair();
     if (op.reversed) std::swap(left, right);
-    expressions.Push(&Create<BinaryOperatorExpression>(left, right, op.id));
+    expressions.Push(&CreateOver<BinaryOperatorExpression>(left, right, op.id));
     operators.Pop();
     if (op.negated) UnaryNot();
 }
@@ -211,17 +215,17 @@ void GuardAutomaton::BinaryBar() {
 
 void GuardAutomaton::BinaryMinus() {
     auto [left, right] = PopPair();
-    expressions.Push(&Create<BinaryOperatorExpression>(left, right, BinaryOperatorID::minus));
+    expressions.Push(&CreateOver<BinaryOperatorExpression>(left, right, BinaryOperatorID::minus));
 }
 
 void GuardAutomaton::BinaryAnd() {
     auto [left, right] = PopPair();
-    expressions.Push(&Create<AndExpression>(left, right));
+    expressions.Push(&CreateOver<AndExpression>(left, right));
 }
 
 void GuardAutomaton::BinaryOr() {
     auto [left, right] = PopPair();
-    expressions.Push(&Create<OrExpression>(left, right));
+    expressions.Push(&CreateOver<OrExpression>(left, right));
 }
 
 void GuardAutomaton::MakePair() {

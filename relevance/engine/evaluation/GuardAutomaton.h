@@ -75,6 +75,14 @@ private:
         LimitNesting(node);
         return node;
     }
+    // Create for a node of two operands, which are its only direct sub-nodes.
+    template <class T, class... Arguments>
+    T& CreateOver(Expression* left, Expression* right, Arguments&&... arguments) {
+        T& node = CreateLeaf<T>(left, right, std::forward<Arguments>(arguments)...);
+        node.ComputeNesting(*left, *right);
+        CheckNesting(node);
+        return node;
+    }
     // Create for a node without operands (a literal, the world): it nests one level, within any
     // limit, so its nesting is not walked.
     template <class T, class... Arguments>
@@ -89,6 +97,8 @@ private:
         }
     }
     static void LimitNesting(Expression& node);
+    // Throws ExpressionTooDeeplyNested when the node's nesting is past the limit.
+    static void CheckNesting(const Expression& node);
 
     Expression& PopOperand();
     Expression& TopOperand() const { return *expressions.Top(); }

@@ -12,6 +12,7 @@
 #include "relevance/engine/registry/GuardType.h"
 #include "relevance/engine/registry/TypeRegistry.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -109,6 +110,14 @@ void Expression::ComputeNesting() {
     } visitor(*this);
     Accept(visitor);
     nesting = visitor.deepest;
+}
+
+void Expression::ComputeNesting(const Expression& first, const Expression& second) {
+    const Expression* chained = ChainedOperand();
+    const auto depth = [chained](const Expression& operand) {
+        return operand.Nesting() + (&operand == chained ? 0 : 1);
+    };
+    nesting = std::max({std::uint32_t{1}, depth(first), depth(second)});
 }
 
 std::vector<const Expression*> Expression::GetLeaf() const {

@@ -100,6 +100,9 @@ public:
     // node's own level. Set by ComputeNesting from the operands' own nesting.
     std::uint32_t Nesting() const { return nesting; }
     void ComputeNesting();
+    // The same for a node whose direct sub-nodes are exactly `first` and `second`, without
+    // walking them.
+    void ComputeNesting(const Expression& first, const Expression& second);
     // The current value, null when there is none.
     const void* Value() const { return value.Object(); }
     bool HasValue() const { return value.HasObject(); }

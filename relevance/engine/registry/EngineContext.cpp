@@ -2,13 +2,19 @@
 // thread_local pointer, usable from any static initialiser), and linking on the owner thread.
 #include "relevance/engine/registry/EngineContext.h"
 
-#include "relevance/engine/errors/EngineErrors.h"
 #include "relevance/engine/registry/RegistryErrors.h"
 #include "relevance/engine/registry/TypeRegistry.h"
 
 namespace {
 
 thread_local EngineContext* currentEngineContext = nullptr;
+
+// Made on first use; inlined where the current context is looked up, which the engine does for
+// every node it binds.
+EngineContext& GlobalContext() {
+    static EngineContext global;
+    return global;
+}
 
 } // namespace
 
@@ -49,18 +55,16 @@ EngineContextMaintainer::~EngineContextMaintainer() {
 }
 
 EngineContext* EngineContextMaintainer::TheGlobalEngineContext() {
-    static EngineContext global;
-    return &global;
+    return &GlobalContext();
 }
 
 EngineContext* EngineContextMaintainer::Current() {
-    return currentEngineContext != nullptr ? currentEngineContext : TheGlobalEngineContext();
+    return currentEngineContext != nullptr ? currentEngineContext : &GlobalContext();
 }
 
 EngineContext& GetEngineContext() {
-    EngineContext* context = EngineContextMaintainer::Current();
-    if (context == nullptr) throw NoEngineContext();
-    return *context;
+    EngineContext* context = currentEngineContext;
+    return context != nullptr ? *context : GlobalContext();
 }
 
 void Set_Inspector_Blacklist(const UStringRef<UTF8>& text, InspectorBlacklistLog* log,

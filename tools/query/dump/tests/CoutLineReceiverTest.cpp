@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -74,6 +75,30 @@ TEST_F(CoutLineReceiverTest, WritesPiecesAsTheyCome) {
     };
     for (const PieceCase& c : cases)
         EXPECT_EQ(Written(c.prefix, c.pieces), c.expected) << c.name;
+}
+
+// Pieces that fit what is left of the stream's buffer are copied into it, the others are handed
+// to the stream: over many buffers' worth of pieces of every size, pieces that straddle the
+// buffer's end and pieces larger than a whole buffer, the bytes still arrive in order.
+TEST_F(CoutLineReceiverTest, PiecesOfEverySizeArriveInOrderAcrossTheStreamBuffer) {
+    std::vector<std::string> pieces;
+    std::string expected;
+    for (std::size_t size = 1; size <= 400; ++size) {
+        pieces.push_back(std::string(size, static_cast<char>('a' + size % 26)));
+        expected += pieces.back();
+        if (size % 97 == 0) {
+            pieces.push_back(std::string(3 * BUFSIZ + size, static_cast<char>('0' + size % 10)));
+            expected += pieces.back();
+        }
+        if (size % 150 == 0) {
+            pieces.push_back("\n");
+            expected += "\n";
+        }
+    }
+    pieces.push_back(std::string("cut\0here", 8));
+    pieces.push_back("\n");
+    expected += "cut\n";
+    EXPECT_EQ(Written("", pieces), expected);
 }
 
 TEST_F(CoutLineReceiverTest, TruncatesAnExistingFileAndFlushesAtLineBreaks) {
