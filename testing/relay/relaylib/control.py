@@ -66,6 +66,7 @@ class ControlServer:
         self.relay, self.listener = relay, listener
         # 0 for a Unix socket (the state file names its path instead).
         self.port = listener.getsockname()[1] if listener.family == socket.AF_INET else 0
+        self._stop_after_reply = threading.Event()
 
     def serve(self):
         while not self.relay.stopping.is_set():
@@ -89,6 +90,8 @@ class ControlServer:
                     continue
                 stream.write(("\n".join(lines) + "\n").encode("ascii"))
                 stream.flush()
+                if self._stop_after_reply.is_set():
+                    self.relay.stopping.set()
 
     def execute(self, line):
         """The reply lines to one command line."""
@@ -187,7 +190,9 @@ class ControlServer:
         return {}, []
 
     def command_stop(self, pairs):
-        self.relay.stopping.set()
+        # The relay stops once the reply is written (see _converse): its main thread ends the
+        # process as soon as it sees the stop, which would cut a later reply off.
+        self._stop_after_reply.set()
         return {}, []
 
 

@@ -8,10 +8,12 @@ import socket
 import stat
 import subprocess
 import tempfile
+import threading
 import time
+import types
 import unittest
 
-from relaylib import wire
+from relaylib import control, wire
 from tests import support
 
 
@@ -171,3 +173,32 @@ class ProgramTest(unittest.TestCase):
         for word in (b"agent-udp-port", b"Content-Length", b"--tls"):
             self.assertIn(word, serve.stdout)
         self.assertIn(b"reset-accept", zelrelay("ctl", "--help").stdout)
+
+
+class ControlStopTest(unittest.TestCase):
+    """A stop takes effect only once its reply is on its way: the relay's main thread ends the
+    process as soon as it sees the stop, which would cut off a reply written after it."""
+
+    def test_the_reply_to_stop_is_sent_before_the_relay_is_told_to_stop(self):
+        ours, theirs = socket.socketpair()
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(ours.close)
+        self.addCleanup(listener.close)
+        sent_when_stopped = []
+
+        class Stopping(threading.Event):
+            def set(inner):
+                ours.setblocking(False)
+                try:
+                    sent_when_stopped.append(ours.recv(100))
+                except BlockingIOError:
+                    sent_when_stopped.append(b"")
+                super().set()
+
+        relay = types.SimpleNamespace(stopping=Stopping())
+        ours.sendall(b"ping\nstop\n")
+        ours.shutdown(socket.SHUT_WR)
+        control.ControlServer(relay, listener)._converse(theirs)
+        self.assertTrue(relay.stopping.is_set())
+        self.assertEqual(sent_when_stopped, [b"ok\nok\n"])
+
