@@ -21,7 +21,10 @@
 #   longest shard, which ends the whole run, is shorter.
 #   PROGRAM: the executable's tests run built programs end to end (the agent against the loopback
 #   relay, the X programs under a test's own X server), for seconds to minutes each. It is built
-#   in every tree that builds tests, but CTest runs it only where ZEL_RUN_PROGRAM_TESTS is on.
+#   and run only where ZEL_RUN_PROGRAM_TESTS is on (no target is made elsewhere: a folder's
+#   settings for it go under if(TARGET name)). There each of its files is compiled on its own,
+#   outside the unity batches, which finds a file that builds only after another one of its batch,
+#   as the release tree's builds of single files do for every other test file.
 
 set(ZEL_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as under CTest")
 option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its own" OFF)
@@ -31,8 +34,8 @@ set(zel_test_environment "TZ=UTC;LC_ALL=C.UTF-8")
 # most of a whole test run, and one tree proves what the other would: CI runs them in the debug
 # tree alone (the release preset turns this off), where the programs run under AddressSanitizer
 # and UndefinedBehaviorSanitizer, so that a memory or undefined-behaviour fault that a run of the
-# program meets stops it there, which the release build would pass over. The release tree still
-# compiles every program test, file by file, and runs the unit tests of the same folders; and
+# program meets stops it there, which the release build would pass over. A tree that does not run
+# them does not build them either; the release tree runs the unit tests of the same folders, and
 # what ships, the release programs, runs end to end in CI through the README's check (the agent
 # registering, gathering, downloading, running and reporting an action).
 option(ZEL_RUN_PROGRAM_TESTS "Run the program tests (zel_add_tests PROGRAM) under CTest" ON)
@@ -154,7 +157,13 @@ function(zel_add_tests)
         return()
     endif()
     cmake_parse_arguments(ARG "PROGRAM" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
+    if(ARG_PROGRAM AND NOT ZEL_RUN_PROGRAM_TESTS)
+        return()
+    endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
+    if(ARG_PROGRAM)
+        set_target_properties(${ARG_NAME} PROPERTIES UNITY_BUILD OFF)
+    endif()
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zel_testing GTest::gmock GTest::gtest_main)
     zel_source_relative(data "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     target_compile_definitions(${ARG_NAME} PRIVATE ZEL_TEST_DATA_DIR="${data}")
@@ -171,9 +180,6 @@ function(zel_add_tests)
         # A unity batch includes each test file, and GCC then takes a test's fixture in the file's
         # anonymous namespace for one declared in a header. Builds of single files keep the check.
         target_compile_options(${ARG_NAME} PRIVATE -Wno-subobject-linkage)
-    endif()
-    if(ARG_PROGRAM AND NOT ZEL_RUN_PROGRAM_TESTS)
-        return()
     endif()
     if(ZEL_TEST_EACH_CASE)
         gtest_discover_tests(${ARG_NAME}
