@@ -19,6 +19,14 @@
 #   SHARDS n: this executable's number of shards instead of ZEL_TEST_SHARDS, for one whose tests
 #   mostly wait (on programs it starts, on their timers): more of them wait side by side, and its
 #   longest shard, which ends the whole run, is shorter.
+#   Each shard takes a slot of one of two kinds of the test presets' resources
+#   (cmake/test-resources.json): a program test's shard a "waiting" one, any other a "working"
+#   one. Program tests spend most of their time waiting on the programs they start, the others
+#   mostly compute: CTest runs up to sixteen program shards side by side with up to six others,
+#   so that the long program shards start at once without holding every slot (those others
+#   fill the processors meanwhile) and the computing shards do not crowd a small machine's
+#   processors until tests that time their programs miss their deadlines. A plain `ctest`
+#   without the presets' resource file runs them by its -j alone.
 #   PROGRAM: the executable's tests run built programs end to end (the agent against the loopback
 #   relay, the X programs under a test's own X server), for seconds to minutes each. It is built
 #   and run only where ZEL_RUN_PROGRAM_TESTS is on (no target is made elsewhere: a folder's
@@ -181,11 +189,15 @@ function(zel_add_tests)
         # anonymous namespace for one declared in a header. Builds of single files keep the check.
         target_compile_options(${ARG_NAME} PRIVATE -Wno-subobject-linkage)
     endif()
+    set(slot working)
+    if(ARG_PROGRAM)
+        set(slot waiting)
+    endif()
     if(ZEL_TEST_EACH_CASE)
         gtest_discover_tests(${ARG_NAME}
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60
-            PROPERTIES ENVIRONMENT "${zel_test_environment}")
+            PROPERTIES ENVIRONMENT "${zel_test_environment}" RESOURCE_GROUPS "${slot}:1")
         return()
     endif()
     set(shards ${ZEL_TEST_SHARDS})
@@ -198,6 +210,7 @@ function(zel_add_tests)
         add_test(NAME "${test}" COMMAND ${ARG_NAME})
         set_tests_properties("${test}" PROPERTIES
             TIMEOUT ${ZEL_TEST_TIMEOUT}
+            RESOURCE_GROUPS "${slot}:1"
             ENVIRONMENT
             "${zel_test_environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
         if(ARG_COST)
