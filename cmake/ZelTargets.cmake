@@ -29,10 +29,11 @@
 #   without the presets' resource file runs them by its -j alone.
 #   PROGRAM: the executable's tests run built programs end to end (the agent against the loopback
 #   relay, the X programs under a test's own X server), for seconds to minutes each. It is built
-#   and run only where ZEL_RUN_PROGRAM_TESTS is on (no target is made elsewhere: a folder's
-#   settings for it go under if(TARGET name)). There each of its files is compiled on its own,
-#   outside the unity batches, which finds a file that builds only after another one of its batch,
-#   as the release tree's builds of single files do for every other test file.
+#   and run only where ZEL_RUN_PROGRAM_TESTS is on; elsewhere its target stays out of the default
+#   build (EXCLUDE_FROM_ALL), so that the tree's target graph and its layer check still hold it.
+#   Where it is built, each of its files is compiled on its own, outside the unity batches, which
+#   finds a file that builds only after another one of its batch, as the release tree's builds of
+#   single files do for every other test file.
 
 set(ZEL_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as under CTest")
 option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its own" OFF)
@@ -43,7 +44,7 @@ set(zel_test_environment "TZ=UTC;LC_ALL=C.UTF-8")
 # tree alone (the release preset turns this off), where the programs run under AddressSanitizer
 # and UndefinedBehaviorSanitizer, so that a memory or undefined-behaviour fault that a run of the
 # program meets stops it there, which the release build would pass over. A tree that does not run
-# them does not build them either; the release tree runs the unit tests of the same folders, and
+# them does not build them either (unless asked for by name); the release tree runs the unit tests of the same folders, and
 # what ships, the release programs, runs end to end in CI through the README's check (the agent
 # registering, gathering, downloading, running and reporting an action).
 option(ZEL_RUN_PROGRAM_TESTS "Run the program tests (zel_add_tests PROGRAM) under CTest" ON)
@@ -165,10 +166,11 @@ function(zel_add_tests)
         return()
     endif()
     cmake_parse_arguments(ARG "PROGRAM" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
+    set(exclude "")
     if(ARG_PROGRAM AND NOT ZEL_RUN_PROGRAM_TESTS)
-        return()
+        set(exclude EXCLUDE_FROM_ALL)
     endif()
-    add_executable(${ARG_NAME} ${ARG_SOURCES})
+    add_executable(${ARG_NAME} ${exclude} ${ARG_SOURCES})
     if(ARG_PROGRAM)
         set_target_properties(${ARG_NAME} PROPERTIES UNITY_BUILD OFF)
     endif()
@@ -192,6 +194,9 @@ function(zel_add_tests)
     set(slot working)
     if(ARG_PROGRAM)
         set(slot waiting)
+    endif()
+    if(ARG_PROGRAM AND NOT ZEL_RUN_PROGRAM_TESTS)
+        return()
     endif()
     if(ZEL_TEST_EACH_CASE)
         gtest_discover_tests(${ARG_NAME}
