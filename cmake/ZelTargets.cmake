@@ -19,9 +19,21 @@
 #   SHARDS n: this executable's number of shards instead of ZEL_TEST_SHARDS, for one whose tests
 #   mostly wait (on programs it starts, on their timers): more of them wait side by side, and its
 #   longest shard, which ends the whole run, is shorter.
+#   Each shard takes a slot of one of two kinds of the test presets' resources
+#   (cmake/test-resources.json): a program test's shard a "waiting" one, any other a "working"
+#   one. Program tests spend most of their time waiting on the programs they start, the others
+#   mostly compute: CTest runs up to sixteen program shards side by side with up to four others,
+#   so that the long program shards start at once without holding every slot (those others
+#   fill the processors meanwhile) and the computing shards do not crowd a small machine's
+#   processors until tests that time their programs miss their deadlines. A plain `ctest`
+#   without the presets' resource file runs them by its -j alone.
 #   PROGRAM: the executable's tests run built programs end to end (the agent against the loopback
 #   relay, the X programs under a test's own X server), for seconds to minutes each. It is built
-#   in every tree that builds tests, but CTest runs it only where ZEL_RUN_PROGRAM_TESTS is on.
+#   and run only where ZEL_RUN_PROGRAM_TESTS is on; elsewhere its target stays out of the default
+#   build (EXCLUDE_FROM_ALL), so that the tree's target graph and its layer check still hold it.
+#   Where it is built, each of its files is compiled on its own, outside the unity batches, which
+#   finds a file that builds only after another one of its batch, as the release tree's builds of
+#   single files do for every other test file.
 
 set(ZEL_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as under CTest")
 option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its own" OFF)
@@ -31,8 +43,8 @@ set(zel_test_environment "TZ=UTC;LC_ALL=C.UTF-8")
 # most of a whole test run, and one tree proves what the other would: CI runs them in the debug
 # tree alone (the release preset turns this off), where the programs run under AddressSanitizer
 # and UndefinedBehaviorSanitizer, so that a memory or undefined-behaviour fault that a run of the
-# program meets stops it there, which the release build would pass over. The release tree still
-# compiles every program test, file by file, and runs the unit tests of the same folders; and
+# program meets stops it there, which the release build would pass over. A tree that does not run
+# them does not build them either (unless asked for by name); the release tree runs the unit tests of the same folders, and
 # what ships, the release programs, runs end to end in CI through the README's check (the agent
 # registering, gathering, downloading, running and reporting an action).
 option(ZEL_RUN_PROGRAM_TESTS "Run the program tests (zel_add_tests PROGRAM) under CTest" ON)
@@ -154,7 +166,14 @@ function(zel_add_tests)
         return()
     endif()
     cmake_parse_arguments(ARG "PROGRAM" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
-    add_executable(${ARG_NAME} ${ARG_SOURCES})
+    set(exclude "")
+    if(ARG_PROGRAM AND NOT ZEL_RUN_PROGRAM_TESTS)
+        set(exclude EXCLUDE_FROM_ALL)
+    endif()
+    add_executable(${ARG_NAME} ${exclude} ${ARG_SOURCES})
+    if(ARG_PROGRAM)
+        set_target_properties(${ARG_NAME} PROPERTIES UNITY_BUILD OFF)
+    endif()
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} zel_testing GTest::gmock GTest::gtest_main)
     zel_source_relative(data "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     target_compile_definitions(${ARG_NAME} PRIVATE ZEL_TEST_DATA_DIR="${data}")
@@ -172,6 +191,10 @@ function(zel_add_tests)
         # anonymous namespace for one declared in a header. Builds of single files keep the check.
         target_compile_options(${ARG_NAME} PRIVATE -Wno-subobject-linkage)
     endif()
+    set(slot working)
+    if(ARG_PROGRAM)
+        set(slot waiting)
+    endif()
     if(ARG_PROGRAM AND NOT ZEL_RUN_PROGRAM_TESTS)
         return()
     endif()
@@ -179,7 +202,7 @@ function(zel_add_tests)
         gtest_discover_tests(${ARG_NAME}
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60
-            PROPERTIES ENVIRONMENT "${zel_test_environment}")
+            PROPERTIES ENVIRONMENT "${zel_test_environment}" RESOURCE_GROUPS "${slot}:1")
         return()
     endif()
     set(shards ${ZEL_TEST_SHARDS})
@@ -192,6 +215,7 @@ function(zel_add_tests)
         add_test(NAME "${test}" COMMAND ${ARG_NAME})
         set_tests_properties("${test}" PROPERTIES
             TIMEOUT ${ZEL_TEST_TIMEOUT}
+            RESOURCE_GROUPS "${slot}:1"
             ENVIRONMENT
             "${zel_test_environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
         if(ARG_COST)

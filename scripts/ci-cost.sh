@@ -3,6 +3,7 @@
 # .ci/run, each in a fresh clone and pinned to two cores with taskset.
 #
 #   scripts/ci-cost.sh [--cores LIST] [--ref COMMIT] [--debug-build] [--keep] [--keep-going]
+#                      [--save DIR]
 #
 # The cold run starts from an empty ccache of its own (CCACHE_DIR in a temporary folder, so the
 # developer's cache is neither read nor wiped); the warm run is a second fresh clone in another
@@ -14,6 +15,9 @@
 #   --keep          keep the clones and the cache folder (printed at the end)
 #   --keep-going    a failing ctest is reported in the log and the run goes on, so that a test that
 #                   fails now and then does not leave a run without its figures
+#   --save DIR      copy each run's log (every line stamped with the minutes and seconds since the
+#                   run's start), its build trees' ninja logs and ctest cost data to DIR, so that
+#                   where the time goes can be read after the clones are gone
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cores=0,1
@@ -21,6 +25,7 @@ ref=HEAD
 steps=ci
 keep=0
 keep_going=0
+save=
 while (($#)); do
     case "$1" in
     --cores) cores="$2"; shift 2 ;;
@@ -28,7 +33,9 @@ while (($#)); do
     --debug-build) steps=debug; shift ;;
     --keep) keep=1; shift ;;
     --keep-going) keep_going=1; shift ;;
-    *) echo "usage: $0 [--cores LIST] [--ref COMMIT] [--debug-build] [--keep] [--keep-going]" >&2
+    --save) save="$(mkdir -p "$2" && cd "$2" && pwd)"; shift 2 ;;
+    *) echo "usage: $0 [--cores LIST] [--ref COMMIT] [--debug-build] [--keep] [--keep-going]" \
+            "[--save DIR]" >&2
        exit 2 ;;
     esac
 done
@@ -68,6 +75,29 @@ run_steps() {
     fi
 }
 
+# stamp: each line of the input, after the minutes and seconds since it started.
+stamp() {
+    local start=$EPOCHSECONDS line t
+    while IFS= read -r line; do
+        t=$((EPOCHSECONDS - start))
+        printf '[%3d:%02d] %s\n' $((t / 60)) $((t % 60)) "$line"
+    done
+}
+
+# save_results NAME DIR: the run's log, ninja logs and ctest cost data, to the --save folder.
+save_results() {
+    [[ -n "$save" ]] || return 0
+    cp "$work/$1.log" "$save/$1.log"
+    local tree
+    for tree in "$2"/build/*/; do
+        tree="$(basename "$tree")"
+        [[ -f "$2/build/$tree/.ninja_log" ]] && cp "$2/build/$tree/.ninja_log" "$save/$1-$tree.ninja_log"
+        [[ -f "$2/build/$tree/Testing/Temporary/CTestCostData.txt" ]] &&
+            cp "$2/build/$tree/Testing/Temporary/CTestCostData.txt" "$save/$1-$tree.CTestCostData.txt"
+    done
+    return 0
+}
+
 # measure NAME: one fresh clone, the steps under taskset, its times and ccache figures.
 measure() {
     local name="$1" dir="$work/$1" log="$work/$1.log"
@@ -78,11 +108,13 @@ measure() {
     local TIMEFORMAT="%R %U %S"
     local times
     times="$( { time (taskset -c "$cores" bash -c "$(declare -f run_steps); steps=$steps; run_steps $dir" \
-        >"$log" 2>&1) ; } 2>&1 )" || {
+        2>&1 | stamp >"$log") ; } 2>&1 )" || {
+        save_results "$name" "$dir"
         echo "$name run failed; its log: $log" >&2
         keep=1
         exit 1
     }
+    save_results "$name" "$dir"
     read -r wall user sys <<<"$times"
     printf '%-5s wall %6.1f min   CPU %6.1f min (user %.0f s, sys %.0f s)\n' "$name" \
         "$(bc -l <<<"$wall/60")" "$(bc -l <<<"($user+$sys)/60")" "$user" "$sys"
