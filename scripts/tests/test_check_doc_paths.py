@@ -3,18 +3,16 @@
 Run: python3 -m unittest discover -s scripts/tests (CTest runs it as layer_check_selftest).
 """
 
-import importlib.util
 import os
 import subprocess
 import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CHECK = os.path.join(os.path.dirname(HERE), "check-doc-paths.py")
-_spec = importlib.util.spec_from_file_location("check_doc_paths", CHECK)
-check_doc_paths = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(check_doc_paths)
+from script_loader import load_script, script_path
+
+CHECK = script_path("check-doc-paths.py")
+check_doc_paths = load_script("check-doc-paths.py", "check_doc_paths")
 
 # The fixture tree: a few folders and files at the root and in one folder with its own guide.
 TREE = ["agent/client/ServiceLoop.h", "agent/client/tests/ZELClientProgramTest.cpp",

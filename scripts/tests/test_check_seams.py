@@ -3,18 +3,16 @@
 Run: python3 -m unittest discover -s scripts/tests (CTest runs it as layer_check_selftest).
 """
 
-import importlib.util
 import os
 import subprocess
 import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CHECK = os.path.join(os.path.dirname(HERE), "check-seams.py")
-_spec = importlib.util.spec_from_file_location("check_seams", CHECK)
-check_seams = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(check_seams)
+from script_loader import load_script, script_path
+
+CHECK = script_path("check-seams.py")
+check_seams = load_script("check-seams.py", "check_seams")
 
 
 def listed(source):
