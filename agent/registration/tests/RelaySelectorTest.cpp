@@ -367,10 +367,11 @@ TEST_F(RegisterAgentTest, DelayedStartRestartsASelectionUnderWay) {
     EXPECT_EQ(Registrations(*relay_).size(), before);
 }
 
-// A relay that answers garbage or breaks the connection (the registration reply has no body, so
-// the faults that cut or pad a body do not apply): every attempt fails and is retried on the
-// selection's schedule, round after round, until the agent stops; nothing is taken for a
-// registration.
+// A relay that answers garbage or breaks the connection: every attempt fails and is retried on
+// the selection's schedule, round after round, until the agent stops; nothing is taken for a
+// registration. The answer carries a body here, so that a reset after the head or in the body
+// always cuts it: a reset after a whole answer of no body would leave a complete answer, taken
+// or lost as the reset happens to overtake it. The faults that pad a body do not apply.
 struct RelayFault {
     const char* name;
     const char* kind;
@@ -380,6 +381,10 @@ struct RelayFault {
 class RegisterAgentFaultTest : public RegisterAgentTest,
                                public ::testing::WithParamInterface<RelayFault> {
 protected:
+    void SetUp() override {
+        RegisterAgentTest::SetUp();
+        relay_->Set("marker", "Content1");
+    }
     void TearDown() override {
         relay_->ClearFaults();
         RegisterAgentTest::TearDown();
@@ -392,11 +397,17 @@ TEST_P(RegisterAgentFaultTest, EveryRoundFailsAndIsRetriedAfterThePause) {
     sleeper.clock = &selection.now;
     sleeper.stopAfter = 3 * cRegistrationRoundPauseMilliseconds;
     const std::size_t before = relay_->Requests().size();
-    EXPECT_FALSE(Run());
+    EXPECT_FALSE(Run()) << ::testing::PrintToString(selection.log);
     EXPECT_EQ(sleeper.slept, 3 * cRegistrationRoundPauseMilliseconds);
     EXPECT_GE(relay_->Requests().size(), before + 2);
     EXPECT_EQ(options().ComputerId(), 0u);
     EXPECT_FALSE(busy);
+}
+
+// The same answer without a fault registers: the rounds above fail for their fault alone.
+TEST_F(RegisterAgentFaultTest, TheAnswerWithABodyRegistersWithoutAFault) {
+    ASSERT_TRUE(Run()) << ::testing::PrintToString(selection.log);
+    EXPECT_NE(options().ComputerId(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -214,7 +214,8 @@ class Relay:
             record.update(event="relay-error", relay_error=traceback.format_exc())
         body = record.pop("_body", b"")
         plain = record.pop("_plain", None)
-        self.log.add(record, body, plain, finished=record.pop("_finishing", False))
+        self.log.add(record, body, plain, finished=record.pop("_finishing", False),
+                     number=record.pop("_number", None))
         try:
             ending()
         except OSError:
@@ -256,6 +257,7 @@ class Relay:
         except (http.ClientGone, ConnectionError, socket.timeout, ssl.SSLError):
             connection.close()
             raise
+        record["_number"] = self.log.reserve()
         if isinstance(connection, ssl.SSLSocket):
             request.tls = True
             request.peer_certificate = connection.getpeercert(binary_form=True)

@@ -2,6 +2,7 @@
 uploads it holds and the request log. Every piece is shared by the connection threads and the
 control port and guarded by its own lock."""
 
+import bisect
 import hashlib
 import json
 import os
@@ -204,6 +205,7 @@ class Log:
         self._added = threading.Condition(self._lock)
         self._finishing = 0
         self._records = []
+        self._numbered = 0
         self._errors = []
         self._stream = open(path, "a", encoding="utf-8")
 
@@ -214,14 +216,26 @@ class Log:
         with self._lock:
             self._finishing += 1
 
-    def add(self, record, body=b"", plain=None, finished=False):
-        """Logs the record with a copy of the body and, for a report the relay opened, of its
-        plain text."""
+    def reserve(self):
+        """The record number of a request just read. Requests are numbered and listed in the
+        order they were read, not in the order their replies end: a client that sends a request
+        only once the last reply has reached it finds its requests in the order it sent them,
+        even when the relay's thread for the earlier one logs it late."""
+        with self._lock:
+            self._numbered += 1
+            return self._numbered
+
+    def add(self, record, body=b"", plain=None, finished=False, number=None):
+        """Logs the record, under the number reserved for its request or a new one, with a copy
+        of the body and, for a report the relay opened, of its plain text."""
         with self._lock:
             if finished:
                 self._finishing -= 1
                 self._added.notify_all()
-            record = dict(record, number=len(self._records) + 1, time=round(time.time(), 3))
+            if number is None:
+                self._numbered += 1
+                number = self._numbered
+            record = dict(record, number=number, time=round(time.time(), 3))
             if body and not self._stream.closed:
                 copy = os.path.join(self.bodies, f"{record['number']}.body")
                 with open(copy, "wb") as stream:
@@ -235,7 +249,7 @@ class Log:
                 record.update(plain_sha256=hashlib.sha256(plain).hexdigest(), plain_file=copy)
             if record.get("relay_error"):
                 self._errors.append(record["relay_error"])
-            self._records.append(record)
+            bisect.insort(self._records, record, key=lambda r: r["number"])
             if not self._stream.closed:  # not a connection that ended as the relay stopped
                 self._stream.write(json.dumps(record, ensure_ascii=False, sort_keys=True) + "\n")
                 self._stream.flush()

@@ -1,6 +1,7 @@
 """The relay's faults, as a raw client sees them, and how they match requests and run out."""
 
 import socket
+import threading
 import time
 
 from tests import support
@@ -141,6 +142,24 @@ class FaultTableTest(support.RelayCase):
         self.assertIsNone(bounded.error)
         self.assertGreaterEqual(bounded.elapsed, 0.35)
         self.assertLess(bounded.elapsed, 4.0)
+
+    def test_requests_are_listed_in_the_order_they_were_read(self):
+        # The first request's reply is held back; the second is read after it and answered
+        # first. The log lists them as they came in, whichever reply ended first.
+        self.control("fault match=/relay-chain-version kind=delay-head ms=3000 count=1")
+        before = len(self.relay.log.records())
+        held = threading.Thread(target=Seen, args=(self.port, "/relay-chain-version?Version=1"))
+        held.start()
+        deadline = time.monotonic() + 20
+        while self.control("faults") != ["ok count=0"] and time.monotonic() < deadline:
+            time.sleep(0.01)  # until the first request is read and its fault taken
+        self.assertEqual(Seen(self.port, POLL).response.status, 200)
+        held.join()
+        records = self.relay.log.records()[before:]
+        self.assertEqual([r["path"] for r in records],
+                         ["/relay-chain-version", "/cgi-bin/vavoravozovu/clientregister.exe"])
+        self.assertEqual([r.get("fault") for r in records], ["delay-head", None])
+        self.assertLess(records[0]["number"], records[1]["number"])
 
     def test_faults_run_out_after_their_count_or_stay_always(self):
         self.control("fault match=RequestType=FetchCommands kind=status count=2")

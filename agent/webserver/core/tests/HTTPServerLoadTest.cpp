@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -168,21 +169,29 @@ protected:
     }
     // Opens `count` connections of `kind` into `connections` in groups, each group's handshakes
     // done before the next connects, as peers that start their handshakes when they connect: the
-    // server gives a handshake only a few seconds.
+    // server gives a handshake only a few seconds. `requests` gives the n-th connection of the
+    // call its requests. Meanwhile every connection already open goes on as a peer would, its
+    // request sent once its handshake is done: one left idle until the last group is open would
+    // meet the server's read time-out on a slow machine, which is not what is tested here.
     void OpenHandshaken(std::vector<std::unique_ptr<Connection>>& connections,
-                        Connection::Kind kind, int count) {
+                        Connection::Kind kind, int count,
+                        const std::function<std::vector<const Expected*>(int)>& requests = {}) {
         constexpr int cGroup = 50;
         for (int opened = 0; opened < count;) {
             const std::size_t first = connections.size();
-            for (int i = 0; i < cGroup && opened < count; ++i, ++opened)
+            for (int i = 0; i < cGroup && opened < count; ++i, ++opened) {
                 connections.push_back(Open(kind));
+                if (requests) connections.back()->requests = requests(opened);
+            }
             const auto end = Clock::now() + std::chrono::seconds(30);
             for (bool waiting = true; waiting && Clock::now() < end;) {
                 waiting = false;
                 std::vector<pollfd> entries;
-                for (std::size_t i = first; i < connections.size(); ++i) {
+                const auto now = Clock::now();
+                for (std::size_t i = 0; i < connections.size(); ++i) {
                     Connection& c = *connections[i];
-                    if (c.failed || Handshaken(c, Clock::now())) continue;
+                    Pump(c, now);
+                    if (i < first || c.failed || c.handshaken) continue;
                     waiting = true;
                     entries.push_back({c.fd, POLLIN, 0});
                 }
@@ -236,13 +245,12 @@ protected:
 TEST_F(HTTPServerLoadTest, AThousandConnectionsBesideSlowPeersAllComeWhole) {
     Start();
     std::vector<std::unique_ptr<Connection>> connections;
-    OpenHandshaken(connections, Connection::Kind::Fetcher, 1000);
-    for (std::size_t i = 0; i < 1000; ++i)
-        // Two requests each on the kept-alive connection, the files in turn.
-        connections[i]->requests = {&files[i % 4], &files[(i + 1) % 4]};
-    OpenHandshaken(connections, Connection::Kind::SlowReader, 50);
-    for (std::size_t i = 1000; i < 1050; ++i)
-        connections[i]->requests = {&files[1]};
+    // Two requests each on the kept-alive connection, the files in turn.
+    OpenHandshaken(connections, Connection::Kind::Fetcher, 1000, [this](int i) {
+        return std::vector<const Expected*>{&files[i % 4], &files[(i + 1) % 4]};
+    });
+    OpenHandshaken(connections, Connection::Kind::SlowReader, 50,
+                   [this](int) { return std::vector<const Expected*>{&files[1]}; });
     OpenHandshaken(connections, Connection::Kind::Slowloris, 50);
     Drive(connections, std::chrono::seconds(240));
 

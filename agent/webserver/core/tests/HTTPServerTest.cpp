@@ -445,8 +445,10 @@ TEST_F(HTTPServerTest, HandshakesInProgressHaveTheirOwnCap) {
     Send(waiting, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n");
     EXPECT_FALSE(Readable(waiting, 1000)) << "accepted beyond the handshake cap";
     EXPECT_EQ(StatusLine(ReadResponse(waiting, 20000)), "HTTP/1.1 200 OK");
+    // The first silent one to time out frees a handshake place and lets the waiting one in; the
+    // other, made a moment later, times out a moment later, perhaps after that answer.
     for (const int fd : silent)
-        EXPECT_TRUE(ClosedByServer(fd, 0));
+        EXPECT_TRUE(ClosedByServer(fd, 10000));
 }
 
 } // namespace
