@@ -30,12 +30,6 @@ inspector_string::inspector_string(SharedUString<UTF8>&& body, std::uint32_t fir
     PlaceView(firstByte, std::max(firstByte, lastByte));
 }
 
-inspector_string::inspector_string(AutoUString<UTF8>&& text, std::uint32_t first,
-                                   std::uint32_t last, std::size_t firstByte, std::size_t lastByte)
-    : body(std::move(text)), first(first), last(std::max(first, last)) {
-    PlaceView(firstByte, std::max(firstByte, lastByte));
-}
-
 inspector_string::inspector_string(const inspector_string& other)
     : body(other.body), first(other.first), last(other.last) {
     PlaceView(other.FirstByte(), other.LastByte());
@@ -72,7 +66,7 @@ inspector_string InspectorStringOver(AutoUString<UTF8>&& text) {
     const auto count = static_cast<std::uint32_t>(CharLength(text.Ref()));
     // The whole body: its characters end where its bytes do.
     const std::size_t bytes = text.Ref().SizeInUnits();
-    return inspector_string(std::move(text), 0, count, 0, bytes);
+    return inspector_string(SharedUString<UTF8>(std::move(text)), 0, count, 0, bytes);
 }
 
 inspector_string ASCIIToInspectorString(ConstData ascii) {

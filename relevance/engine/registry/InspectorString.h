@@ -34,9 +34,6 @@ public:
     // The same, taking `body` over instead of sharing it.
     inspector_string(SharedUString<UTF8>&& body, std::uint32_t first, std::uint32_t last,
                      std::size_t firstByte, std::size_t lastByte);
-    // The same over the storage of `text`, which it takes over.
-    inspector_string(AutoUString<UTF8>&& text, std::uint32_t first, std::uint32_t last,
-                     std::size_t firstByte, std::size_t lastByte);
     inspector_string(const inspector_string& other);
     inspector_string& operator=(const inspector_string& other);
     virtual ~inspector_string();
