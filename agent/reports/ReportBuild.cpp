@@ -147,8 +147,13 @@ bool ReportManager::SendChangesGated(Instant now, MeasureLogger* log, Authentica
         return false;
     }
     const bool full = OptionsManager::The().GetFullReportNeeded() || m_fullReport;
-    if (full) services.VerboseMessage("Full report!");
-    if (services.MergeInProgress() || (full && !services.InSiteLoop())) {
+    if (full) {
+        services.VerboseMessage("Full report!");
+        // A need raised straight through the options (the marker kept from an earlier run, a
+        // client reset) arms the wait here.
+        ArmFullReport();
+    }
+    if (services.MergeInProgress() || (full && !FullReportEvaluated())) {
         services.VerboseMessage("Not sending report because digest merge in progress or Full "
                                 "Report needed and evaluation is not completed.");
         return false;

@@ -38,11 +38,24 @@ void ReportManager::ResetForTest() {
 }
 
 void ReportManager::SetRefreshPending() {
+    ArmFullReport();
     SetSiteRecordFlags();
     m_forceColumnUpdate = true;
     m_fullReport = true;
     m_partialReport = false;
     OptionsManager::The().SetFullReportNeeded(true);
+}
+
+void ReportManager::ArmFullReport() {
+    if (m_fullReportPass != 0) return;
+    ReportManagerServices& services = Reporting();
+    // A pass under way began before the need: the next one is the first to count.
+    m_fullReportPass =
+        services.LastFinishedEvaluationPass() == 0 ? 1 : services.EvaluationPassesBegun() + 1;
+}
+
+bool ReportManager::FullReportEvaluated() const {
+    return m_fullReportPass != 0 && Reporting().LastFinishedEvaluationPass() >= m_fullReportPass;
 }
 
 void ReportManager::SetPartialRefresh(std::uint32_t sequence) {

@@ -69,6 +69,11 @@ public:
     void ResetLastReportFailureTime();
     bool IsFullReport() const { return m_fullReport; }
     bool IsPartialReport() const { return m_partialReport; }
+    // A full report waits until the background evaluation has finished a pass over the sites that
+    // began once the full report was needed (for a need found before the first pass finished:
+    // the first pass). The wait is armed when the need arises and is over for good once that
+    // pass has finished; only the successful post of the full report disarms it.
+    bool FullReportEvaluated() const;
 
     // Posts the built report (its work file; `changed` tells whether it carries a change). On
     // success with `advanceState` the report state advances; on failure the retry is set up.
@@ -109,6 +114,8 @@ private:
     void AdvanceState(MeasureLogger* log, ReportSequenceData* data);
     void SetUpRetry(bool fullReportWasNeeded);
     bool SendChangesGated(Instant now, MeasureLogger* log, AuthenticationHandler& auth, bool& busy);
+    // Arms the full report's wait unless it is armed already.
+    void ArmFullReport();
     // Builds and posts one report; `certificate` receives the encryption certificate in use.
     bool BuildAndPost(Instant now, bool advanceState, MeasureLogger* log,
                       AuthenticationHandler& auth, X509*& certificate);
@@ -123,6 +130,8 @@ private:
     bool m_reportPending = false;
     bool m_forceReport = false;
     bool m_fullReport = false;
+    // The evaluation pass whose end lets the full report out; 0 while no full report waits.
+    std::uint64_t m_fullReportPass = 0;
     bool m_partialReport = false;
     std::uint32_t m_resendSequence = 0;
     bool m_forceColumnUpdate = false;

@@ -113,10 +113,12 @@ public:
     // The stored notations of a content file, in order (its notation store's records).
     virtual std::vector<Notation> StoredNotations(MessageFile& file) = 0;
 
-    // Advice pool: a merge of new content is in progress; the background evaluation has finished
-    // its pass over the sites; its background receiver clears the stale inspector caches.
+    // Advice pool: a merge of new content is in progress; the passes over the sites the
+    // background evaluation has begun, and the number of the last one that reached the end of the
+    // site list (0 while none has); its background receiver clears the stale inspector caches.
     virtual bool MergeInProgress() = 0;
-    virtual bool InSiteLoop() = 0;
+    virtual std::uint64_t EvaluationPassesBegun() = 0;
+    virtual std::uint64_t LastFinishedEvaluationPass() = 0;
     virtual void ClearCaches() = 0;
     // Action manager: a walk of the relevant actions from the start of the list before a report
     // is built, with the report's measure log and authentication.

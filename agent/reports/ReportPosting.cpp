@@ -128,7 +128,10 @@ void ReportManager::AdvanceState(MeasureLogger* log, ReportSequenceData* data) {
     ReportManagerServices& services = Reporting();
     OptionsManager& options = OptionsManager::The();
     const std::uint32_t n = options.GetReportSequenceNumber();
-    if (m_fullReport) options.SetLastFullReportSequenceNumber(n);
+    if (m_fullReport) {
+        options.SetLastFullReportSequenceNumber(n);
+        m_fullReportPass = 0;
+    }
     m_forceColumnUpdate = m_fullReport = m_partialReport = false;
     options.SetReportSequenceNumber(n + 1);
     if (log) log->RecordEventReport(services.ProcessTableTime(), n + 1);

@@ -43,11 +43,12 @@ bool AgentReportServices::MergeInProgress() {
     return AdvicePool::The().MergeInProgress();
 }
 
-// A full report is not held back for the evaluation's pass-finished flag: in this service loop
-// the evaluation's next step clears the flag before the report is tried, so an agent whose sites
-// hold no content file would never send its full report.
-bool AgentReportServices::InSiteLoop() {
-    return true;
+std::uint64_t AgentReportServices::EvaluationPassesBegun() {
+    return AdvicePool::The().PassesBegun();
+}
+
+std::uint64_t AgentReportServices::LastFinishedEvaluationPass() {
+    return AdvicePool::The().LastFinishedPass();
 }
 
 // What is stale by now, not every cache.
@@ -55,12 +56,11 @@ void AgentReportServices::ClearCaches() {
     AdvicePool::The().ClearCaches(false);
 }
 
-void AgentReportServices::PrepareForReport(MeasureLogger* log, AuthenticationHandler&) {
+void AgentReportServices::PrepareForReport(MeasureLogger* log, AuthenticationHandler& auth) {
     auto* logger = dynamic_cast<ClientMeasureLogger*>(log);
     if (logger == nullptr) throw NoReportMeasureLog();
     if (busyTracker == nullptr) throw NoReportBusyTracker();
-    // The action walk from the list's start before each report is left to the loop's own action
-    // step: run here, it stalls the loop once an action has moved a site's folder away.
+    ActionManager::The().PrepareForReport(*logger, auth, *busyTracker);
 }
 
 bool AgentReportServices::ActionActive() {

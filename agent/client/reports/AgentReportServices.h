@@ -50,7 +50,8 @@ public:
     ReportedSite* SiteOf(const MessageFileOwner& owner) override;
     std::vector<Notation> StoredNotations(MessageFile& file) override;
     bool MergeInProgress() override;
-    bool InSiteLoop() override;
+    std::uint64_t EvaluationPassesBegun() override;
+    std::uint64_t LastFinishedEvaluationPass() override;
     void ClearCaches() override;
     void PrepareForReport(MeasureLogger* log, AuthenticationHandler& auth) override;
     void ResampleActionAnalysis(bool force) override;

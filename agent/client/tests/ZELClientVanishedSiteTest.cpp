@@ -45,9 +45,10 @@ TEST_P(ZELClientVanishedSiteTest, AMovedAwaySiteFolderIsGatheredAgainAndLaterAct
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
 
-    ASSERT_TRUE(WaitForLog("Command succeeded move /var/opt/ZELClient/__ZELData/actionsite", 240s))
-        << LogTail();
-    const std::size_t moved = Log().size();
+    const std::string moveLine = "Command succeeded move /var/opt/ZELClient/__ZELData/actionsite";
+    ASSERT_TRUE(WaitForLog(moveLine, 240s)) << LogTail();
+    // From the move line itself: the new gather may be logged before the move line is seen.
+    const std::size_t moved = Log().find(moveLine);
     // The site is gathered again into a folder of its own, and the action that waits for the
     // move runs from it.
     EXPECT_TRUE(WaitUntil(

@@ -271,6 +271,90 @@ TEST_F(ReportCycleTest, AFailedPostKeepsEverythingAndTheNextOneAfterTheRetryTime
     EXPECT_EQ(ReadText(actionSite->Data("__7.qid")), "7 new\r\n");
 }
 
+// The background evaluation's passes as a full report sees them: `finished` is the number of the
+// last pass that reached the end of the sites, `begun` the passes begun.
+void Passes(ManagerServicesDouble& services, std::uint64_t begun, std::uint64_t finished) {
+    services.passesBegun = begun;
+    services.lastFinishedPass = finished;
+}
+
+constexpr const char* cEvaluationNotCompleted =
+    "Not sending report because digest merge in progress or Full Report needed and evaluation "
+    "is not completed.";
+
+TEST_F(ReportCycleTest, AFullReportWaitsForTheEndOfAPassThatBeganOnceItWasNeeded) {
+    FirstReport();
+    Passes(services, 3, 2);
+    manager().SetRefreshPending();
+    Advance(61);
+    // Pass 3 was under way when the full report became needed: its end does not count.
+    for (const auto& [begun, finished] : {std::pair{3, 2}, {3, 3}, {4, 3}}) {
+        Passes(services, begun, finished);
+        manager().ForceReport();
+        EXPECT_FALSE(Send()) << begun << " " << finished;
+        EXPECT_TRUE(services.Has(services.verbose, cEvaluationNotCompleted));
+        EXPECT_EQ(Bodies().size(), 1u);
+    }
+    Passes(services, 4, 4);
+    ASSERT_TRUE(Send());
+    EXPECT_TRUE(
+        Holds(Bodies().back(), "ReportSequenceRangeStart: 0\r\nReportSequenceRangeEnd: 2\r\n"));
+    EXPECT_TRUE(Holds(Bodies().back(), "\r\n=12\r\n"));
+    // The next full report waits for a pass of its own.
+    manager().SetRefreshPending();
+    Advance(61);
+    EXPECT_FALSE(Send());
+    Passes(services, 5, 5);
+    EXPECT_TRUE(Send());
+}
+
+TEST_F(ReportCycleTest, AFullReportNeededAtStartWaitsForTheFirstPass) {
+    Passes(services, 1, 0);
+    options().SetFullReportNeeded(true);
+    manager().ForceReport();
+    EXPECT_FALSE(Send());
+    EXPECT_TRUE(services.Has(services.verbose, cEvaluationNotCompleted));
+    // Passes cut short before the first one finished change nothing: any finished pass will do.
+    Passes(services, 2, 0);
+    EXPECT_FALSE(Send());
+    Passes(services, 2, 2);
+    ASSERT_TRUE(Send());
+    EXPECT_TRUE(Holds(Bodies().back(), "ReportSequenceRangeStart: 0\r\n"));
+    EXPECT_FALSE(FullReportMarked());
+}
+
+TEST_F(ReportCycleTest, AFailedFullPostIsRetriedOnTheRetryTimerWithoutWaitingForAnotherPass) {
+    FirstReport();
+    Passes(services, 3, 2);
+    manager().SetRefreshPending();
+    Passes(services, 4, 4);
+    relay->ArmFault(reportPath, "status", "1", {{"status", "500"}});
+    Advance(61);
+    EXPECT_FALSE(Send());
+    EXPECT_TRUE(FullReportMarked());
+    // Pass 5 is under way and will not end before the retry.
+    Passes(services, 5, 4);
+    services.now = manager().GetRetryTimer().NextTry() + TimeInterval(1000000);
+    ASSERT_TRUE(Send());
+    EXPECT_TRUE(Holds(Bodies().back(), "ReportSequenceRangeStart: 0\r\n"));
+    EXPECT_FALSE(FullReportMarked());
+}
+
+TEST_F(ReportCycleTest, TheMarkerThatARegularPostSetsForItsOwnSpanArmsNoWait) {
+    FirstReport();
+    // The evaluation is stuck in pass 7: a full report would have to wait for it.
+    Passes(services, 7, 6);
+    relevant->SetUserNotify(true);
+    relay->ArmFault(reportPath, "status", "1", {{"status", "500"}});
+    Advance(61);
+    EXPECT_FALSE(Send());
+    EXPECT_FALSE(FullReportMarked());
+    services.now = manager().GetRetryTimer().NextTry() + TimeInterval(1000000);
+    ASSERT_TRUE(Send());
+    EXPECT_TRUE(Holds(Bodies().back(), "ReportSequenceRangeStart: 2\r\n"));
+    EXPECT_TRUE(Holds(Bodies().back(), "\r\n+12\r\n"));
+}
+
 TEST_F(ReportCycleTest, ActionSiteMessagesAreReportedByKindAndNeverFromQuestionFiles) {
     MessageFile& actions = AddFile(*actionSite, "actionsite.zqv");
     MessageFile& questions = AddFile(*actionSite, "QUESTIONS1");

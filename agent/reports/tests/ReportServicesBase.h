@@ -6,6 +6,8 @@
 
 #include "agent/reports/ReportManagerServices.h"
 
+#include <optional>
+
 // The test's report services were asked for a control manager they do not have.
 class NoControlManagerInTest : public DebuggableException {};
 
@@ -42,7 +44,12 @@ public:
     ReportedSite* SiteOf(const MessageFileOwner&) override { return nullptr; }
     std::vector<Notation> StoredNotations(MessageFile&) override { return {}; }
     bool MergeInProgress() override { return false; }
-    bool InSiteLoop() override { return true; }
+    // The background evaluation's passes. Unless a test sets `lastFinishedPass`, the evaluation
+    // is always a pass ahead of whatever a report waits for.
+    std::uint64_t EvaluationPassesBegun() override { return passesBegun; }
+    std::uint64_t LastFinishedEvaluationPass() override {
+        return lastFinishedPass ? *lastFinishedPass : passesBegun + 1;
+    }
     void ClearCaches() override {}
     void PrepareForReport(MeasureLogger*, AuthenticationHandler&) override {}
     void ResampleActionAnalysis(bool) override {}
@@ -54,4 +61,7 @@ public:
     void UpdateReported() override {}
     void SetLastReportTime(Instant) override {}
     void BalanceCpu() override {}
+
+    std::uint64_t passesBegun = 0;
+    std::optional<std::uint64_t> lastFinishedPass;
 };

@@ -177,9 +177,13 @@ void BackgroundAdviceEvaluation::ReadSomeSteps(const TimeInterval& budget) {
     const Stopwatch step = RunningStopwatch();
     if (m_passFinished) {
         m_passFinished = false;
+        ++m_passesBegun;
         CheckFingerprintsExpired();
         m_site = Site::m_list;
         StartSiteLoop();
+        // Sites without a content file are passed at once: a pass that finds nothing to read
+        // has finished, although the walk itself ends at the next step.
+        if (NothingToWalk()) m_lastFinishedPass = m_passesBegun;
         return;
     }
     if (m_state == idle && !StartFileLoop()) return;
@@ -221,6 +225,14 @@ void BackgroundAdviceEvaluation::ReadSomeSteps(const TimeInterval& budget) {
         if (!StartSiteLoop()) return;
     }
     m_passFinished = true;
+    m_lastFinishedPass = m_passesBegun;
+}
+
+bool BackgroundAdviceEvaluation::NothingToWalk() const {
+    if (m_file || m_state != idle) return false;
+    for (Site* site = m_site ? m_site->Next() : nullptr; site; site = site->Next())
+        if (Evaluable(*site) && site->FirstMessageFile()) return false;
+    return true;
 }
 
 void BackgroundAdviceEvaluation::OnSkipMessageFile() {
@@ -670,6 +682,14 @@ bool AdvicePool::BackGroundAdviceEvaluationAtFirstSite() const {
 
 bool AdvicePool::InSiteLoop() const {
     return m_evaluation && m_evaluation->PassFinished();
+}
+
+std::uint64_t AdvicePool::PassesBegun() const {
+    return m_evaluation ? m_evaluation->PassesBegun() : 0;
+}
+
+std::uint64_t AdvicePool::LastFinishedPass() const {
+    return m_evaluation ? m_evaluation->LastFinishedPass() : 0;
 }
 
 bool AdvicePool::MergeInProgress() const {

@@ -56,6 +56,11 @@ public:
     bool MergeInProgress() const { return m_state == merging; }
     bool Stopped() const { return m_stopCount != 0; }
     bool PassFinished() const { return m_passFinished; }
+    // Passes over the sites begun so far, and the number of the last one that reached the end of
+    // the site list (0 while none has). A pass cut short (a release of everything, a walk of new
+    // files before the resume point) does not count as finished.
+    std::uint64_t PassesBegun() const { return m_passesBegun; }
+    std::uint64_t LastFinishedPass() const { return m_lastFinishedPass; }
     Site* CurrentSite() const { return m_site; }
     MessageFile* CurrentFile() const { return m_file.Current(); }
     State CurrentState() const { return m_state; }
@@ -91,6 +96,9 @@ private:
     void OpenFile();
     bool NonTargeted();
     bool LoopUnfinished() const { return m_loop && m_loop->Unfinished(); }
+    // No file is open or next in the current site, and no later site the pass evaluates holds
+    // a content file.
+    bool NothingToWalk() const;
 
     ContentAdviceList& m_list;
     Site* m_site = nullptr;
@@ -103,6 +111,8 @@ private:
     bool m_stoppedHere = false;
     bool m_calledByIdle = false;
     bool m_passFinished = true;
+    std::uint64_t m_passesBegun = 0;
+    std::uint64_t m_lastFinishedPass = 0;
     TimeInterval m_filePassStart;
     ResumeState& m_resume;
     AdviceListMaker& m_backgroundMaker;
@@ -134,6 +144,9 @@ public:
     bool BackGroundAdviceEvaluationStopped() const;
     bool BackGroundAdviceEvaluationAtFirstSite() const;
     bool InSiteLoop() const;
+    // The evaluation's pass counts (BackgroundAdviceEvaluation::PassesBegun, LastFinishedPass).
+    std::uint64_t PassesBegun() const;
+    std::uint64_t LastFinishedPass() const;
     bool MergeInProgress() const;
     Site* CurrentIdleSite() const;
     bool GetCalledByIdle() const;

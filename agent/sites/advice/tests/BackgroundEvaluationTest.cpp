@@ -685,6 +685,62 @@ TEST_P(BackgroundEvaluation, UnknownComputerIdBitsNeverDeleteAFile) {
     EXPECT_FALSE(actions->m_omittedFiles.IsOmittedFile(FileName(U8("constant"))));
 }
 
+// A pass counts as finished only when it reaches the end of the sites, so that whatever waits for
+// a pass that began after a moment (a full report) finds every message evaluated since then: not
+// when a stop within a stop releases the walk, nor when the walk of new files that comes before
+// the resume point ends.
+TEST_P(BackgroundEvaluation, APassCountsAsFinishedOnlyWhenItReachesTheEndOfTheSites) {
+    // A pass over sites without a content file finishes in the step that begins it, even when
+    // the walk is released before its next step (as a restart of the evaluation does).
+    MakeSite("empty", false);
+    EXPECT_EQ(Pool().PassesBegun(), 0u);
+    Pool().DoBackgroundAdviceEvaluation(TimeInterval::Greatest());
+    EXPECT_EQ(Pool().PassesBegun(), 1u);
+    EXPECT_EQ(Pool().LastFinishedPass(), 1u);
+    Pool().StopIdle();
+    Pool().StopIdle();
+    Pool().StartIdle();
+    Pool().StartIdle();
+    Pool().DoBackgroundAdviceEvaluation(TimeInterval::Greatest());
+    EXPECT_EQ(Pool().LastFinishedPass(), 2u);
+
+    Site* site = MakeSite("passes", false);
+    std::vector<MessageFile*> files;
+    for (std::uint64_t id = 10; id < 16; ++id)
+        files.push_back(AddFile(*site, "file" + std::to_string(id), StateMessage(id)));
+    RunPass();
+    RunPass();
+    for (MessageFile* file : files) {
+        ASSERT_EQ(EntriesOf(*file).size(), 1u);
+        ASSERT_TRUE(EntriesOf(*file)[0]->HasFlag(MessageFlag::relevant));
+    }
+    // Every message turns not relevant; a pass in the smallest steps is cut short half-way by a
+    // stop within a stop, and a gather brings a new file meanwhile.
+    backgroundState = 0;
+    NextPassDue();
+    for (int step = 0; step < 4; ++step)
+        Pool().DoBackgroundAdviceEvaluation(TimeInterval::Zero());
+    const std::uint64_t waitFor = Pool().PassesBegun() + 1;
+    Pool().StopIdle();
+    Pool().StopIdle();
+    files.push_back(AddFile(*site, "file16", StateMessage(16)));
+    // As a gather marks what it brings.
+    files.back()->SetUnprocessed(true);
+    Pool().StartIdle();
+    Pool().StartIdle();
+    for (int step = 0; step < 500 && Pool().LastFinishedPass() < waitFor; ++step)
+        Pool().DoBackgroundAdviceEvaluation(TimeInterval::Zero());
+    ASSERT_GE(Pool().LastFinishedPass(), waitFor);
+    // The new file was evaluated too (its one message, never relevant, side-lines it).
+    EXPECT_NE(DebugLog().find("Evaluate unprocessed file passes/file16"), std::string::npos);
+    files.pop_back();
+    for (MessageFile* file : files) {
+        ASSERT_EQ(EntriesOf(*file).size(), 1u);
+        EXPECT_FALSE(EntriesOf(*file)[0]->HasFlag(MessageFlag::relevant))
+            << EntriesOf(*file)[0]->DravinID();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, BackgroundEvaluation, testing::Values("C", "C.UTF-8"));
 
 } // namespace
