@@ -52,10 +52,13 @@ SEQUENCES = [
 ]
 
 
-def report(number, *sections, start=2):
+EPOCH = "ActionSiteEpoch: Mon, 01 Jan 2024 12:00:00 +0000\r\n"
+
+
+def report(number, *sections, start=2, epoch=EPOCH):
     """A made report of `sections` ((headers text, lines)) whose sequence range starts at
-    `start`."""
-    text = (f"ResultsMessageVersion: 1.4\r\nComputerID: 12345\r\n"
+    `start`; a fast query's report has no `epoch` line."""
+    text = (f"ResultsMessageVersion: 1.4\r\nComputerID: 12345\r\n{epoch}"
             f"ReportSequenceRangeStart: {start}\r\nReportSequenceRangeEnd: {number}\r\n\r\n")
     for headers, lines in sections:
         text += "===\r\n" + headers + "\r\n" + "".join(line + "\r\n" for line in lines)
@@ -133,12 +136,19 @@ class ReportSummaryTest(unittest.TestCase):
         analysis = ("SiteName: actionsite\r\nSiteVersion: 1\r\nSiteType: Questions\r\n"
                     "DravinContext: 31\r\n")
         lines = self.summary_of([
+            6,
+            # A fast query's report, whose range starts at 0 too, is no full report.
+            self.body(29, report(29, (query, ["1i: string"]), start=0, epoch="")),
+            7,
             self.body(30, report(30, (query, ["1i: string", "1: 2", "2e: bad"]), (query, []),
                                  (analysis, ["4: one"]))),
             self.body(31, b"\xff\xfe\x00encrypted"),
             self.body(32, b"##SE001\x00" + b"\x30\x80" * 8),
             lost(33)])
-        self.assertEqual(lines, [
+        skipped = ("report 6", "report 7: action")
+        self.assertEqual([line for line in lines if not line.startswith(skipped)], [
+            "report 29: query 7: 1i: string",
+            f"report 7: {SITE}: relevant 1 2",
             "report 30: query 7: 1i: string | 1: 2 | 2e: bad",
             "report 30: query 7: no answers",
             "report 30: site actionsite version 1 (analysis 31): 1 result line",
