@@ -290,3 +290,12 @@ function(zel_inspector_family_list variable)
     list(JOIN families "," joined)
     set(${variable} "${joined}" PARENT_SCOPE)
 endfunction()
+
+# zel_install_program(target)
+#   Installs the program `target` as the installation lays it out: in bin/ below the install
+#   prefix (/opt/ZELClient in the presets), finding the shared libraries of our own in lib/ beside
+#   it (component "programs").
+function(zel_install_program target)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+    install(TARGETS ${target} RUNTIME DESTINATION bin COMPONENT programs)
+endfunction()

@@ -1,80 +1,186 @@
-"""report-summary: the sites of each posted report and their relevant messages, and the lines it
-gives for requests that are no readable report."""
+"""report-summary: the sites of each posted report with the messages relevant after it, kept
+across the reports read, their actions and results, and what it says when it cannot know a set.
+
+The reports are those the real agent posted to the relay, kept in tests/data/agent-reports with
+the script that made them (make-reports.sh): report 6, the first, a full report of difference
+lines only ("+1 +2 +3"); report 7, a partial one of "-3" and action 200's result (exit 3); report
+10, a full refresh of absolute lines ("=1 =2 !3")."""
 
 import json
 import os
+import shutil
 import subprocess
 import tempfile
+import threading
+import time
 import unittest
 
 from tests import support
 
 SUMMARY = os.path.join(os.path.dirname(support.ZELRELAY), "report-summary")
+REPORTS = os.path.join(support.HERE, "data", "agent-reports")
 
-REPORT = ("ResultsMessageVersion: 1.4\r\nComputerID: 7\r\n\r\n===\r\n"
-          "SiteName: actionsite\r\nSiteVersion: 2\r\nSiteType: Dravin\r\n\r\n=1\r\n=3\r\n"
-          "===\r\nSiteName: site-a\r\nSiteVersion: 5\r\nSiteType: Questions\r\n\r\n"
-          "===\r\nSiteName: actionsite\r\nSiteVersion: 2\r\nSiteType: Questions\r\n"
-          "SiteSubType: ActionResults\r\n\r\n"
-          "100: :pending=1:id=100:constrained=0:fac=1:ac=1:act=0:s=Executed:pr=0:pl=0:ec=0:"
-          "relevant=False:\r\n"
-          "101: :pending=1:id=101:constrained=1:constraint=0:s=Waiting:pr=0:pl=0:\r\n"
-          "102: no tagged text\r\n===\r\n")
+SITE = "site actionsite version 1 (Dravin)"
+
+
+def agent_records():
+    """The relay's log records of the real reports and registrations, by request number."""
+    with open(os.path.join(REPORTS, "state.log"), encoding="utf-8") as log:
+        return {record["number"]: record for record in map(json.loads, log)}
+
+
+def lost(number):
+    """A report whose body the relay did not keep."""
+    return {"event": "request", "number": number, "path": "/cgi-bin/vavoravozovu/PostResults.exe"}
+
+
+# (what, the log's records: request numbers of the real ones or made records, the site lines)
+SEQUENCES = [
+    ("a partial report of difference lines with no earlier state",
+     [7], [f"report 7: {SITE}: relevant none known "
+           "(set incomplete: difference lines with no earlier state of this site)"]),
+    ("an unreadable report leaves every set incomplete, until a full report",
+     [6, lost(8), 7, 10], [f"report 6: {SITE}: relevant 1 2 3",
+                           f"report 7: {SITE}: relevant 1 2 (set incomplete: report 8 was not "
+                           "readable)",
+                           f"report 10: {SITE}: relevant 1 2"]),
+    ("a site first seen after an unreadable report is incomplete too",
+     [lost(5), 7], [f"report 7: {SITE}: relevant none known "
+                    "(set incomplete: report 5 was not readable)"]),
+    ("a full report starts its sites anew, also from difference lines",
+     [10, 6], [f"report 10: {SITE}: relevant 1 2", f"report 6: {SITE}: relevant 1 2 3"]),
+]
+
+
+EPOCH = "ActionSiteEpoch: Mon, 01 Jan 2024 12:00:00 +0000\r\n"
+
+
+def report(number, *sections, start=2, epoch=EPOCH):
+    """A made report of `sections` ((headers text, lines)) whose sequence range starts at
+    `start`; a fast query's report has no `epoch` line."""
+    text = (f"ResultsMessageVersion: 1.4\r\nComputerID: 12345\r\n{epoch}"
+            f"ReportSequenceRangeStart: {start}\r\nReportSequenceRangeEnd: {number}\r\n\r\n")
+    for headers, lines in sections:
+        text += "===\r\n" + headers + "\r\n" + "".join(line + "\r\n" for line in lines)
+    return (text + "===\r\n").encode("utf-8", "surrogateescape")
 
 
 class ReportSummaryTest(unittest.TestCase):
     def setUp(self):
         self._work = tempfile.TemporaryDirectory(prefix="report-summary-")
         self.work = self._work.name
+        self.real = agent_records()
+        shutil.copytree(os.path.join(REPORTS, "state.log.bodies"),
+                        os.path.join(self.work, "state.log.bodies"))
 
     def tearDown(self):
         self._work.cleanup()
 
-    def summary_of(self, records):
+    def body(self, number, data):
+        """A made record whose body is `data`."""
+        name = os.path.join(self.work, f"{number}.made")
+        with open(name, "wb") as out:
+            out.write(data)
+        return {"event": "request", "number": number,
+                "path": "/cgi-bin/vavoravozovu/PostResults.exe", "body_file": name}
+
+    def write_log(self, records):
         log = os.path.join(self.work, "state.log")
         with open(log, "w", encoding="utf-8") as out:
             for record in records:
-                out.write(json.dumps(record) + "\n")
+                out.write(json.dumps(self.real[record] if isinstance(record, int) else record) +
+                          "\n")
             out.write("not json\n")
-        done = subprocess.run([support.PYTHON, SUMMARY, log], capture_output=True, timeout=60)
+        return log
+
+    def summary_of(self, records):
+        done = subprocess.run([support.PYTHON, SUMMARY, self.write_log(records)],
+                              capture_output=True, timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
         return done.stdout.decode("utf-8").splitlines()
 
-    def test_each_site_of_a_report_its_relevant_messages_and_its_actions(self):
-        body = os.path.join(self.work, "4.body")
-        with open(body, "wb") as out:
-            out.write(REPORT.encode("utf-8"))
-        lines = self.summary_of([
-            {"event": "request", "number": 3, "path": "/cgi-bin/vavoravozovu/clientregister.exe"},
-            {"event": "request", "number": 4, "path": "/cgi-bin/vavoravozovu/PostResults.exe",
-             "body_file": body}])
-        self.assertEqual(lines, ["report 4: site actionsite version 2 (Dravin): relevant 1 3",
-                                 "report 4: site site-a version 5 (Questions): relevant none",
-                                 "report 4: action 100 Executed (exit 0)",
-                                 "report 4: action 101 Waiting"])
+    def test_the_agents_reports_in_the_order_it_posted_them(self):
+        self.assertEqual(self.summary_of(sorted(self.real)), [
+            f"report 6: {SITE}: relevant 1 2 3",
+            "report 6: action 200 Waiting",
+            "report 6: site actionsite version 1 (RetrievedProperties): 0 result lines",
+            f"report 7: {SITE}: relevant 1 2",
+            "report 7: action 200 Executed (exit 3)",
+            f"report 10: {SITE}: relevant 1 2",
+            "report 10: action 200 Executed (exit 3)",
+            "report 10: site actionsite version 1 (RetrievedProperties): 0 result lines"])
 
-    def test_a_fast_query_report_and_its_answers(self):
-        body = os.path.join(self.work, "7.body")
-        with open(body, "wb") as out:
-            out.write(b"ResultsMessageVersion: 1.4\r\n\r\n===\r\nSiteName: Query\r\n"
-                      b"SiteVersion: 1\r\nSiteType: Questions\r\nDravinContext: 7\r\n\r\n"
-                      b"1i: string\r\n1: 2\r\n2e: bad\r\n===\r\n")
-        lines = self.summary_of([{"event": "request", "number": 7,
-                                  "path": "/cgi-bin/vavoravozovu/PostResults.exe",
-                                  "body_file": body}])
-        self.assertEqual(lines, ["report 7: query 7: 1i: string | 1: 2 | 2e: bad"])
+    def test_what_is_known_of_a_set_after_reports_missed_or_unreadable(self):
+        for what, records, expected in SEQUENCES:
+            with self.subTest(what):
+                lines = [line for line in self.summary_of(records) if "(Dravin)" in line]
+                self.assertEqual(lines, expected)
 
-    def test_a_report_without_a_readable_body_says_so(self):
-        binary = os.path.join(self.work, "5.body")
-        with open(binary, "wb") as out:
-            out.write(b"\xff\xfe\x00encrypted")
+    def test_each_line_sets_its_own_message_in_a_section_of_both_kinds(self):
+        site_a = "SiteName: site-a\r\nSiteVersion: 5\r\nSiteType: Dravin\r\n"
         lines = self.summary_of([
-            {"event": "request", "number": 5, "path": "/cgi-bin/vavoravozovu/PostResults.exe",
-             "body_file": binary},
-            {"event": "request", "number": 6, "path": "/cgi-bin/vavoravozovu/PostResults.exe"}])
-        self.assertEqual(lines, [
-            "report 5: no readable body (kept encrypted or not kept)",
-            "report 6: no readable body (kept encrypted or not kept)"])
+            6,
+            self.body(20, report(20, (site_a, ["+7", "=8", "=9", "!10"]), start=0)),
+            self.body(21, report(21, (site_a, ["-7", "=10", "+11", "!9", "=", "+x", "12"]))),
+            7])
+        self.assertEqual([line for line in lines if "(Dravin)" in line], [
+            f"report 6: {SITE}: relevant 1 2 3",
+            # A full report of another site starts the computer's sites anew.
+            "report 20: site site-a version 5 (Dravin): relevant 7 8 9",
+            "report 21: site site-a version 5 (Dravin): relevant 8 10 11",
+            # That full report names no message of the action site: none is relevant there.
+            f"report 7: {SITE}: relevant none"])
+
+    def test_queries_results_and_unreadable_bodies(self):
+        query = "SiteName: Query\r\nSiteVersion: 1\r\nSiteType: Questions\r\nDravinContext: 7\r\n"
+        analysis = ("SiteName: actionsite\r\nSiteVersion: 1\r\nSiteType: Questions\r\n"
+                    "DravinContext: 31\r\n")
+        lines = self.summary_of([
+            6,
+            # A fast query's report, whose range starts at 0 too, is no full report.
+            self.body(29, report(29, (query, ["1i: string"]), start=0, epoch="")),
+            7,
+            self.body(30, report(30, (query, ["1i: string", "1: 2", "2e: bad"]), (query, []),
+                                 (analysis, ["4: one"]))),
+            self.body(31, b"\xff\xfe\x00encrypted"),
+            self.body(32, b"##SE001\x00" + b"\x30\x80" * 8),
+            lost(33)])
+        skipped = ("report 6", "report 7: action")
+        self.assertEqual([line for line in lines if not line.startswith(skipped)], [
+            "report 29: query 7: 1i: string",
+            f"report 7: {SITE}: relevant 1 2",
+            "report 30: query 7: 1i: string | 1: 2 | 2e: bad",
+            "report 30: query 7: no answers",
+            "report 30: site actionsite version 1 (analysis 31): 1 result line",
+            "report 31: no readable body (kept encrypted or not kept)",
+            "report 32: no readable body (kept encrypted or not kept)",
+            "report 33: no readable body (kept encrypted or not kept)"])
+
+    def test_a_site_name_that_is_not_utf8_is_shown_by_its_bytes(self):
+        site = "SiteName: site-\udcff\r\nSiteVersion: 1\r\nSiteType: Dravin\r\n"
+        lines = self.summary_of([self.body(40, report(40, (site, ["+1"]), start=0))])
+        self.assertEqual(lines, ["report 40: site site-\\xff version 1 (Dravin): relevant 1"])
+
+    def test_following_the_log_prints_each_report_as_it_comes(self):
+        log = self.write_log([6])
+        follower = subprocess.Popen([support.PYTHON, SUMMARY, "--follow", log],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(follower.stdout.close)
+        self.addCleanup(follower.wait)
+        self.addCleanup(follower.kill)
+        # A line that never comes ends the follower, and so the read waiting for it.
+        deadline = threading.Timer(60, follower.kill)
+        deadline.start()
+        self.addCleanup(deadline.cancel)
+        self.assertEqual(follower.stdout.readline().decode("utf-8"),
+                         f"report 6: {SITE}: relevant 1 2 3\n")
+        time.sleep(0.3)
+        with open(log, "a", encoding="utf-8") as out:
+            out.write(json.dumps(self.real[7]) + "\n")
+        for _ in range(2):
+            follower.stdout.readline()  # report 6's action and results lines
+        self.assertEqual(follower.stdout.readline().decode("utf-8"),
+                         f"report 7: {SITE}: relevant 1 2\n")
 
 
 if __name__ == "__main__":
