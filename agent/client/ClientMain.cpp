@@ -151,7 +151,7 @@ void LogCryptoSetUp(const char* text) {
     Log::MakeL8BitEntry(text ? text : "");
 }
 
-// Step 13: the over-the-air enrolment value is used once and removed. False: stop with 34.
+// The over-the-air enrolment value is used once and removed. False: stop with 34.
 bool EnrolOverTheAir(OptionsManager& options) {
     bool isSet = false;
     const std::string value = UTF8ToStd(GetOptionValueString(cSecureRegistrationOption, isSet));
@@ -170,7 +170,7 @@ bool EnrolOverTheAir(OptionsManager& options) {
     return true;
 }
 
-// Step 15's result when client authentication is not set up.
+// Client authentication is not set up: the mailbox site, which needs its keys, goes.
 void DropMailboxSiteWithoutKeys() {
     Site* mailbox = Site::FindMailboxSite();
     if (!mailbox) return;
@@ -197,8 +197,8 @@ struct RunObjects {
     std::unique_ptr<HttpServerManagerWorker> httpServerWorker;
     std::unique_ptr<AuthenticationHandler> authentication;
 
-    // Stop sequence step 3: the HTTPS server, then the fast-evaluation worker, then the upload
-    // worker.
+    // The workers go when the run stops: the HTTPS server, then the fast-evaluation worker, then
+    // the upload worker.
     void DeleteWorkers() {
         InstallWorkerServices(nullptr, nullptr);
         httpServerWorker.reset();
@@ -249,8 +249,8 @@ AuthenticationHandler BuildAuthenticationHandler(OptionsManager& options) {
         options.GetIPFamilyPreferred());
 }
 
-// Steps 24 to 29: the workers, created paused and resumed only for a registered agent whose
-// server supports them.
+// The upload, fast-query and HTTPS server workers, created paused and resumed only for a
+// registered agent whose server supports them.
 void StartWorkers(ControlManager& control, OptionsManager& options, RunObjects& run) {
     run.uploadLog = std::make_unique<ClientUploadManagerLog>(GetIOManToCtrlManQueue());
     UploadManagerEnvironment environment;
@@ -298,7 +298,7 @@ void StartWorkers(ControlManager& control, OptionsManager& options, RunObjects& 
     ClientCpuBudget::The().Balance();
 }
 
-// Step 32: what the loop's gather step gathers first.
+// What the loop's gather step gathers first.
 void RequestInitialGathers(ControlManager& control, AuthenticationHandler& authentication) {
     if (!control.AllowGather()) return;
     control.gatherActionPending = true;
@@ -312,7 +312,8 @@ void RequestInitialGathers(ControlManager& control, AuthenticationHandler& authe
         control.gatherSelectedPending = true;
 }
 
-// Stop sequence steps 5 to 8, also reached directly when Initialize fails.
+// The stop's tail up to the shutdown entry (the clock shift, the revocations, the power history,
+// the sites and caches), also reached directly when Initialize fails.
 void CommonTailBeforeShutdownEntry(PowerHistory& powerHistory) {
     RegistrationManager& registration = RegistrationManager::The();
     registration.SaveLastKnownClockShift(registration.GetApparentServerDate());
@@ -326,7 +327,7 @@ void CommonTailBeforeShutdownEntry(PowerHistory& powerHistory) {
     ClientStartupSeams::Uninitialize();
 }
 
-// Stop sequence steps 9 to 13.
+// The stop's tail from the shutdown entry on: the log entry, the user interface, the lock.
 int CommonTailFromShutdownEntry(ControlManager& control, std::string& message) {
     const std::string text(control.GetStopReasonDescription());
     Log::ClientShutdown(text);
@@ -334,7 +335,7 @@ int CommonTailFromShutdownEntry(ControlManager& control, std::string& message) {
     return FinishStop(control, message, text);
 }
 
-// Steps 4 (from the option cache on) to 37 and the stop sequence up to Uninitialize: the
+// The start-up from the option cache on, the service loop and the stop up to Uninitialize: the
 // stretch whose exceptions stop the run with reason 7 or 33.
 int RunFromOptionCache(ControlManager& control, std::string& message, PowerHistory& powerHistory,
                        RunObjects& run) {
@@ -352,17 +353,17 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     RegisterForSystemPowerEvents(powerHistory);
     options.LoadAutoProxyServerAndPort();
 
-    // Step 5.
+    // The action site's masthead must be there.
     if (!std::filesystem::exists(UTF8ToStd(UnixPlatform::ActionMasthead().PathRef())))
         return StopMissingMasthead(control, message);
-    // Step 6.
+    // The crypto library in the FIPS mode the configuration asks for.
     if (!RefreshFipsModeFromConfiguration(UnixPlatform::ActionMasthead(), LogCryptoSetUp, 2))
         return StopFipsFailure(control, message);
     // Before any worker reads certificate extensions: the library does not synchronise the
     // registration of extension types with its readers.
     RegisterRoleExtensions();
     ZELClientCertificateVersionExtension();
-    // Step 7.
+    // The obfuscated password file's keys brought up to date; the security set-up's permissions.
     configobfuscator::CheckAndRewritePasswordFile(
         configobfuscator::ZELClientOBFFile, [](const UStringRef<UTF8>& stored) {
             return textobfuscator::CheckAndUpgradeObfuscation(stored);
@@ -373,14 +374,15 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
         });
     configobfuscator::PurgeKeySourceHistory();
     if (ShouldFixPermissionOfSecuritySetup()) FixPermissionsOfSecuritySetup();
-    // Step 8.
+    // The real-time, communication and obfuscated-key controls.
     options.RefreshRealtimeControls();
     options.RefreshCommunicationControls(true);
     InstallTransferTimeout();
     options.RefreshObfuscatedKeys();
     ClientCpuBudget::The().Balance();
 
-    // Step 9.
+    // The sites: the revocation store, the action site's masthead and the action site, the
+    // mapped sites. A FIPS mode other than the desired one restarts the agent.
     const bool desiredFips = GetDesiredFipsMode();
     if (!ClientStartupSeams::Initialize()) {
         CommonTailBeforeShutdownEntry(powerHistory);
@@ -389,7 +391,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     isClientInitialized = true;
     if (!IsInDesiredFipsMode() && GetDesiredFipsMode() != desiredFips) {
         // The restart action runs in the action manager's evaluation context, which the start-up
-        // otherwise makes only at step 11.
+        // otherwise makes only once the action manager is set up, below.
         InstallActionEvaluationContext(TheA2AServer());
         if (!RestartAgent()) return StopFipsFailure(control, message);
         message = std::string(control.GetStopReasonDescription());
@@ -399,7 +401,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     // The masthead read above set the TLS 1.2 requirement of the outgoing connections.
     NoteCipherListCoverage();
 
-    // Steps 10 and 11.
+    // The action manager and its evaluation context.
     ActionManager& actions = ActionManager::The();
     actions.SetPowerHistory(powerHistory);
     actions.SetCompletionDialogTimeoutSeconds(
@@ -412,20 +414,20 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     const URL actionSiteUrl(actionSite->SiteLocatorText());
     const FileLocation actionSiteFolder = actionSite->DataFolder();
 
-    // Step 12. The loop's services serve the client reset of step 22 and the actions of step 33
-    // as well as the loop.
+    // The report manager's and the loop's services; they serve the client reset and the actions
+    // found on disk below as well as the loop.
     InstallReportServices(run.busyTracker);
     InstallLoopServices({&ClientCpuBudget::The(), &InstalledAgentOptionValues(), &TheA2AServer()});
     RemoveOldAnalyses();
     options.SetActionSiteInfo(actionSiteUrl);
     control.InitIPAddressList();
 
-    // Steps 13 and 14.
+    // Over-the-air enrolment, and whether a relay selection is due.
     if (!EnrolOverTheAir(options)) return StopUEMOtaFailure(control, message);
     const bool relaySelectNeeded = control.InitLastRelaySelectTime(
         UTF8ToStd(actionSiteFolder.PathRef()), UTF8ToStd(actionSiteUrl.UText()));
 
-    // Step 15.
+    // Client authentication.
     switch (SetupClientAuthentication(options)) {
     case SetupClientAuthenticationResult::CertificateExpired:
         Log::MakeEntry("Client authentication setup failed: current client certificate is "
@@ -439,18 +441,19 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
         break;
     }
 
-    // Step 16.
+    // Unless the package inspectors' helper is off, it may read the global folder and the
+    // program's folder.
     if (!values.GetSettingValueBoolean("_ZELClient_Inspector_RPMDisable", false) &&
         !values.GetSettingValueBoolean("_ZELClient_Inspector_RPMDisableHelper", false)) {
         EnableWorldReadAndExecute(StoragePath::GetGlobalLocation(), 3);
         EnableWorldReadAndExecute(StoragePath::GetExecutableLocation().Parent(), 2);
     }
 
-    // Step 17.
+    // The measure log.
     run.measureLogger = std::make_unique<ClientMeasureLogger>(
         GlobalFile("measure.log"), GlobalFile("measure.tmp"), GlobalFile("measure.tim"), 300);
 
-    // Step 18.
+    // The peer cache and the persistent UDP listener.
     if (options.GetVornhiveEnabled()) ConfigureAgentPeerCache(options);
     PersistentConnectionManager::The().SetConnector(
         MakeRelayPersistentConnector([&control] { return control.GetStopRequest(); }));
@@ -459,7 +462,7 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
             options.GetIPFamilyPreferred(), options.ListenPort()))
         Log::MakeEntry("Creation of persistent listener socket failed.");
 
-    // Step 19.
+    // The first registration.
     EvaluationManager& evaluation = EvaluationManager::The();
     evaluation.StartEvaluationTimeInterval(2);
     ConnectRegistrationToCompanion(TheA2AServer());
@@ -468,13 +471,13 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
                        false, busy))
         return StopInitialRegFailure(control, message);
     if (options.GetVornhiveEnabled()) FollowRegisteredPeerIdentity(options);
-    // Step 20.
+    // The persistent connection to the parent relay.
     if (options.GetPersistentConnectionEnabled())
         PersistentConnectionManager::The().ConfigurePersistentConnection(
             ReadPersistentConnectionSettings(options), !control.IsUnregistered());
     evaluation.StartEvaluationTimeInterval(12);
 
-    // Step 21.
+    // The process table and application-usage measuring.
     ProcessTable& processes = ProcessTable::TheProcessTable();
     processes.RefreshConfigurationStatistics(
         StoragePath::GetGlobalLocation().Child(U8("__UsageStatistics")));
@@ -491,20 +494,20 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     UpdateClientProcessTable(true);
     ClientCpuBudget::The().Balance();
 
-    // Step 22.
+    // A client reset that is pending.
     if (control.GetClientResetPending() &&
         !ResetClient(TheLoopServices(), *run.measureLogger, run.busyTracker))
         return StopInitialResetFailure(control, message);
 
-    // Step 23.
+    // The restricted evaluation of locked sites, when the lock setting changed.
     if (options.GetLockAvailableSites() != options.GetOldLockAvailableSites())
         evaluation.RestartLockedSites();
 
-    // Steps 24 to 29; the archive manager is made here and kept for the loop.
+    // The archive manager, kept for the loop; then the workers.
     ArchiveManager::The();
     StartWorkers(control, options, run);
 
-    // Steps 30 and 31.
+    // Allowed hash algorithms and the evaluation's restart.
     if (!control.IsUnregistered()) {
         evaluation.SetProcessingAction();
         UpdateAllowedHashAlgorithms();
@@ -516,19 +519,20 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
         evaluation.RestartIdle(false);
     }
 
-    // Step 32.
+    // The first command poll and the site relevance check, which choose the first gathers.
     RequestInitialGathers(control, *run.authentication);
     ClientCpuBudget::The().Balance();
 
-    // Step 33.
+    // The actions found on disk; the client revocations stored.
     evaluation.StartEvaluationTimeInterval(7);
     InitializeActionsOnStartup(*TheLoopServices().recovery);
     evaluation.StartEvaluationTimeInterval(12);
     StoreClientRevocations();
     ClientCpuBudget::The().Balance();
 
-    // Step 34. The user-interface manager's thread follows the sessions and reads the relay's
-    // notifications from here on.
+    // The user-interface manager, the compliance interface and their services. The
+    // user-interface manager's thread follows the sessions and reads the relay's notifications
+    // from here on.
     InstallAgentPageRelevanceServices();
     InstallAgentDownloadEstimates();
     InstallAgentDownloadPhaseServices();
@@ -536,13 +540,13 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
     ClientAPIManager::The().Start(AgentClientAPIServicesInstance());
     ClientCpuBudget::The().Balance();
 
-    // Step 35.
+    // The first IP address change is noted once per process.
     if (!firstIPChange) firstIPChange = control.IPChanged(Instant::Now());
 
     // Every service the loop and the layers below it reach is installed by now.
     RequireAgentServices();
 
-    // Step 36.
+    // The loop's objects and the A2A channel.
     Log::MakeEntry("Entering Service Loop.");
     ClientDebug::Message("Entering Service Loop.");
     ServiceLoopObjects loop;
@@ -568,10 +572,10 @@ int RunFromOptionCache(ControlManager& control, std::string& message, PowerHisto
                                        options.KeyStorageLocation());
     TheA2AServer().Start();
 
-    // Step 37.
+    // The service loop, until a stop is requested.
     ServiceLoop(loop);
 
-    // The stop sequence, steps 1 to 4.
+    // The stop: the A2A channel told, the workers and the measure log gone, then the common tail.
     TheA2AServer().RequestStop();
     run.authentication.reset();
     run.DeleteWorkers();
@@ -636,18 +640,18 @@ int StopUnableToUpdateExpiredClientCertificate(ControlManager& control, std::str
 }
 
 int ClientMainHelper2(void* /*context*/, std::string& message, PowerHistory& powerHistory) {
-    // Step 1.
+    // The main thread, with no preloaded library.
     RequireMainThread();
     static char noPreload[] = "LD_PRELOAD=";
     ::putenv(noPreload);
     ControlManager& control = ControlManager::The();
     CommandPollingManager::The();
     RunObjects run;
-    // Steps 2 and 3.
+    // One instance at a time, and its storage folders.
     PlatformStoragePathSetup();
     if (!IsOnlyInstance()) return StopDuplicateInstance(control, message);
     if (!CreateStorage()) return StopStorageCreationError(control, message);
-    // Step 4, up to the option cache. The action locale is an option: the option values are
+    // The locale and the character sets. The action locale is an option: the option values are
     // installed before SetLocale reads it.
     InstallControlServices();
     SetLocale();
