@@ -99,7 +99,9 @@ TEST_F(ReadWholeFileTest, ARegularFileThatShrinksWhileItIsReadFails) {
         Reading reading;
         try {
             ReadInto(reading, file, 2048, [&](const Reading& sofar) {
-                if (sofar.chunks.size() == 1) ASSERT_EQ(::truncate(file.c_str(), c.cutTo), 0);
+                if (sofar.chunks.size() == 1) {
+                    ASSERT_EQ(::truncate(file.c_str(), c.cutTo), 0);
+                }
             });
             ADD_FAILURE() << "the shrunken file was taken as whole";
         } catch (const FileReadingLoopEndOfFileError&) {

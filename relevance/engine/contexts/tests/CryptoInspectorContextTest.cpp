@@ -169,7 +169,9 @@ TEST_F(CryptoInspectorContextTest, ARegularFileThatShrinksWhileItIsHashedFails) 
         explicit Truncator(std::string path) : path_(std::move(path)) {}
         bool TooSoon() const override { return false; }
         void ThrowInterruptingEvent() const override {
-            if (++checks == 1) EXPECT_EQ(::truncate(path_.c_str(), 1000), 0);
+            if (++checks == 1) {
+                EXPECT_EQ(::truncate(path_.c_str(), 1000), 0);
+            }
         }
         mutable int checks = 0;
 
