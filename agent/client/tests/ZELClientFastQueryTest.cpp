@@ -3,10 +3,11 @@
 // questions in the `ovk` co-process beside the program (or in its own context when the query
 // asks for that) and posts the answers in a report of their own; a document whose signature
 // fails is refused without a report and without leaving its download behind, and a repeated notice
-// is skipped; a notice that arrives during a light power save ends it when the accelerate setting
-// is on.
+// is skipped; the agent's own context hashes the kernel's generated files whole; a notice that
+// arrives during a light power save ends it when the accelerate setting is on.
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/eval/fastquery/tests/QueryDocuments.h"
+#include "testing/KernelFiles.h"
 
 namespace {
 
@@ -98,6 +99,36 @@ TEST_P(FastQueryTest, AnnouncedQueriesAreAnsweredInTheCoprocessAndInTheAgentsCon
     EXPECT_NE(own.find("\r\n1i: string\r\n1: 7\r\n2e: Error: "), std::string::npos) << own;
     EXPECT_EQ(ReportOf(8), std::nullopt);
     EXPECT_EQ(QueryReports().size(), reports + 1);
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// The agent's own context hashes what reading the kernel's files gives, whatever size they state
+// (none, 0, or a page on sysfs), as the system's own tools do.
+TEST_P(FastQueryTest, TheAgentsContextHashesKernelFilesWhole) {
+    const std::vector<Testing::KernelFile> files = Testing::ReadableKernelFiles();
+    if (files.empty()) GTEST_SKIP() << "no kernel file can be read here";
+    std::vector<std::string> arguments = {"--client-context", "1", "--applicability", "true"};
+    std::vector<std::string> answers;
+    for (const Testing::KernelFile& file : files) {
+        const std::string digest = Testing::ToolDigest("sha256sum", file.path);
+        if (digest.empty()) GTEST_SKIP() << "sha256sum cannot be run here";
+        arguments.insert(arguments.end(),
+                         {"--question", "sha256 of file \"" + std::string(file.path) + "\""});
+        answers.push_back("\r\n" + std::to_string(answers.size() + 1) + ": " + digest + "\r\n");
+    }
+    ApplySettings(HeldComputerId());
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForLog("SetupListener success", 60s)) << LogTail();
+
+    Announce(11, arguments);
+    ASSERT_TRUE(WaitUntil([&] { return ReportOf(11).has_value(); }, 120s))
+        << LogTail() << "\nDEBUGLOG\n"
+        << DebugLog();
+    const std::string body = *ReportOf(11);
+    for (const std::string& answer : answers)
+        EXPECT_NE(body.find(answer), std::string::npos) << answer << " in\n" << body;
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 

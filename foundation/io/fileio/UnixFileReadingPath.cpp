@@ -3,11 +3,10 @@
 
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixKernelFileSystems.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,9 +35,7 @@ const std::vector<FileIdentity>& BadFileIdentities() {
         for (const FileLocation& bad : badFilenames()) {
             const auto path = bad.LibPath();
             struct stat status {};
-            struct statfs fileSystem {};
-            if (::stat(path.begin(), &status) == 0 && ::statfs(path.begin(), &fileSystem) == 0 &&
-                fileSystem.f_type == PROC_SUPER_MAGIC)
+            if (::stat(path.begin(), &status) == 0 && OnProcessFileSystem(path.begin()))
                 found.push_back({status.st_dev, status.st_ino});
         }
         return found;
@@ -86,7 +83,8 @@ void FileReadingPath::OpenExisting(const FileLocation& location, bool) {
 }
 
 std::uint64_t FileReadingPath::LengthAtOpen() const {
-    if (descriptor_ != -1 && haveOpenedStatus_ && S_ISREG(opened_.st_mode) && opened_.st_size > 0)
+    if (descriptor_ != -1 && haveOpenedStatus_ && S_ISREG(opened_.st_mode) && opened_.st_size > 0 &&
+        !OnKernelGeneratedFileSystem(descriptor_))
         return static_cast<std::uint64_t>(opened_.st_size);
     return Length();
 }
@@ -103,6 +101,12 @@ std::uint64_t FileReadingPath::Length() const {
     constexpr std::uint64_t unknown = std::numeric_limits<std::uint64_t>::max();
     if (lengthUnknown_) return unknown;
     if (descriptor_ == -1) throw FileNotOpenError(location_, 0);
+    // What the kernel generates as it is read has no size to be known: the size it states (0, or
+    // a page on sysfs) is not what a read gives.
+    if (OnKernelGeneratedFileSystem(descriptor_)) {
+        lengthUnknown_ = true;
+        return unknown;
+    }
     const auto descriptor = static_cast<unsigned>(descriptor_);
     // A file that cannot be sought through (a pipe: ESPIPE, a kernel file that refuses a seek to
     // its end: EINVAL) has no length that could be known.
@@ -112,8 +116,7 @@ std::uint64_t FileReadingPath::Length() const {
         return unknown;
     };
     // A regular file's size is its length: one status call instead of three seeks. A size of 0
-    // is not taken on trust, since the kernel's generated files show 0 whatever they hold: the
-    // seeks below tell those from an empty file.
+    // is not taken on trust: the seeks below tell an empty file from one that shows no size.
     struct stat status {};
     if (::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
         return static_cast<std::uint64_t>(status.st_size);

@@ -37,13 +37,14 @@ public:
     // reading path's mapping of errno.
     void Close();
 
-    // The file's size in bytes, or all ones when the file cannot be sized by seeking to its end
-    // (then always all ones for this object). The file offset is left where it was. A closed
-    // path throws FileNotOpenError.
+    // The file's size in bytes, or all ones when it cannot be known: the file cannot be sized by
+    // seeking to its end (a pipe), or the kernel generates it as it is read, whatever size it
+    // states (UnixKernelFileSystems.h). Once all ones, always all ones for this object. The file
+    // offset is left where it was. A closed path throws FileNotOpenError.
     std::uint64_t Length() const;
     // The length for a reader that starts right after the open: a regular file's size as the
-    // open found it when above 0 (no further call), otherwise Length(). A file that changed since
-    // the open is sized as it was then.
+    // open found it when above 0 (asking only the file system's type), otherwise Length(). A file
+    // that changed since the open is sized as it was then.
     std::uint64_t LengthAtOpen() const;
     // The status of the descriptor taken by OpenExisting; false when there is none (a path
     // opened otherwise, or a status call that failed).

@@ -6,8 +6,8 @@
 #include "foundation/formats/hashing/SecureRandom.h"
 #include "foundation/io/cryptoseam/AutoX509.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
-#include "foundation/io/fileio/FileReadingLoop.h"
 #include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/ReadWholeFile.h"
 
 #include <algorithm>
 #include <vector>
@@ -42,9 +42,8 @@ std::string OpenSSLCryptoInspectorContext::HashFile(const FileLocation& location
     return Hash(type, [&](OpenSSLHashReceiver& receiver) {
         // Read in large blocks, hashed piece by piece between the checks.
         std::vector<std::uint8_t> block(readSize);
-        for (FileReadingLoop loop(Data(block.data(), block.size()), path, 0); loop.Unfinished();
-             ++loop)
-            HashInPieces(receiver, *loop);
+        ReadWholeFile(Data(block.data(), block.size()), path,
+                      [&](ConstData chunk) { HashInPieces(receiver, chunk); });
     });
 }
 

@@ -4,7 +4,9 @@
 // each piece, gives the evaluation's interrupter (when there is one) the chance to stop it, so
 // that a long hash can be interrupted; a file is never held in memory whole. When hashing with MD5
 // fails while the library runs in FIPS mode, where MD5 is not allowed, the failure is reported as
-// InvalidHashFipsAlgorithm.
+// InvalidHashFipsAlgorithm. A file is read whole as ReadWholeFile reads it: one that the kernel
+// generates as it is read is hashed to its end whatever size it states, and a regular file that
+// shrinks while it is hashed fails with FileReadingLoopEndOfFileError.
 #pragma once
 
 #include "relevance/engine/contexts/CryptoInspectorContext.h"

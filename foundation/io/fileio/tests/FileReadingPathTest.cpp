@@ -6,6 +6,7 @@
 #include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
+#include "testing/KernelFiles.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -219,6 +221,23 @@ TEST_F(FileReadingPathTest, AFileThatCannotBeSizedHasAnUnknownLengthForGood) {
     constexpr auto unknown = std::numeric_limits<std::uint64_t>::max();
     EXPECT_EQ(file.Length(), unknown);
     EXPECT_EQ(file.Length(), unknown);
+}
+
+// What the kernel generates as it is read has no size that could be known: the process file
+// system states 0 or refuses the seek, sysfs states a page, whatever a read gives.
+TEST_F(FileReadingPathTest, KernelFilesHaveAnUnknownLengthWhateverSizeTheyState) {
+    const std::vector<Testing::KernelFile> files = Testing::ReadableKernelFiles();
+    if (files.empty()) GTEST_SKIP() << "no kernel file can be read here";
+    constexpr auto unknown = std::numeric_limits<std::uint64_t>::max();
+    for (const Testing::KernelFile& kernel : files) {
+        SCOPED_TRACE(std::string(kernel.path) + ", stated size " + kernel.stated);
+        FileReadingPath file(At(kernel.path), false);
+        EXPECT_EQ(file.LengthAtOpen(), unknown);
+        EXPECT_EQ(file.Length(), unknown);
+        UnixPlatform::FileReader reader;
+        reader.Start(file, 0);
+        EXPECT_TRUE(reader.Unfinished());
+    }
 }
 
 TEST_F(FileReadingPathTest, APipeHasAnUnknownLength) {

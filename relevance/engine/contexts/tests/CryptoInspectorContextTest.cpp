@@ -7,14 +7,21 @@
 #include "foundation/io/cryptoseam/CryptoLoadErrors.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
 #include "relevance/engine/contexts/OpenSSLCryptoInspectorContext.h"
+#include "testing/Fixtures.h"
+#include "testing/KernelFiles.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -132,6 +139,49 @@ TEST_F(CryptoInspectorContextTest, AFileLongerThanAReadBlockIsCheckedAfterEveryP
     EXPECT_EQ(context.HashFile(At(path), HashAlgorithm::sha256),
               context_.HashConstData(ConstData(content), HashAlgorithm::sha256));
     EXPECT_EQ(interrupter.checks, 3 * 32 + 3);
+}
+
+// Every algorithm hashes what reading the kernel's file gives, not the size it states.
+TEST_F(CryptoInspectorContextTest, KernelFilesAreHashedWhole) {
+    const std::vector<Testing::KernelFile> files = Testing::ReadableKernelFiles();
+    if (files.empty()) GTEST_SKIP() << "no kernel file can be read here";
+    for (const Testing::KernelFile& file : files) {
+        const std::string content = Testing::ReadWholeFile(file.path);
+        for (const KnownDigest& known : knownDigests) {
+            SCOPED_TRACE(std::string(file.path) + ", type " + std::to_string(known.type));
+            try {
+                EXPECT_EQ(context_.HashFile(At(file.path), known.type),
+                          context_.HashConstData(ConstData(content), known.type));
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << "failed with " << error.what();
+            }
+        }
+    }
+}
+
+// Cut short behind the first block, at the first interruption check: the hash fails instead of
+// giving the digest of what was read.
+TEST_F(CryptoInspectorContextTest, ARegularFileThatShrinksWhileItIsHashedFails) {
+    const std::string path =
+        WriteFile("shrinks", Pattern(OpenSSLCryptoInspectorContext::readSize + 5000));
+    class Truncator : public InspectorInterrupterPort {
+    public:
+        explicit Truncator(std::string path) : path_(std::move(path)) {}
+        bool TooSoon() const override { return false; }
+        void ThrowInterruptingEvent() const override {
+            if (++checks == 1) {
+                EXPECT_EQ(::truncate(path_.c_str(), 1000), 0);
+            }
+        }
+        mutable int checks = 0;
+
+    private:
+        std::string path_;
+    };
+    const Truncator truncator(path);
+    const OpenSSLCryptoInspectorContext context(&truncator);
+    EXPECT_THROW(context.HashFile(At(path), HashAlgorithm::sha256), FileReadingLoopEndOfFileError);
+    EXPECT_EQ(truncator.checks, 32);
 }
 
 TEST_F(CryptoInspectorContextTest, InterruptionStopsTheHash) {

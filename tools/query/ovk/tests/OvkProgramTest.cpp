@@ -7,6 +7,7 @@
 #include "agent/masthead/tests/MastheadFileText.h"
 #include "platform/logins/tests/LoginRecordFile.h"
 #include "testing/Fixtures.h"
+#include "testing/KernelFiles.h"
 #include "testing/PrivateOptFolders.h"
 #include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -108,6 +110,12 @@ std::string LiteralPattern(const std::string& text) {
         pattern += c;
     }
     return pattern;
+}
+
+// How many lines the text holds, as the line inspectors count them for LF endings.
+std::size_t LineCount(const std::string& text) {
+    const auto endings = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return endings + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
 class OvkProgramTest : public ::testing::Test {
@@ -329,6 +337,54 @@ TEST_F(OvkProgramTest, TheFileInspectorsAnswer) {
             "Q: names of find files \"data.*\" of folder \"" + work +
             "\"\nA: data.ini\nA: data.txt\n\n" + "Q: exists filesystem \"" + work +
             "\"\nA: True\n\n" + "Q: sqlite version\nA: 3.40.1\n\n");
+}
+
+// Files whatever size the system states for them: the kernel's generated files (none of which
+// states what reading it gives), an empty file and a regular one longer than a read block. Their
+// digests are those of the system's own tools, and their lines are all there.
+TEST_F(OvkProgramTest, DigestsAndLinesOfKernelEmptyAndRegularFilesAnswerInEveryLocale) {
+    struct Digest {
+        const char* property;
+        const char* tool;
+    };
+    const Digest digests[] = {
+        {"md5", "md5sum"},         {"sha1", "sha1sum"},       {"sha224", "sha224sum"},
+        {"sha2_224", "sha224sum"}, {"sha256", "sha256sum"},   {"sha2_256", "sha256sum"},
+        {"sha384", "sha384sum"},   {"sha2_384", "sha384sum"}, {"sha512", "sha512sum"},
+        {"sha2_512", "sha512sum"},
+    };
+    std::string regular;
+    for (int n = 0; n < 7000; ++n)
+        regular += "line " + std::to_string(n) + "\n";
+    ASSERT_GT(regular.size(), 65536u);
+    std::vector<std::string> files = {WriteQuestions("Empty1.txt", ""),
+                                      WriteQuestions("Content1.txt", regular)};
+    for (const Testing::KernelFile& kernel : Testing::ReadableKernelFiles())
+        files.push_back(kernel.path);
+
+    std::string asked;
+    std::string expected;
+    for (const std::string& file : files) {
+        for (const Digest& digest : digests) {
+            const std::string answer = Testing::ToolDigest(digest.tool, file);
+            if (answer.empty()) GTEST_SKIP() << digest.tool << " cannot be run here";
+            const std::string question =
+                std::string("Q: ") + digest.property + " of file \"" + file + "\"\n";
+            asked += question;
+            expected += question + "A: " + answer + "\n\n";
+        }
+        const std::string question = "Q: number of lines of file \"" + file + "\"\n";
+        asked += question;
+        expected +=
+            question + "A: " + std::to_string(LineCount(Testing::ReadWholeFile(file))) + "\n\n";
+    }
+    WriteQuestions("q.txt", asked);
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected);
+    }
 }
 
 TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
