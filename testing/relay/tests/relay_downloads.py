@@ -2,9 +2,11 @@
 offset with "Range: bytes=N-", paced at the rate the agent asks for, and with the faults that
 change a byte, answer the wrong range or cut the body."""
 
+import atexit
 import hashlib
 import json
 import os
+import shutil
 import socket
 import tempfile
 import time
@@ -13,6 +15,8 @@ from tests import support
 
 CONTENT = bytes((i * 7919 + 13) % 251 for i in range(30000))
 SOURCE = os.path.join(tempfile.mkdtemp(prefix="zelrelay-download-"), "Content1.txt")
+# The files (a large one among them) go with the test run.
+atexit.register(shutil.rmtree, os.path.dirname(SOURCE), True)
 with open(SOURCE, "wb") as _stream:
     _stream.write(CONTENT)
 BY_ORDINAL = "/tnmirror/downloads/5/1"
