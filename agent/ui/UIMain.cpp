@@ -152,29 +152,6 @@ UIDataQueue& GetIOManToUIMainQueue() {
     return Queues().ioManToUIMain;
 }
 
-void UIMainInitialize(const FileLocation& programLocation, const FileLocation& cacheFolder,
-                      const FileLocation& baseFolder, const FileLocation& actionHistoryLocation,
-                      const FileLocation& userSettingsLocation, const std::string& uiArgument,
-                      bool startFlag, bool openActionHistory,
-                      const InitialUISettings& initialSettings, const std::string& enableMode,
-                      const std::string& missingHoldMode, bool bypassTranscoding,
-                      ClientBusyTracker& busy) {
-    IOManSettings settings;
-    settings.programLocation = programLocation;
-    settings.cacheFolder = cacheFolder;
-    settings.baseFolder = baseFolder;
-    settings.actionHistoryLocation = actionHistoryLocation;
-    settings.userSettingsLocation = userSettingsLocation;
-    settings.uiArgument = uiArgument;
-    settings.startFlag = startFlag;
-    settings.openActionHistory = openActionHistory;
-    settings.initialSettings = initialSettings;
-    settings.enableModeText = enableMode;
-    settings.missingHoldModeText = missingHoldMode;
-    settings.bypassTranscoding = bypassTranscoding;
-    UIMainInitialize(settings, busy, IOManEnvironment());
-}
-
 void UIMainInitialize(const IOManSettings& settings, ClientBusyTracker& busy,
                       const IOManEnvironment& environment) {
     if (Manager()) return;

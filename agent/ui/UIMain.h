@@ -63,17 +63,10 @@ UIDataQueue& GetIOManToFastQManQueue();
 UIDataQueue& GetUIMainToIOManQueue();
 UIDataQueue& GetIOManToUIMainQueue();
 
-// Creates the one user-interface manager over the four queues, which starts its thread, unless it
-// exists already (a second call keeps the first). An exception of the construction passes on and
-// nothing is kept. The manager is the log that GetIOManPtr() answers from then on.
-void UIMainInitialize(const FileLocation& programLocation, const FileLocation& cacheFolder,
-                      const FileLocation& baseFolder, const FileLocation& actionHistoryLocation,
-                      const FileLocation& userSettingsLocation, const std::string& uiArgument,
-                      bool startFlag, bool openActionHistory,
-                      const InitialUISettings& initialSettings, const std::string& enableMode,
-                      const std::string& missingHoldMode, bool bypassTranscoding,
-                      ClientBusyTracker& busy);
-// The same with the manager's settings in one value and its environment (tests).
+// Creates the one user-interface manager over the four queues with its settings and its
+// environment (tests give their own), which starts its thread, unless it exists already (a
+// second call keeps the first). An exception of the construction passes on and nothing is kept.
+// The manager is the log that GetIOManPtr() answers from then on.
 void UIMainInitialize(const IOManSettings& settings, ClientBusyTracker& busy,
                       const IOManEnvironment& environment);
 // The manager, or null.

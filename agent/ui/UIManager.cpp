@@ -185,10 +185,15 @@ void UIInit(const FileLocation& actionSiteFolder, bool startFlag, bool openActio
     const FileLocation& cache = StoragePath::GetUICacheLocation();
 
     // The default folder lies in the shared temporary folder, so its parent is the agent's too.
-    const bool settingFolder =
-        !Text(services, "_ZELClient_ActionManager_UISessionDirectory", "").empty();
-    const FileLocation base = SessionBaseDirectory(services);
-    if (!base.IsEmpty()) PrepareSessionBaseDirectory(PathOf(base), !settingFolder);
+    // A folder that cannot be made stops no start: the manager runs without programs until a
+    // start of one makes it.
+    IOManSettings manager;
+    manager.baseFolder = SessionBaseDirectory(services);
+    manager.baseFolderParentOwned =
+        Text(services, "_ZELClient_ActionManager_UISessionDirectory", "").empty();
+    if (!manager.baseFolder.IsEmpty())
+        manager.baseFolderFailure = TryToPrepareSessionBaseDirectory(PathOf(manager.baseFolder),
+                                                                     manager.baseFolderParentOwned);
 
     StoragePath::DeleteIfEqualToOrBelowDataLocation(cache);
     ForceDirectoryExistenceWithRetry(cache, ClientFileRetryLog::The());
@@ -205,12 +210,18 @@ void UIInit(const FileLocation& actionSiteFolder, bool startFlag, bool openActio
         ForceCopyFileWithRetry(actionSiteFolder.Child(StdToUTF8Ref(icon)),
                                cache.Child(StdToUTF8Ref(icon)), ClientFileRetryLog::The());
 
-    const InitialUISettings settings = ReadInitialUISettings(services);
-    UIMainInitialize(
-        StoragePath::GetUIAppLocation(), cache, base, StoragePath::GetActionHistoryLocation(),
-        StoragePath::GetUserSettingsLocation(),
-        Text(services, "_ZELClient_ActionManager_UIArg", ""), startFlag, openActionHistory,
-        settings, Text(services, "_ZELClient_ActionManager_UIEnableMode", "All"),
-        Text(services, "_ZELClient_ActionManager_UIMissingHoldMode", "failed"),
-        services.SettingBoolean("_ZELClient_Bypass_OfferHTML_Transcoding", false), busy);
+    manager.programLocation = StoragePath::GetUIAppLocation();
+    manager.cacheFolder = cache;
+    manager.actionHistoryLocation = StoragePath::GetActionHistoryLocation();
+    manager.userSettingsLocation = StoragePath::GetUserSettingsLocation();
+    manager.initialSettings = ReadInitialUISettings(services);
+    manager.uiArgument = Text(services, "_ZELClient_ActionManager_UIArg", "");
+    manager.startFlag = startFlag;
+    manager.openActionHistory = openActionHistory;
+    manager.enableModeText = Text(services, "_ZELClient_ActionManager_UIEnableMode", "All");
+    manager.missingHoldModeText =
+        Text(services, "_ZELClient_ActionManager_UIMissingHoldMode", "failed");
+    manager.bypassTranscoding =
+        services.SettingBoolean("_ZELClient_Bypass_OfferHTML_Transcoding", false);
+    UIMainInitialize(manager, busy, IOManEnvironment());
 }

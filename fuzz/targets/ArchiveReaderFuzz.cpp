@@ -2,8 +2,9 @@
 // chooses the form: bit 0 wraps the rest in the compressed-file form through the writer (so the
 // fuzzer reaches the entries inside it), bit 1 puts the compressed-file head in front of the rest
 // as it is (so it reaches the zlib data); otherwise the rest is read as a plain container. The
-// only failures allowed are the container's own errors, the end of the data, the byte limit and
-// file errors, and nothing is ever created beside the target folder.
+// only failures allowed are the container's own errors (a name holding a zero byte among them),
+// the end of the data, the byte limit and file errors, and nothing is ever created beside the
+// target folder.
 #include "agent/reports/archive/ArchiveWriter.h"
 #include "agent/sites/gather/CompressedFileReader.h"
 #include "agent/sites/gather/CompressedFileWriter.h"
@@ -61,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ConstDataReader reader{ConstData(std::string_view(container))};
         ReadArchive(reader, FileLocation(StdToUTF8Ref(setting.target)), byteLimit);
     } catch (const FormatError&) {
+    } catch (const ArchiveEntryNameError&) {
     } catch (const NoMoreData&) {
     } catch (const UntrustedByteLimitExceeded&) {
     } catch (const ZlibException&) {

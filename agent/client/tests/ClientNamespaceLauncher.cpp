@@ -1,7 +1,7 @@
 // A small program that starts another one in the private folders of the agent's program tests:
 //
 //   zelclient_test_launcher [--private-processes] [--netns NAME] [--small-disk FOLDER BYTES]
-//                           [--hostname NAME]
+//                           [--hostname NAME] [--var-tmp FOLDER] [--mount-point PATH]
 //                           <folder for /var/opt> <folder for /etc/opt> <folder for /opt>
 //                           <program> [arguments...]
 //
@@ -12,6 +12,10 @@
 // With --small-disk, FOLDER (a path as the program sees it, which must exist) is a file system
 // of its own of BYTES bytes, empty, seen by the program alone: a disk that fills up.
 // With --hostname the program runs under the computer name NAME, in a name namespace of its own.
+// With --var-tmp, FOLDER stands in for /var/tmp, so that what the program keeps there is the
+// test's alone.
+// With --mount-point, PATH (as the program sees it, which must exist) is made a mount point of
+// its own, bound onto itself: a folder that can be neither removed nor renamed.
 #include "testing/PrivateOptFolders.h"
 #include "testing/PrivateProcessList.h"
 
@@ -50,10 +54,22 @@ int main(int argc, char** argv) {
         argc -= 2;
         argv += 2;
     }
+    const char* varTmp = nullptr;
+    if (argc > 2 && std::strcmp(argv[1], "--var-tmp") == 0) {
+        varTmp = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
+    const char* mountPoint = nullptr;
+    if (argc > 2 && std::strcmp(argv[1], "--mount-point") == 0) {
+        mountPoint = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 5) {
         std::fputs("usage: zelclient_test_launcher [--private-processes] [--netns name] "
-                   "[--small-disk folder bytes] [--hostname name] var-opt etc-opt opt program "
-                   "[arguments...]\n",
+                   "[--small-disk folder bytes] [--hostname name] [--var-tmp folder] "
+                   "[--mount-point path] var-opt etc-opt opt program [arguments...]\n",
                    stderr);
         return 127;
     }
@@ -72,6 +88,14 @@ int main(int argc, char** argv) {
     if (hostname != nullptr &&
         (::unshare(CLONE_NEWUTS) != 0 || ::sethostname(hostname, std::strlen(hostname)) != 0)) {
         std::perror("zelclient_test_launcher: setting the computer name");
+        return 127;
+    }
+    if (varTmp != nullptr && ::mount(varTmp, "/var/tmp", nullptr, MS_BIND, nullptr) != 0) {
+        std::perror("zelclient_test_launcher: bind-mounting over /var/tmp");
+        return 127;
+    }
+    if (mountPoint != nullptr && ::mount(mountPoint, mountPoint, nullptr, MS_BIND, nullptr) != 0) {
+        std::perror("zelclient_test_launcher: making the mount point");
         return 127;
     }
     if (smallDisk != nullptr && ::mount("tmpfs", smallDisk, "tmpfs", MS_NOSUID | MS_NODEV,

@@ -1,7 +1,8 @@
 // The running agent's own log: its banner names the computer (the id it holds, the addresses of
 // its interfaces) and the transcoding set-up (ICU's version and start, the character sets and the
 // setting that forces the local one to UTF-8); and the echo lines of an action's commands stand
-// under the action site's heading.
+// under the action site's heading, which stays one line whatever control characters the site's
+// locator carries.
 #include "agent/client/tests/ProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -136,11 +137,47 @@ TEST_P(ZELClientActionEchoTest, EchoLinesStandUnderTheActionSite) {
         << heading;
 }
 
+// The same action where the action site's gather URL carries escapes of control characters
+// (a line feed and an escape sequence) before its tag: the decoded URL stands in the heading
+// escaped, the heading one line, however the entries that follow it read.
+class ZELClientHeadingTest : public ZELClientActionEchoTest {
+protected:
+    std::vector<std::string> MoreArguments() override {
+        std::vector<std::string> arguments = ZELClientActionEchoTest::MoreArguments();
+        arguments.insert(arguments.end(),
+                         {"--sites-path", "/sites%0AAt%2001:02:03%20+0000%20-%20forged%1B%5B2K"});
+        return arguments;
+    }
+};
+
+TEST_P(ZELClientHeadingTest, TheSitesControlCharactersStandEscapedInItsHeading) {
+    ApplySettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("ActionLogMessage: (action:41) ending action", 300s)) << LogTail();
+    ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+    const std::string log = Log();
+
+    const std::string echo = "   Command succeeded appendfile served (action:41)";
+    ASSERT_NE(log.find(echo), std::string::npos) << log;
+    const std::string heading = HeadingAbove(log, echo);
+    EXPECT_TRUE(std::regex_match(
+        heading, std::regex(R"(At \d\d:\d\d:\d\d [+-]\d{4} - actionsite \(http://127\.0\.0\.1:\d+)"
+                            R"(/sites\\nAt 01:02:03 \+0000 - forged\\x1b\[2K/actionsite\))")))
+        << heading;
+    // No line of the log begins with the forged time.
+    EXPECT_EQ(log.find("\nAt 01:02:03 +0000"), std::string::npos) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientAgentLogTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientActionEchoTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientHeadingTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });

@@ -261,11 +261,13 @@ void Log::Write(std::string_view site, std::string_view subject, std::string_vie
         gFirstWrite = false;
         DayBanner(empty);
     }
+    // The site's name and locator come from content: escaped as entries are, the heading stays
+    // one line.
     std::string heading;
     TimestampStartMsg(heading);
     heading += " - ";
-    heading += site;
-    if (!subject.empty()) heading += " (" + Text(subject) + ")";
+    heading += OneLogLine(site);
+    if (!subject.empty()) heading += " (" + OneLogLine(subject) + ")";
     if (heading != m_lastAtLine) {
         WriteBytes(heading + Text(cNewLine));
         m_lastAtLine = heading;

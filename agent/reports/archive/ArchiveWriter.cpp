@@ -1,6 +1,7 @@
 // Writing and reading the archive container (see ArchiveWriter.h for the layout).
 #include "agent/reports/archive/ArchiveWriter.h"
 
+#include "agent/control/log/LogLine.h"
 #include "agent/settings/utilities/SafeSubLocation.h"
 #include "agent/sites/gather/CompressedFileReader.h"
 #include "agent/sites/gather/PushBackDataReader.h"
@@ -162,6 +163,7 @@ void ReadEntries(DataReader& input, const FileLocation& targetFolder) {
         const std::string timeText = ReadEntryText(input, timeLength);
         const std::uint64_t size = ReadEntryNumber(input, marker == size64Marker ? 8 : 4);
         name = EntryName(std::move(name), utf8);
+        if (name.find('\0') != std::string::npos) throw ArchiveEntryNameError(name);
         const UnixPlatform::PathBelow path = SafePathBelow(name);
         if (!name.empty() && name.back() == '/') {
             if (size != 0) throw FormatError();
@@ -173,6 +175,13 @@ void ReadEntries(DataReader& input, const FileLocation& targetFolder) {
 }
 
 } // namespace
+
+ArchiveEntryNameError::ArchiveEntryNameError(const std::string& name)
+    : text_("Archive entry name holds a zero byte: \"" + OneLogLine(name) + "\"") {}
+
+UStringRef<UTF8> ArchiveEntryNameError::uwhat() const noexcept {
+    return StdToUTF8Ref(text_);
+}
 
 ArchiveWriter::ArchiveWriter(UnixPlatform::FileWritingPath& path, Format format,
                              MaxFileSize maxFileSize, FilenameEncoding encoding)

@@ -22,9 +22,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // A name that is empty or too long, or a file that lost bytes while it was being archived.
 class ArchiveWriterError : public DebuggableException {};
+// An entry name that holds a zero byte before its end, which the file system would take cut
+// short. Its text names the entry, control characters escaped as the logs write them:
+// "Archive entry name holds a zero byte: \"{name}\"".
+class ArchiveEntryNameError : public DebuggableException {
+public:
+    explicit ArchiveEntryNameError(const std::string& name);
+    const char* what() const noexcept override { return text_.c_str(); }
+    UStringRef<UTF8> uwhat() const noexcept override;
+
+private:
+    std::string text_;
+};
 // A file size at or above the writer's limit.
 class ArchiveWriterFileTooBigError : public DebuggableException {};
 
@@ -87,7 +100,8 @@ private:
 
 // Unpacks the container in the file `archive` into `target`. `limit` 0: no limit; otherwise the
 // most bytes a compressed container may produce (its 12 header bytes counted). Failures:
-// FormatError (unknown marker, empty time text, folder with data), the reader's end-of-data
+// FormatError (unknown marker, empty time text, folder with data), ArchiveEntryNameError (a name
+// holding a zero byte; nothing is written for that entry), the reader's end-of-data
 // error, UntrustedByteLimitExceeded and the file errors. Below `target` (which may itself be a
 // link) no symbolic link is followed: a link at an entry's file or on its way fails with
 // SymbolicLinkInTheWay naming it. Entries extracted before a failure stay.

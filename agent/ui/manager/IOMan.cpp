@@ -173,6 +173,7 @@ IOMan::IOMan(UIDataQueue& fromMain, UIDataQueue& toMain, UIDataQueue& toControl,
                                    UTF8ToStd(MakeDiagnosticMessage().Ref())),
                       false);
     }
+    if (!settings_.baseFolderFailure.empty()) LogSessionBaseFolderFailure();
     listener_ = std::make_unique<ITListener>(*this, TheConnection());
 
     if (!environment_.startThread) return;

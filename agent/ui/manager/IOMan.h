@@ -63,6 +63,11 @@ struct IOManSettings {
     std::string missingHoldModeText = "failed";
     // Kept, not used.
     bool bypassTranscoding = false;
+    // What stopped the base folder from being made at the start; empty when it was made. Until
+    // it is made, every start of a program first tries again (its parent made sure of as the
+    // agent's when `baseFolderParentOwned`, as at the start), and no program starts without it.
+    std::string baseFolderFailure;
+    bool baseFolderParentOwned = false;
 };
 
 // The manager's view of the world, for tests: its clock, its sessions and groups, and whether it
@@ -194,6 +199,10 @@ private:
     void AlertClient();
     void TryToStartChannel(IOChannel& channel, const SessionInfo& session);
     void PrepareSessionFolderFor(const IOChannel& channel, const SessionInfo& session);
+    // Whether the programs' base folder is there to start one in, making it when the start could
+    // not; a new reason why not is logged.
+    bool SessionBaseFolderReady();
+    void LogSessionBaseFolderFailure();
     void LogKillEvent(IOChannel& channel);
     void LogSessionRemoval(IOChannel& channel);
     void ReexamineActions();

@@ -183,6 +183,11 @@ void IOMan::TryToStartChannel(IOChannel& channel, const SessionInfo& session) {
     if (!uiVersionMatches_) {
         status = IOChannelStatus{IOChannelStatusCode::versionMismatch, 0, channel.GetTries(), true};
         channel.SetDisabled();
+    } else if (!SessionBaseFolderReady()) {
+        // Tried again at the next start, as a start that made no child is.
+        status =
+            IOChannelStatus{IOChannelStatusCode::childProcessFailed, 0, channel.GetTries(), true};
+        channel.Kill(status);
     } else {
         PrepareSessionFolderFor(channel, session);
         try {
@@ -224,6 +229,31 @@ void IOMan::PrepareSessionFolderFor(const IOChannel& channel, const SessionInfo&
                                    UTF8ToStd(MakeDiagnosticMessage().Ref())),
                       false);
     }
+}
+
+bool IOMan::SessionBaseFolderReady() {
+    if (settings_.baseFolderFailure.empty() || enableMode_ == UIEnableModeNone) return true;
+    const std::string base = UTF8ToStd(settings_.baseFolder.PathRef());
+    const std::string failure =
+        TryToPrepareSessionBaseDirectory(base, settings_.baseFolderParentOwned);
+    if (failure.empty()) {
+        settings_.baseFolderFailure.clear();
+        ITListenerLog(
+            StdToUTF8Ref("User interfaces start again: their folder " + base + " is made."), false);
+        return true;
+    }
+    if (failure != settings_.baseFolderFailure) {
+        settings_.baseFolderFailure = failure;
+        LogSessionBaseFolderFailure();
+    }
+    return false;
+}
+
+void IOMan::LogSessionBaseFolderFailure() {
+    ITListenerLog(StdToUTF8Ref("User interfaces do not start: their folder could not be made (" +
+                               settings_.baseFolderFailure +
+                               "). It is tried again at every start."),
+                  false);
 }
 
 void IOMan::LogKillEvent(IOChannel& channel) {

@@ -1,5 +1,10 @@
-// The user interfaces' working folders, made and deleted without following links.
+// The user interfaces' working folders, made and deleted without following links. Everything
+// below a folder's parent is done relative to the parent's descriptor, so a name swapped for a
+// link meanwhile is met as the link it is. A folder someone else holds is never emptied in
+// place: it is renamed aside, and a new one made beside it.
 #include "agent/ui/manager/UISessionFolders.h"
+
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,42 +13,152 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, const std::string& path) {
-    throw std::system_error(errno, std::generic_category(), what + " " + path);
+using UnixPlatform::OpenFolderAt;
+using UnixPlatform::OwnedDescriptor;
+
+// The one name beside a folder that what stood in its place is moved to.
+constexpr const char* cAsideSuffix = ".aside";
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error = errno) {
+    throw std::system_error(error, std::generic_category(), what + " " + path);
 }
 
-// Empties the folder open at `fd` (taken over and closed), entry by entry, never following a
-// link: entries are opened relative to their folder with O_NOFOLLOW.
-void EmptyFolder(int fd, const std::string& path) {
-    DIR* folder = ::fdopendir(fd);
-    if (folder == nullptr) {
-        ::close(fd);
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The folder that holds `path` and the name in it.
+std::pair<std::string, std::string> ParentAndName(const std::string& path) {
+    const std::string whole = WithoutTrailingSlash(path);
+    const std::size_t slash = whole.rfind('/');
+    if (slash == std::string::npos) return {".", whole};
+    return {slash == 0 ? "/" : whole.substr(0, slash), whole.substr(slash + 1)};
+}
+
+// The parent folder the caller named, links on its way followed as the caller's path has them.
+OwnedDescriptor OpenParent(const std::string& path) {
+    int descriptor;
+    do
+        descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (descriptor == -1 && errno == EINTR);
+    return OwnedDescriptor(descriptor);
+}
+
+// Takes the open folder from everybody else before it is emptied: it becomes the agent's and
+// writable by it alone (the owner first, as an owner could change the mode back), so that
+// nobody adds entries while it is emptied, also through a folder held open. Where the agent
+// may not do that, the folder is emptied as it is.
+void TakeOver(int folder) {
+    if (::fchown(folder, ::geteuid(), ::getegid()) != 0) {
+        // Not the agent's to take.
+    }
+    if (::fchmod(folder, 0700) != 0) {
+        // Emptied as it is.
+    }
+}
+
+void DeleteEntryAt(int parent, const std::string& name, const std::string& path);
+
+// Empties the folder open at `folder` (taken over and closed) entry by entry, never following a
+// link.
+void EmptyFolder(int folder, const std::string& path) {
+    TakeOver(folder);
+    DIR* listing = ::fdopendir(folder);
+    if (listing == nullptr) {
+        ::close(folder);
         Fail("cannot list", path);
     }
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat info {};
-        if (::fstatat(::dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            const int child = ::openat(::dirfd(folder), name.c_str(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) EmptyFolder(child, path + "/" + name);
-            if (::unlinkat(::dirfd(folder), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-                ::closedir(folder);
-                Fail("cannot remove", path + "/" + name);
-            }
-        } else if (::unlinkat(::dirfd(folder), name.c_str(), 0) != 0 && errno != ENOENT) {
-            ::closedir(folder);
-            Fail("cannot remove", path + "/" + name);
+    try {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                DeleteEntryAt(::dirfd(listing), name, path + "/" + name);
         }
+    } catch (...) {
+        ::closedir(listing);
+        throw;
     }
-    ::closedir(folder);
+    ::closedir(listing);
+}
+
+// Removes the entry `name` of the open folder `parent`: a link or a file is unlinked, a folder
+// emptied and removed. Nothing there is no error.
+void DeleteEntryAt(int parent, const std::string& name, const std::string& path) {
+    struct stat info {};
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return;
+        Fail("cannot examine", path);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        const int folder = OpenFolderAt(parent, name.c_str());
+        if (folder < 0) {
+            if (errno == ENOENT) return;
+            Fail("cannot open", path);
+        }
+        EmptyFolder(folder, path);
+    }
+    if (::unlinkat(parent, name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 &&
+        errno != ENOENT)
+        Fail("cannot remove", path);
+}
+
+// Whether the entry `name` of `parent` is a folder of the agent's that nobody else may write.
+bool IsOwnedFolderAt(int parent, const std::string& name) {
+    struct stat info {};
+    return ::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+}
+
+// Checks the folder at `name` of `parent` through its own descriptor, as a link swapped in
+// cannot pass: a real folder of the agent's user, which then gets exactly `mode`.
+void CheckOwnedFolderAt(int parent, const std::string& name, const std::string& path, mode_t mode) {
+    const OwnedDescriptor folder(OpenFolderAt(parent, name.c_str()));
+    if (!folder.IsOpen()) Fail("cannot open", path);
+    struct stat info {};
+    if (::fstat(folder.Get(), &info) != 0) Fail("cannot examine", path);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        Fail("not the agent's folder:", path, EPERM);
+    if (::fchmod(folder.Get(), mode) != 0) Fail("cannot set the mode of", path);
+}
+
+// Removes an aside an earlier call left, where it can; the next call tries again.
+void DeleteAsideAt(int parent, const std::string& name, const std::string& path) {
+    try {
+        DeleteEntryAt(parent, name + cAsideSuffix, path + cAsideSuffix);
+    } catch (const std::system_error&) {
+    }
+}
+
+// Moves whatever stands at `name` of `parent` to the aside name, after removing the earlier
+// aside: one aside at most, whatever stood there. Nothing there needs nothing.
+void SetAsideAt(int parent, const std::string& name, const std::string& path) {
+    struct stat info {};
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return;
+        Fail("cannot examine", path);
+    }
+    const std::string aside = name + cAsideSuffix;
+    DeleteEntryAt(parent, aside, path + cAsideSuffix);
+    if (::renameat(parent, name.c_str(), parent, aside.c_str()) != 0)
+        Fail("cannot set aside", path);
+}
+
+// A new empty folder of the agent's at `name` of `parent`, made by this call (mkdir fails where
+// anything came back meanwhile) and checked; then what was set aside goes.
+void MakeFreshFolderAt(int parent, const std::string& name, const std::string& path, mode_t mode) {
+    SetAsideAt(parent, name, path);
+    if (::mkdirat(parent, name.c_str(), mode) != 0) Fail("cannot make", path);
+    CheckOwnedFolderAt(parent, name, path, mode);
+    DeleteAsideAt(parent, name, path);
 }
 
 void MakeParents(const std::string& path) {
@@ -54,55 +169,58 @@ void MakeParents(const std::string& path) {
     }
 }
 
-std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
+// Runs `step` on the open parent of `path`, the name in it and the whole path. A parent that is
+// missing is nothing to do when `missingIsNothing`, else a failure.
+template <class Step>
+void AtParent(const std::string& path, bool missingIsNothing, Step step) {
+    const auto [parentPath, name] = ParentAndName(path);
+    const OwnedDescriptor parent = OpenParent(parentPath);
+    if (!parent.IsOpen()) {
+        if (errno == ENOENT && missingIsNothing) return;
+        Fail("cannot open", parentPath);
+    }
+    step(parent.Get(), name, WithoutTrailingSlash(path));
 }
 
 } // namespace
 
 void DeleteWithoutFollowingLinks(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) return;
-        Fail("cannot examine", path);
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail("cannot remove", path);
-        return;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) Fail("cannot open", path);
-    EmptyFolder(fd, path);
-    if (::rmdir(path.c_str()) != 0 && errno != ENOENT) Fail("cannot remove", path);
+    AtParent(path, true, DeleteEntryAt);
+}
+
+void MakeFreshOwnedDirectory(const std::string& path, mode_t mode) {
+    AtParent(path, false, [mode](int parent, const std::string& name, const std::string& whole) {
+        MakeFreshFolderAt(parent, name, whole, mode);
+    });
 }
 
 void ForceOwnedDirectory(const std::string& path, mode_t mode) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 &&
-        (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 022) != 0))
-        DeleteWithoutFollowingLinks(path);
-    if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) Fail("cannot make", path);
-    // Made by someone else between the test and the mkdir: not ours, so not used.
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        Fail("not the agent's folder:", path);
-    if (::chmod(path.c_str(), mode) != 0) Fail("cannot set the mode of", path);
+    AtParent(path, false, [mode](int parent, const std::string& name, const std::string& whole) {
+        if (!IsOwnedFolderAt(parent, name)) return MakeFreshFolderAt(parent, name, whole, mode);
+        CheckOwnedFolderAt(parent, name, whole, mode);
+        DeleteAsideAt(parent, name, whole);
+    });
 }
 
 void PrepareSessionBaseDirectory(const std::string& base, bool ownedParent) {
     const std::string folder = WithoutTrailingSlash(base);
-    const std::size_t slash = folder.rfind('/');
-    const std::string parent =
-        slash == std::string::npos || slash == 0 ? "/" : folder.substr(0, slash);
     if (ownedParent) {
+        const std::string parent = ParentAndName(folder).first;
         MakeParents(parent);
         ForceOwnedDirectory(parent, 0755);
     } else {
         MakeParents(folder);
     }
-    DeleteWithoutFollowingLinks(folder);
-    ForceOwnedDirectory(folder, 0755);
+    MakeFreshOwnedDirectory(folder, 0755);
+}
+
+std::string TryToPrepareSessionBaseDirectory(const std::string& base, bool ownedParent) {
+    try {
+        PrepareSessionBaseDirectory(base, ownedParent);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return {};
 }
 
 std::string PrepareSessionFolder(const std::string& base, std::uint32_t id, const std::string& name,

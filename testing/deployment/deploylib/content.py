@@ -318,9 +318,10 @@ def signer_role(name):
     return SIGNERS.get(name, name)
 
 
-def load(path, computer_id, base=None):
-    """The sites of the JSON content file at `path`; `base` ("http://host:port") makes the sites'
-    gather URLs, the default site context of their actions."""
+def load(path, computer_id, base=None, sites_path="/sites"):
+    """The sites of the JSON content file at `path`; `base` ("http://host:port") and `sites_path`
+    (the URL path before each tag, as it stands in the URLs) make the sites' gather URLs, the
+    default site context of their actions."""
     try:
         with open(path, "rb") as stream:
             document = json.loads(stream.read().decode("utf-8"))
@@ -346,7 +347,7 @@ def load(path, computer_id, base=None):
         relevance = given.get("relevance")
         if relevance is not None:
             relevance = _string(relevance, f"{where}.relevance")
-        site_url = f"{base}/sites/{tag}" if base else None
+        site_url = f"{base}{sites_path}/{tag}" if base else None
         site = Site(tag, signer, [_version(v, folder, f"{where}.versions[{i}]", site_url)
                                   for i, v in enumerate(versions)],
                     _extra(given, where), relevance=relevance,

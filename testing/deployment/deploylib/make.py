@@ -30,7 +30,8 @@ Folder and URL layout (P is the relay's port; every URL is http://127.0.0.1:P pl
                                                              percent-encoded in the URL)
 
 The gather URL of site TAG is /sites/TAG (a directory request there answers the list of the
-site's current version); the masthead also names /cgi-bin/vavoravozovu/clientregister.exe as
+site's current version; with --sites-path PATH it is PATH/TAG, PATH kept as given in the URLs
+and decoded in the manifest); the masthead also names /cgi-bin/vavoravozovu/clientregister.exe as
 registration URL and /cgi-bin/vavoravozovu/PostResults.exe as report URL.
 
 manifest.json:
@@ -55,6 +56,7 @@ import hashlib
 import json
 import os
 import shutil
+import urllib.parse
 
 from . import archive, ca, content, dates, documents, folders, mime
 
@@ -66,6 +68,8 @@ CGI = "/cgi-bin/vavoravozovu/"
 REGISTRATION_PATH = CGI + "clientregister.exe"
 REPORT_PATH = CGI + "PostResults.exe"
 DOWNLOADS_PATH = "/tnmirror/downloads"
+# The path before each site's tag in its gather URL.
+SITES_PATH = "/sites"
 
 
 def host_of(options):
@@ -169,6 +173,7 @@ class Builder:
         self.sites, self.faults = sites, faults
         self.built_in = list(built_in)  # content.BuiltInDownload
         self.base = f"http://{HOST}:{options.port}"
+        self.sites_path = sites_path(options)
         self.files = {}
 
     def fault(self, kind, site=None, version=None):
@@ -279,7 +284,7 @@ class Builder:
                 "url": self.base + url, "hash_url": self.base + hash_url}
 
     def gather_url(self, tag):
-        return f"{self.base}/sites/{tag}"
+        return f"{self.base}{self.sites_path}/{tag}"
 
     def masthead(self):
         owner = self.authority.certificate("owner")
@@ -350,7 +355,8 @@ class Builder:
 
     def site(self, site):
         description = {"kind": site.kind, "url": self.gather_url(site.tag),
-                       "path": f"/sites/{site.tag}", "current": len(site.versions),
+                       "path": urllib.parse.unquote(f"{self.sites_path}/{site.tag}"),
+                       "current": len(site.versions),
                        "versions": {}}
         modified = _modified_dates(site.versions)
         for number, files in enumerate(site.versions, start=1):
@@ -465,13 +471,22 @@ class Builder:
         return archive.compressed(document) if self.options.compress_lists else document
 
 
+def sites_path(options):
+    """The URL path before each site's tag in its gather URL, percent-escapes as given."""
+    return getattr(options, "sites_path", None) or SITES_PATH
+
+
 def make(options):
     """Checks the options and content, then writes the deployment at options.out."""
     authority = ca.Authority(options.ca)
     folders.check_target(options.out, MARKER)
+    if getattr(options, "sites_path", None) and (not options.content or
+                                                 getattr(options, "offer", False)):
+        raise content.ContentError("--sites-path needs --content, and takes no --offer")
     built_in = []
     if options.content:
-        sites = content.load(options.content, options.computer_id, f"http://{HOST}:{options.port}")
+        sites = content.load(options.content, options.computer_id, f"http://{HOST}:{options.port}",
+                             sites_path(options))
     else:
         sites, built_in = content.default_sites(options.computer_id,
                                                 f"http://{HOST}:{options.port}",

@@ -685,6 +685,31 @@ class ContentTest(support.Folder):
         self.assertEqual(contexts, [f"http://127.0.0.1:{PORT}/sites/CustomSite_Run",
                                     f"http://127.0.0.1:{PORT}/sites/actionsite"])
 
+    def test_a_sites_path_makes_every_gather_url_and_site_context(self):
+        sites = [{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv",
+                  "messages": [{"id": 11, "action": {"script": "x"}}]}]}]},
+                 {"tag": "CustomSite_Run", "versions": [{"files": [{"name": "c.txt",
+                                                                    "text": "c\r\n"}]}]}]
+        path = os.path.join(self.folder, "content.json")
+        with open(path, "w", encoding="utf-8") as stream:
+            json.dump(sites, stream)
+        given = "/si%0Ates%1B%5B2K"
+        out = support.make_deployment(self.folder, "--content", path, "--sites-path", given)
+        entity = support.split_signed(read(os.path.join(out, "actionsite.azqm")))[0]
+        self.assertEqual(support.field(support.parse_entity(entity)[0],
+                                       "x-dravin-site-gather-url"),
+                         f"{BASE}{given}/actionsite")
+        manifest = json.loads(read(os.path.join(out, "manifest.json")))
+        # The manifest's paths are decoded, as the relay compares them.
+        self.assertEqual({tag: (site["url"], site["path"])
+                          for tag, site in manifest["sites"].items()},
+                         {"actionsite": (f"{BASE}{given}/actionsite",
+                                         "/si\ntes\x1b[2K/actionsite"),
+                          "CustomSite_Run": (f"{BASE}{given}/CustomSite_Run",
+                                             "/si\ntes\x1b[2K/CustomSite_Run")})
+        self.assertIn(f"\r\nsite-context: {BASE}{given}/actionsite\r\n".encode(),
+                      read(os.path.join(out, "sites/actionsite/1/files/Actions.zqv")))
+
     def test_an_action_signer_signs_only_the_content_files_holding_actions(self):
         action = {"name": "Actions.zqv", "messages": [{"id": 11, "action": {"script": "x"}}]}
         plain = {"name": "Readme.txt", "text": "r\r\n"}
@@ -914,6 +939,13 @@ class BadArgumentsTest(support.Folder):
                 {"action-signer": "none", "files": [{"name": "a", "text": ""}]}]}]),
             "unknown revocation list": good + content([{"tag": "actionsite", "versions": [
                 {"files": [{"name": "x_crl.dat", "crl": "crl-nobody"}]}]}]),
+            "sites path without content": good + ["--sites-path", "/x"],
+            "sites path with an offer": good + content(one) + ["--sites-path", "/x", "--offer"],
+            "sites path not absolute": good + content(one) + ["--sites-path", "x"],
+            "sites path with a space": good + content(one) + ["--sites-path", "/a b"],
+            "sites path with a line feed": good + content(one) + ["--sites-path", "/a\nb"],
+            "sites path with a cut escape": good + content(one) + ["--sites-path", "/a%0"],
+            "sites path with a query": good + content(one) + ["--sites-path", "/a?b"],
             "setting without value": good + ["--setting", "_ZELClient_EMsg_Detail"],
             "setting without key": good + ["--setting", "=1"],
             "site given twice": good + content(one + one),

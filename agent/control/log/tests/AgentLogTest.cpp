@@ -302,6 +302,55 @@ TEST_F(AgentLogTest, EveryEntryIsOneLineWithItsControlCharactersEscaped) {
         EXPECT_EQ(last[i], cases[i].line) << i;
 }
 
+// A site's name and its locator come from content: in the heading they are escaped as entries
+// are, so the heading stays one line and nothing of theirs starts a heading or an entry of its
+// own; the heading's form is otherwise the same, in either locale.
+TEST_F(AgentLogTest, AHeadingIsOneLineWithTheSitesControlCharactersEscaped) {
+    struct Named : LogSiteView {
+        Named(std::string name, std::string url) : name(std::move(name)), url(std::move(url)) {}
+        std::string Name() const override { return name; }
+        std::string URL() const override { return url; }
+        std::string name, url;
+    };
+    struct Case {
+        Named site;
+        std::string heading;
+    };
+    const Case cases[] = {
+        {{"site-a\nAt 01:02:03 +0000 - forged", "http://sync/a"},
+         " - site-a\\nAt 01:02:03 +0000 - forged (http://sync/a)"},
+        {{"site-b", "http://sync/b\r\n   Client shutdown (forged)\x1b[2K"},
+         " - site-b (http://sync/b\\r\\n   Client shutdown (forged)\\x1b[2K)"},
+        {{std::string("nul\0tab\tdel\x7f", 12), "http://sync/caf\xC3\xA9\x01"},
+         " - nul\\x00tab\\tdel\\x7f (http://sync/caf\xC3\xA9\\x01)"},
+        {{"", "http://sync/d\n"}, " -  (http://sync/d\\n)"},
+    };
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        Testing::ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.Active()) << locale;
+        Log::ResetForTest();
+        ::unlink(Today().c_str());
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            Log::MakeEntry(cases[i].site, "synced " + std::to_string(i));
+        std::istringstream lines(ReadAll(Today()));
+        std::string previous;
+        std::vector<std::string> headings;
+        for (std::string line; std::getline(lines, line); previous = line) {
+            EXPECT_NE(line.rfind("At 01:02:03", 0), 0u) << locale << ": " << line;
+            EXPECT_NE(line.rfind("   Client shutdown (forged)", 0), 0u) << locale << ": " << line;
+            if (line.rfind("   synced ", 0) == 0) headings.push_back(previous);
+        }
+        ASSERT_EQ(headings.size(), std::size(cases)) << locale;
+        const std::regex time(R"(At \d\d:\d\d:\d\d [+-]\d{4})");
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const std::string& heading = headings[i];
+            EXPECT_TRUE(heading.size() > 17 && std::regex_match(heading.substr(0, 17), time) &&
+                        heading.substr(17) == cases[i].heading)
+                << locale << " " << i << ": " << heading;
+        }
+    }
+}
+
 // One huge entry is cut well below the size limit and says so: the entries after it stay in the
 // day's file instead of pushing it aside at once.
 TEST_F(AgentLogTest, AHugeEntryIsCutAndTheNextEntriesStayInTheDaysFile) {

@@ -201,6 +201,37 @@ TEST_P(ArchiveNames, UnmarkedHighBytesAreLocalText) {
     }
 }
 
+// A zero byte inside a name (its terminator aside) would cut the name short on its way to the
+// file system: the entry fails with its name, escaped, and nothing is written for it; what came
+// before it stays.
+TEST_P(ArchiveNames, ANameHoldingAZeroByteFailsWithItsName) {
+    Testing::ScopedLocale locale;
+    if (!locale.Use(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+    struct Case {
+        std::string entry;
+        std::string named;
+    };
+    const Case cases[] = {
+        {Entry("nul\0tail.txt"s, "x"), "\"nul\\x00tail.txt\""},
+        {Entry("sub/\0x"s, "x"), "\"sub/\\x00x\""},
+        {Entry("\0lead"s, "x"), "\"\\x00lead\""},
+        {Entry("dir\0/"s, ""), "\"dir\\x00/\""},
+        {"\x32"s + Entry("caf\xC3\xA9\0\n.txt"s, "x"), "\"caf\xC3\xA9\\x00\\n.txt\""},
+        {Entry("back\\\0slash"s, "x"), "\"back/\\x00slash\""},
+    };
+    for (const Case& c : cases) {
+        Testing::TemporaryFolder folder;
+        try {
+            Read(Entry("before.txt", "b") + c.entry + endMarker, folder.Path());
+            ADD_FAILURE() << c.named << " was extracted";
+        } catch (const ArchiveEntryNameError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+            EXPECT_EQ(UTF8ToStd(error.uwhat()), error.what());
+        }
+        EXPECT_EQ(Tree(folder.Path()), std::vector<std::string>{"before.txt"}) << c.named;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ArchiveNames, ::testing::Values("C", "C.UTF-8"));
 
 TEST(ArchiveContainer, NamesThatClimbStayInsideTheFolder) {

@@ -1,11 +1,16 @@
 // The manager's sessions: a channel and a start for each session that appears, the close and the
 // reports when it goes, the restarts of a program that keeps dying (two, five minutes apart, then
 // a new channel after a day), the retries of a start that made no child, a disabled interface,
-// the early refreshes after a death or a clock set back, and the end of the manager's thread.
+// the early refreshes after a death or a clock set back, a base folder that is made only at a
+// later start, and the end of the manager's thread.
 #include "agent/control/ThreadKiller.h"
+#include "agent/ui/manager/UISessionFolders.h"
 #include "agent/ui/manager/tests/IOManFixture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <fstream>
 
 namespace iomantests {
 namespace {
@@ -226,6 +231,54 @@ TEST_F(IOManSessionsTest, ARecentDeathOrAClockSetBackBringsTheRefreshForward) {
     now = start - second * 1000;
     manager->Pass(now);
     EXPECT_EQ(sessions.refreshes, 4);
+}
+
+// The base folder could not be made at the start (a file stands where its parent belongs): the
+// manager says so once, starts no program without it and tries to make it at every start, which
+// once the file is gone makes it and starts the program.
+TEST_F(IOManSessionsTest, ABaseFolderThatCouldNotBeMadeIsMadeAtALaterStart) {
+    const std::string blocker = folder.Child("blocker");
+    std::ofstream(blocker) << "in the way";
+    const std::string base = blocker + "/ClientUI";
+    IOManSettings settings = Settings();
+    settings.baseFolder = FileLocation(StdToUTF8Ref(base));
+    settings.baseFolderParentOwned = false;
+    settings.baseFolderFailure = TryToPrepareSessionBaseDirectory(base, false);
+    ASSERT_FALSE(settings.baseFolderFailure.empty());
+    Make(settings);
+    std::vector<std::string> lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "User interfaces do not start: their folder could not be made (" +
+                            settings.baseFolderFailure + "). It is tried again at every start.");
+
+    AddSession(7);
+    PassAt(now);
+    IOChannel* channel = manager->FindIOChannel(7);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_TRUE(channel->Killed());
+    EXPECT_EQ(channel->ChildProcessID(), -1);
+    UIDataList items = TakeToMain();
+    ASSERT_THAT(Types(items), ElementsAre(16u, 26u));
+    EXPECT_EQ(LoginOf(items[0]).code,
+              static_cast<std::uint32_t>(IOChannelStatusCode::childProcessFailed));
+    EXPECT_EQ(LoginOf(items[0]).failedBeforeLaunch, 1u);
+    // The same failure again is not logged again.
+    const TimeInterval second = TimeInterval::Second();
+    PassAt(now + second * 34);
+    EXPECT_EQ(channel->ChildProcessID(), -1);
+    EXPECT_TRUE(TakeLogLines().empty());
+
+    ::unlink(blocker.c_str());
+    PassAt(now + second * 68);
+    EXPECT_GT(channel->ChildProcessID(), 0);
+    EXPECT_FALSE(channel->Killed());
+    struct stat info {};
+    ASSERT_EQ(::lstat(base.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "User interfaces start again: their folder " + base + " is made.");
+    EXPECT_TRUE(WaitUntilInitialized(7));
 }
 
 TEST(IOManStop, TheThreadKillsItsChannelsWithCodeZeroThenFinishes) {

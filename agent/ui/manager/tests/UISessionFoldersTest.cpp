@@ -1,17 +1,28 @@
 // The user interfaces' working folders in the shared temporary folder: links planted where the
 // agent's folders belong are removed, never followed, so the files they point at survive; the
-// folders are the agent's (0755) and each session's the user's (0700).
+// folders are the agent's (0755) and each session's the user's (0700). A folder another user
+// holds and keeps filling, where the agent's belongs or inside it, is set aside and removed
+// without stopping the start, and nothing piles up beside the agent's folder.
 #include "agent/ui/manager/UISessionFolders.h"
 
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -25,6 +36,64 @@ mode_t ModeOf(const std::string& path) {
     ::lstat(path.c_str(), &info);
     return info.st_mode;
 }
+
+constexpr uid_t cOtherUser = 4242;
+
+std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A folder of uid 4242 at `path` with a file and a folder of files in it, and a process of that
+// user that keeps adding files to both from inside it, as a local user who wants the folder kept
+// would; ended by its process id.
+class HeldFolder {
+public:
+    HeldFolder(const std::string& path, mode_t mode) {
+        ::mkdir(path.c_str(), mode);
+        ::mkdir((path + "/sub").c_str(), 0755);
+        std::ofstream(path + "/Content1.txt") << "held";
+        for (const char* entry : {"", "/sub", "/Content1.txt"})
+            if (::chown((path + entry).c_str(), cOtherUser, cOtherUser) != 0) return;
+        ::chmod(path.c_str(), mode);
+        pid_ = ::fork();
+        if (pid_ == 0) Fill(path);
+        // Under way once its first file is there.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::access((path + "/sub/f0").c_str(), F_OK) != 0 &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~HeldFolder() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+private:
+    [[noreturn]] static void Fill(const std::string& path) {
+        if (::chdir(path.c_str()) != 0 || ::setgroups(0, nullptr) != 0 ||
+            ::setresgid(cOtherUser, cOtherUser, cOtherUser) != 0 ||
+            ::setresuid(cOtherUser, cOtherUser, cOtherUser) != 0)
+            ::_exit(1);
+        char name[] = "sub/f0";
+        for (;;) {
+            for (char digit = '0'; digit <= '9'; ++digit) {
+                name[5] = digit;
+                for (const char* file : {name, name + 4}) {
+                    const int descriptor = ::open(file, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                    if (descriptor >= 0) ::close(descriptor);
+                }
+            }
+        }
+    }
+
+    pid_t pid_ = -1;
+};
 
 class UISessionFoldersTest : public ::testing::Test {
 protected:
@@ -111,6 +180,57 @@ TEST_F(UISessionFoldersTest, TheSessionFolderIsTheUsersAndNoLink) {
     EXPECT_TRUE(Exists(session + "/work.txt"));
     // A name never leads elsewhere.
     EXPECT_EQ(PrepareSessionFolder(base, 8, "../x", ::geteuid(), ::getegid()), base + "/.8_.._x");
+}
+
+// Where the held folder is, and what else stands beside the agent's folder from before.
+TEST_F(UISessionFoldersTest, AFolderAnotherUserHoldsAndKeepsFillingNeverStopsTheStart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const std::string parent = shared + "/ZEL";
+    const std::string base = parent + "/ClientUI";
+    const std::string aside = parent + ".aside";
+    struct Case {
+        const char* what;
+        bool heldParent;  // else a session's folder inside the base is held
+        int earlierAside; // 0 none, 1 a link to the victim, 2 a folder the user keeps filling
+    };
+    const Case cases[] = {
+        {"the parent", true, 0},
+        {"the parent, an earlier aside a link", true, 1},
+        {"the parent, an earlier aside held too", true, 2},
+        {"a session's folder in the base", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(parent);
+        std::filesystem::remove_all(aside);
+        if (!c.heldParent) PrepareSessionBaseDirectory(base, true);
+        if (c.earlierAside == 1) ASSERT_EQ(::symlink(victim.c_str(), aside.c_str()), 0);
+        std::unique_ptr<HeldFolder> earlier;
+        if (c.earlierAside == 2) earlier = std::make_unique<HeldFolder>(aside, 0755);
+        const HeldFolder held(c.heldParent ? parent : base + "/.7_someone", 0700);
+
+        EXPECT_NO_THROW(PrepareSessionBaseDirectory(base, true));
+        for (const std::string& folder : {parent, base}) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(folder.c_str(), &info), 0) << folder;
+            EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+            EXPECT_EQ(info.st_uid, ::geteuid()) << folder;
+            EXPECT_EQ(info.st_mode & 07777, 0755u) << folder;
+        }
+        EXPECT_TRUE(Entries(base).empty());
+        EXPECT_EQ(Entries(shared), std::set<std::string>{"ZEL"});
+        ExpectVictimIntact();
+    }
+}
+
+// The only failures left are those no folder can be made past: answered as text, not thrown.
+TEST_F(UISessionFoldersTest, AFolderThatCannotBeMadeIsAnswered) {
+    std::ofstream(folder.Path() + "/file") << "x";
+    const std::string base = folder.Path() + "/file/ClientUI";
+    const std::string failure = TryToPrepareSessionBaseDirectory(base, false);
+    EXPECT_NE(failure.find(folder.Path() + "/file"), std::string::npos) << failure;
+    EXPECT_EQ(TryToPrepareSessionBaseDirectory(folder.Path() + "/made/ClientUI", false), "");
+    EXPECT_TRUE(S_ISDIR(ModeOf(folder.Path() + "/made/ClientUI")));
 }
 
 TEST_F(UISessionFoldersTest, DeletingNothingIsNoError) {
