@@ -2,6 +2,7 @@
 //
 //   zelclient_test_launcher [--private-processes] [--netns NAME] [--small-disk FOLDER BYTES]
 //                           [--hostname NAME] [--var-tmp FOLDER] [--mount-point PATH]
+//                           (the options in any order)
 //                           <folder for /var/opt> <folder for /etc/opt> <folder for /opt>
 //                           <program> [arguments...]
 //
@@ -28,53 +29,64 @@
 #include <cstring>
 #include <string>
 
-int main(int argc, char** argv) {
-    const bool privateProcesses = argc > 1 && std::strcmp(argv[1], "--private-processes") == 0;
-    if (privateProcesses) {
-        --argc;
-        ++argv;
-    }
+namespace {
+
+// The launcher's options, in any order before the folders.
+struct LauncherOptions {
+    bool privateProcesses = false;
     const char* network = nullptr;
-    if (argc > 2 && std::strcmp(argv[1], "--netns") == 0) {
-        network = argv[2];
-        argc -= 2;
-        argv += 2;
-    }
     const char* smallDisk = nullptr;
     const char* smallDiskBytes = nullptr;
-    if (argc > 3 && std::strcmp(argv[1], "--small-disk") == 0) {
-        smallDisk = argv[2];
-        smallDiskBytes = argv[3];
-        argc -= 3;
-        argv += 3;
-    }
     const char* hostname = nullptr;
-    if (argc > 2 && std::strcmp(argv[1], "--hostname") == 0) {
-        hostname = argv[2];
-        argc -= 2;
-        argv += 2;
-    }
     const char* varTmp = nullptr;
-    if (argc > 2 && std::strcmp(argv[1], "--var-tmp") == 0) {
-        varTmp = argv[2];
-        argc -= 2;
-        argv += 2;
-    }
     const char* mountPoint = nullptr;
-    if (argc > 2 && std::strcmp(argv[1], "--mount-point") == 0) {
-        mountPoint = argv[2];
-        argc -= 2;
-        argv += 2;
+};
+
+// Takes the options off the front of argv; false on an option that lacks its values.
+bool TakeOptions(int& argc, char**& argv, LauncherOptions& options) {
+    const auto take = [&](const char* name, int values) {
+        return std::strcmp(argv[1], name) == 0 && argc > values + 1;
+    };
+    while (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
+        int used = 2;
+        if (std::strcmp(argv[1], "--private-processes") == 0) {
+            options.privateProcesses = true;
+            used = 1;
+        } else if (take("--netns", 1)) {
+            options.network = argv[2];
+        } else if (take("--small-disk", 2)) {
+            options.smallDisk = argv[2];
+            options.smallDiskBytes = argv[3];
+            used = 3;
+        } else if (take("--hostname", 1)) {
+            options.hostname = argv[2];
+        } else if (take("--var-tmp", 1)) {
+            options.varTmp = argv[2];
+        } else if (take("--mount-point", 1)) {
+            options.mountPoint = argv[2];
+        } else {
+            return false;
+        }
+        argc -= used;
+        argv += used;
     }
-    if (argc < 5) {
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    LauncherOptions options;
+    const bool understood = TakeOptions(argc, argv, options);
+    if (!understood || argc < 5) {
         std::fputs("usage: zelclient_test_launcher [--private-processes] [--netns name] "
                    "[--small-disk folder bytes] [--hostname name] [--var-tmp folder] "
                    "[--mount-point path] var-opt etc-opt opt program [arguments...]\n",
                    stderr);
         return 127;
     }
-    if (network != nullptr) {
-        const std::string joined = Testing::EnterNetworkNamespace(network);
+    if (options.network != nullptr) {
+        const std::string joined = Testing::EnterNetworkNamespace(options.network);
         if (!joined.empty()) {
             std::fprintf(stderr, "zelclient_test_launcher: %s\n", joined.c_str());
             return 127;
@@ -85,25 +97,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zelclient_test_launcher: %s\n", entered.c_str());
         return 127;
     }
-    if (hostname != nullptr &&
-        (::unshare(CLONE_NEWUTS) != 0 || ::sethostname(hostname, std::strlen(hostname)) != 0)) {
+    if (options.hostname != nullptr &&
+        (::unshare(CLONE_NEWUTS) != 0 ||
+         ::sethostname(options.hostname, std::strlen(options.hostname)) != 0)) {
         std::perror("zelclient_test_launcher: setting the computer name");
         return 127;
     }
-    if (varTmp != nullptr && ::mount(varTmp, "/var/tmp", nullptr, MS_BIND, nullptr) != 0) {
+    if (options.varTmp != nullptr &&
+        ::mount(options.varTmp, "/var/tmp", nullptr, MS_BIND, nullptr) != 0) {
         std::perror("zelclient_test_launcher: bind-mounting over /var/tmp");
         return 127;
     }
-    if (mountPoint != nullptr && ::mount(mountPoint, mountPoint, nullptr, MS_BIND, nullptr) != 0) {
+    if (options.mountPoint != nullptr &&
+        ::mount(options.mountPoint, options.mountPoint, nullptr, MS_BIND, nullptr) != 0) {
         std::perror("zelclient_test_launcher: making the mount point");
         return 127;
     }
-    if (smallDisk != nullptr && ::mount("tmpfs", smallDisk, "tmpfs", MS_NOSUID | MS_NODEV,
-                                        (std::string("size=") + smallDiskBytes).c_str()) != 0) {
+    if (options.smallDisk != nullptr &&
+        ::mount("tmpfs", options.smallDisk, "tmpfs", MS_NOSUID | MS_NODEV,
+                (std::string("size=") + options.smallDiskBytes).c_str()) != 0) {
         std::perror("zelclient_test_launcher: mounting the small disk");
         return 127;
     }
-    if (!privateProcesses) {
+    if (!options.privateProcesses) {
         ::execv(argv[4], argv + 4);
         std::perror("zelclient_test_launcher: exec");
         return 127;

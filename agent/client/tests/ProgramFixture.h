@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -96,7 +97,9 @@ protected:
 
     // The program in the private folders; with `privateProcesses` it also sees only its own
     // processes. `launcherOptions` go to the launcher after the process option; `program` is the
-    // build's program run, the agent's own by default.
+    // build's program run, the agent's own by default. Unless the options name one, the
+    // program's /var/tmp is a folder of the test's, so that runs beside each other never share
+    // what the agent keeps there (the user interfaces' folders among it).
     std::vector<std::string> Command(const std::vector<std::string>& arguments,
                                      bool privateProcesses = false,
                                      const std::vector<std::string>& launcherOptions = {},
@@ -104,11 +107,21 @@ protected:
         std::vector<std::string> command = {Testing::BuildPath(ZEL_CLIENT_LAUNCHER)};
         if (privateProcesses) command.push_back("--private-processes");
         command.insert(command.end(), launcherOptions.begin(), launcherOptions.end());
+        if (std::find(launcherOptions.begin(), launcherOptions.end(), "--var-tmp") ==
+            launcherOptions.end())
+            command.insert(command.end(), {"--var-tmp", PrivateVarTmp()});
         for (const std::string& part :
              {varOpt.Path(), etcOpt.Path(), opt.Path(), Testing::BuildPath(program)})
             command.push_back(part);
         command.insert(command.end(), arguments.begin(), arguments.end());
         return command;
+    }
+    // The test's stand-in for /var/tmp, world-writable and sticky as the real one.
+    std::string PrivateVarTmp() const {
+        const std::string folder = work.Child("var-tmp");
+        std::error_code error;
+        if (fs::create_directory(folder, error)) fs::permissions(folder, fs::perms(01777), error);
+        return folder;
     }
     // As a service runs: without LANG, with the locale under test.
     std::vector<std::string> Environment() const { return Testing::ServiceEnvironment(GetParam()); }
