@@ -1,7 +1,9 @@
 // An action deletes the agent's whole data folder under the running agent. The agent makes its
 // folders again, keeps the computer id it holds in the settings outside that folder, gathers its
 // site again and runs a later action, without spinning or filling its logs; and it does so again
-// in the next run, which starts with the folder gone.
+// in the next run, which starts with the folder gone. An action that leaves a file in the
+// folder's place makes every pass fail the same way: the passes wait, and the agent stays quiet
+// and stops at once when asked.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
@@ -24,6 +26,15 @@ constexpr const char* cDeletingScript = "folder create /var/opt/ZELTest\n"
                                         "move __appendfile /var/opt/ZELTest/deleted\n"
                                         "folder delete /var/opt/ZELClient/__ZELData\n";
 constexpr const char* cLaterScript = "folder create /var/opt/ZELTest/later\n";
+// Action 110 leaves its marker, deletes the data folder and moves a file to its place.
+constexpr const char* cBlockingScript = "folder create /var/opt/ZELTest\n"
+                                        "appendfile blocked\n"
+                                        "move __appendfile /var/opt/ZELTest/blocked\n"
+                                        "appendfile in the way\n"
+                                        "move __appendfile /var/opt/ZELTest/in-the-way\n"
+                                        "folder delete /var/opt/ZELClient/__ZELData\n"
+                                        "move /var/opt/ZELTest/in-the-way "
+                                        "/var/opt/ZELClient/__ZELData\n";
 
 std::string Action(int id, const std::string& relevance, const std::string& script) {
     return R"({"id": )" + std::to_string(id) + R"(, "subject": "Action )" + std::to_string(id) +
@@ -38,7 +49,9 @@ long long ProcessorTicks(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     const std::string text((std::istreambuf_iterator<char>(stat)),
                            std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    const std::size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos) return 0; // the process is gone
+    std::istringstream fields(text.substr(nameEnd + 1));
     std::string field;
     long long user = 0, system = 0;
     // After the name: state is field 3; utime and stime are fields 14 and 15.
@@ -62,16 +75,19 @@ protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
         const std::string content =
             R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)" +
-            Action(100, "not exists file \"/var/opt/ZELTest/deleted\"", cDeletingScript) + "," +
-            Action(101,
-                   "exists file \"/var/opt/ZELTest/deleted\" and "
-                   "not exists folder \"/var/opt/ZELTest/later\"",
-                   cLaterScript) +
-            "]}]}]}]";
+            Messages() + "]}]}]}]";
         Testing::LoopbackRelayOptions options;
         options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
                                  work.WriteFile("content.json", content)};
         return options;
+    }
+
+    virtual std::string Messages() {
+        return Action(100, "not exists file \"/var/opt/ZELTest/deleted\"", cDeletingScript) + "," +
+               Action(101,
+                      "exists file \"/var/opt/ZELTest/deleted\" and "
+                      "not exists folder \"/var/opt/ZELTest/later\"",
+                      cLaterScript);
     }
 
     std::string TestFile(const std::string& name) const { return varOpt.Child("ZELTest/" + name); }
@@ -179,6 +195,39 @@ TEST_P(ZELClientDeletedDataFolderTest, TheAgentMakesItsDataFolderAgainAndRunsALa
         EXPECT_EQ(ids[at], "12345") << IdsText();
 }
 
+// Action 110 puts a file where the data folder was: nothing may be made there, and every pass
+// fails the same way for as long as the file stays.
+class ZELClientBlockedDataFolderTest : public ZELClientDeletedDataFolderTest {
+protected:
+    std::string Messages() override {
+        return Action(110, "not exists file \"/var/opt/ZELTest/blocked\"", cBlockingScript);
+    }
+};
+
+TEST_P(ZELClientBlockedDataFolderTest, AFailureThatStaysMakesTheLoopWaitAndNotSpin) {
+    ApplySettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitAfterStop(
+        [&] { return fs::is_regular_file(varOpt.Child("ZELClient/__ZELData")); }, 300s))
+        << LogTail() << DebugTail();
+    ASSERT_TRUE(fs::exists(TestFile("blocked")));
+
+    // From the first failing passes on: their waits keep the agent quiet.
+    ExpectAQuietAgent(agent.Pid(), 30s, 200);
+    EXPECT_FALSE(agent.Poll().has_value()) << DebugTail();
+    // A stop ends the wait at once.
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 30s);
+    EXPECT_TRUE(fs::is_regular_file(varOpt.Child("ZELClient/__ZELData")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientBlockedDataFolderTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientDeletedDataFolderTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
