@@ -61,6 +61,7 @@ void InstallLoopServices(const AgentLoopObjects& objects) {
     services.queries = Keep(parts, MakeAgentLocalQueries());
     services.recovery = Keep(parts, MakeAgentActionRecovery());
     services.power = Keep(parts, MakeAgentPowerServices());
+    services.storage = Keep(parts, MakeAgentStorageFolders());
 
     // The new set is in place before the old one goes.
     Installed() = services;

@@ -65,6 +65,7 @@ std::unique_ptr<LoopDownloads> MakeAgentLoopDownloads();
 std::unique_ptr<LocalQueries> MakeAgentLocalQueries();
 std::unique_ptr<ActionRecovery> MakeAgentActionRecovery();
 std::unique_ptr<PowerServices> MakeAgentPowerServices();
+std::unique_ptr<StorageFolders> MakeAgentStorageFolders();
 
 // Makes the agent's services for the loop and installs them (SetLoopServices), replacing the ones
 // of an earlier call; the start-up calls it before the first step that uses them runs. Every

@@ -129,6 +129,8 @@ public:
     virtual bool GetProxyConfigChanged() = 0;
     virtual bool GetHighPriorityActive() = 0;
     virtual std::uint32_t GetActionWork() = 0;
+    // The idle time of evaluation in milliseconds: the loop's interval when it has no work.
+    virtual std::uint32_t GetSleepIdle() = 0;
 };
 
 // The quiet-mode window: its settings and the user interface's notices.
@@ -473,6 +475,25 @@ public:
     virtual void EnterPowerSaveMode(AuthenticationHandler& authentication) = 0;
 };
 
+// What RestoreMissingFolders made again.
+struct RestoredFolders {
+    // The data folder itself was gone (and with it every site's data).
+    bool dataFolder = false;
+    // The folders made again, as paths, in the order made.
+    std::vector<std::string> made;
+};
+
+// The agent's own folders in its storage folder, which an action or a person may remove under
+// the running agent.
+class StorageFolders {
+public:
+    virtual ~StorageFolders() = default;
+    // Makes again each folder the start-up makes that is gone (nothing at all stands at its
+    // name), and has what holds files in them open those files anew there; `made` is empty when
+    // none was gone. Throws the file error when a folder cannot be made.
+    virtual RestoredFolders RestoreMissingFolders() = 0;
+};
+
 // The interfaces the loop and its steps are given (not owned). Every one is required except
 // `authenticationChanges`.
 struct LoopServices {
@@ -506,6 +527,7 @@ struct LoopServices {
     LocalQueries* queries = nullptr;
     ActionRecovery* recovery = nullptr;
     PowerServices* power = nullptr;
+    StorageFolders* storage = nullptr;
 };
 
 // The names of the required interfaces that `services` lacks, in declaration order.

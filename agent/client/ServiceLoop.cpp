@@ -1,6 +1,7 @@
 // The service loop: one pass after another in a fixed order, with the CPU-budget balance points
 // and the stop checks between the duties, until a stop is requested. Apart from the balance points
-// the pass never sleeps itself: the agent waits inside the evaluation step.
+// the pass never sleeps itself: the agent waits inside the evaluation step, and after a pass that
+// failed a way it failed before, so that a lasting failure never makes the loop spin.
 #include "agent/client/ServiceLoop.h"
 
 #include "agent/client/LoopServices.h"
@@ -35,6 +36,8 @@ enum IntervalKind : unsigned long {
 // Budget of the compliance-interface and server-pushed query work, per pass.
 constexpr std::uint32_t cQueryWorkMilliseconds = 100;
 constexpr TimeInterval cConsoleUserCheckInterval = TimeInterval::Second() * 30;
+// The slices of the wait after a failing pass: a stop request ends it within one.
+constexpr std::uint32_t cFailureWaitSlice = 250;
 
 // Command ids the loop serves that have no name among the client commands.
 constexpr std::uint32_t cReachabilityPing = 25;
@@ -59,6 +62,15 @@ struct LoopStatics {
 LoopStatics& Statics() {
     static LoopStatics statics;
     return statics;
+}
+
+// A line about a failure of a pass; when even that cannot be logged, the debug log's line for it.
+void LogFailureLine(const LoopServices& services, const std::string& line) {
+    try {
+        services.log->AgentLog(line);
+    } catch (...) {
+        services.log->LogUnexpectedError();
+    }
 }
 
 // Signals that the pass must end the loop now.
@@ -95,6 +107,12 @@ private:
     // and resumes them.
     void ApplyCommunicationChange();
 
+    // A failure of the pass: logged when it is new.
+    void PassFailed(const std::exception_ptr& failure);
+    // The end of a pass: settled failures logged, and the wait after a failure that came back.
+    void EndOfPass();
+
+    void RestoreFolders();
     void ComputerName();
     void CompanionAgentSession();
     void QuarantineState();
@@ -127,6 +145,7 @@ private:
 
 bool LoopPass::Run() {
     try {
+        RestoreFolders();
         ComputerName();
         CompanionAgentSession();
         const Instant now = services.clock->Now();
@@ -162,10 +181,30 @@ bool LoopPass::Run() {
         ControlCommand();
         Interval(cIntervalOther);
         PowerHistory();
+        EndOfPass();
         return true;
     } catch (const LeaveLoop&) {
         return false;
     }
+}
+
+void LoopPass::RestoreFolders() {
+    RestoredFolders restored;
+    try {
+        restored = services.storage->RestoreMissingFolders();
+    } catch (...) {
+        PassFailed(std::current_exception());
+        return;
+    }
+    if (restored.made.empty()) return;
+    std::string made;
+    for (const std::string& folder : restored.made)
+        made += (made.empty() ? "" : ", ") + folder;
+    services.log->AgentLog("Folders that were gone are made again: " + made);
+    if (!restored.dataFolder) return;
+    // Every site's data went with the folder: the server is told the whole state again.
+    services.reset->SetFullReportNeeded(true);
+    services.log->DebugMessage("Requesting full report as the data folder was made again");
 }
 
 void LoopPass::ComputerName() {
@@ -433,6 +472,21 @@ std::string LoopDiagnosticText(const std::exception_ptr& failure) {
     }
 }
 
+void LoopPass::PassFailed(const std::exception_ptr& failure) {
+    const std::string line =
+        objects.failures.Failed(LoopDiagnosticText(failure), services.clock->Now());
+    if (!line.empty()) LogFailureLine(services, line);
+}
+
+void LoopPass::EndOfPass() {
+    std::vector<std::string> settled;
+    const std::uint32_t wait = objects.failures.PassEnded(services.settings->GetSleepIdle(),
+                                                          services.clock->Now(), settled);
+    for (const std::string& line : settled)
+        LogFailureLine(services, line);
+    if (wait != 0) services.clock->Sleep(wait, cFailureWaitSlice, false);
+}
+
 void LoopPass::ContentWork() {
     try {
         Interval(cIntervalGathering);
@@ -456,13 +510,7 @@ void LoopPass::ContentWork() {
     } catch (const LeaveLoop&) {
         throw;
     } catch (...) {
-        const std::string text =
-            "Unexpected error: " + LoopDiagnosticText(std::current_exception());
-        try {
-            services.log->AgentLog(text);
-        } catch (...) {
-            services.log->LogUnexpectedError();
-        }
+        PassFailed(std::current_exception());
     }
     StopCheck();
     Interval(cIntervalOther);
@@ -671,6 +719,7 @@ std::vector<std::string> MissingLoopServices(const LoopServices& s) {
         {"local queries", s.queries},
         {"action recovery", s.recovery},
         {"power services", s.power},
+        {"storage folders", s.storage},
     };
     std::vector<std::string> missing;
     for (const auto& [name, service] : required)
@@ -709,6 +758,8 @@ void ServiceLoop(ServiceLoopObjects& objects) {
         // A pass that saw the stop request left at once: the stop's main-thread share (the saved
         // evaluation states) still runs, as the message check does it once per stop.
         services.clock->ServiceMessageLoop();
-        return;
+        break;
     }
+    for (const std::string& line : objects.failures.Settle())
+        LogFailureLine(services, line);
 }

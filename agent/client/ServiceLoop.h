@@ -5,6 +5,7 @@
 // pending control command and feeds the power history. Main thread only.
 #pragma once
 
+#include "agent/client/LoopFailures.h"
 #include "agent/control/commands/ControlCommand.h"
 #include "foundation/core/time/Instant.h"
 
@@ -53,8 +54,13 @@ struct ServiceLoopObjects {
     ControlCommand cycleCommand;
     // Set by the evaluation step at the end of an undisturbed cycle; taken by the next pass.
     bool enterPowerSave = false;
+    // The failures of the passes, and the waits after them.
+    LoopFailures failures;
 };
 
-// Runs passes until a stop is requested (or a pass records stop reason 4, 5 or 6). Exceptions
-// outside the content steps leave the loop for the driver's outermost handling.
+// Runs passes until a stop is requested (or a pass records stop reason 4, 5 or 6). Each pass first
+// makes again the agent's folders that are gone. A failure of the content steps (or of making the
+// folders) is logged once and ends that pass's content work; a pass that fails a way already
+// logged waits before the next (LoopFailures). Exceptions outside the content steps leave the
+// loop for the driver's outermost handling.
 void ServiceLoop(ServiceLoopObjects& objects);

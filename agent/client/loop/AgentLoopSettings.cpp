@@ -35,6 +35,7 @@ public:
     bool GetProxyConfigChanged() override { return OptionsManager::The().GetProxyConfigChanged(); }
     bool GetHighPriorityActive() override { return OptionsManager::The().GetHighPriorityActive(); }
     std::uint32_t GetActionWork() override { return OptionsManager::The().GetActionWork(); }
+    std::uint32_t GetSleepIdle() override { return OptionsManager::The().GetSleepIdle(); }
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A worker that is never launched; the double keeps its paused state.
@@ -79,6 +80,7 @@ struct FakeLoopState {
     Instant quietStartSent, quietEndSent;
     std::uint64_t computerId = 0;
     bool highPriorityActive = false;
+    std::uint32_t sleepIdle = 480;
 
     // Registration and the control manager.
     bool unregistered = false;
@@ -128,6 +130,10 @@ struct FakeLoopState {
     bool relevanceF2 = false, relevanceF3 = false;
     std::optional<bool> updatedRelevance;
     std::uint8_t inactiveReason = 0;
+
+    // The storage folders: what the next restore answers, and what it throws (none when empty).
+    RestoredFolders restored;
+    std::string restoreFailure;
 };
 
 // The base of the doubles: the shared state.
@@ -225,6 +231,7 @@ public:
     bool GetProxyConfigChanged() override { return false; }
     bool GetHighPriorityActive() override { return s.highPriorityActive; }
     std::uint32_t GetActionWork() override { return 0; }
+    std::uint32_t GetSleepIdle() override { return s.sleepIdle; }
 };
 
 class FakeQuietMode : public QuietModeServices, protected FakeLoopPart {
@@ -596,6 +603,16 @@ public:
 // Every double over one state, installed as the loop's services for its lifetime (putting back
 // the set it replaced). The optional client-authentication changes are absent unless a test puts
 // `authenticationChanges` in.
+class FakeStorageFolders : public StorageFolders, protected FakeLoopPart {
+public:
+    using FakeLoopPart::FakeLoopPart;
+    RestoredFolders RestoreMissingFolders() override {
+        s.calls.push_back("RestoreMissingFolders");
+        if (!s.restoreFailure.empty()) throw std::runtime_error(s.restoreFailure);
+        return std::exchange(s.restored, RestoredFolders());
+    }
+};
+
 class FakeLoopServices : public FakeLoopState {
 public:
     FakeLoopServices() : previous(installed) {
@@ -628,6 +645,7 @@ public:
         set.queries = &queries;
         set.recovery = &recovery;
         set.power = &power;
+        set.storage = &storage;
         installed = this;
         SetLoopServices(&set);
     }
@@ -668,6 +686,7 @@ public:
     FakeLocalQueries queries{*this};
     FakeActionRecovery recovery{*this};
     FakePowerServices power{*this};
+    FakeStorageFolders storage{*this};
 
     // What the loop is given; a test may put a double of its own in a field.
     LoopServices set;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -231,6 +233,64 @@ TEST_F(ServiceLoopTest, AnExceptionThatCannotBeLoggedGoesToTheDebugLog) {
     services.onReport = [] { throw std::runtime_error("report broke"); };
     ServiceLoop(objects);
     EXPECT_EQ(services.Count("LogUnexpectedError"), 1u);
+}
+
+// A content failure that comes back at every pass is logged once; each pass after it waits, the
+// wait doubling from the loop's interval, and the loop's end tells how often it came.
+TEST_F(ServiceLoopTest, AFailureThatComesBackIsLoggedOnceAndEachReturnWaitsLonger) {
+    services.passes = 5;
+    services.sleepIdle = 300;
+    services.onReport = [] { throw std::runtime_error("report broke"); };
+    ServiceLoop(objects);
+    EXPECT_EQ(services.passesRun, 5);
+    EXPECT_EQ(services.sleeps, (std::vector<std::uint32_t>{300, 600, 1200, 2400}));
+    EXPECT_EQ(std::count(services.agentLog.begin(), services.agentLog.end(),
+                         "Unexpected error: report broke"),
+              1);
+    EXPECT_TRUE(services.Logged("Unexpected error (5 times): report broke"));
+    EXPECT_FALSE(services.stopRequested);
+}
+
+// A stop requested during the wait after a failing pass ends the loop at the next pass's head.
+TEST_F(ServiceLoopTest, AStopDuringTheWaitAfterAFailureEndsTheLoop) {
+    services.passes = 10;
+    services.stopAfterSleeps = 2;
+    services.onReport = [] { throw std::runtime_error("report broke"); };
+    ServiceLoop(objects);
+    EXPECT_EQ(services.passesRun, 3);
+    EXPECT_EQ(services.sleeps.size(), 2u);
+}
+
+// Folders found gone are made again first thing in the pass, told in the agent log; the data
+// folder's loss asks for a full report, another folder's does not.
+TEST_F(ServiceLoopTest, FoldersFoundGoneAreMadeAgainAndTheDataFolderAsksForAFullReport) {
+    services.passes = 3;
+    services.beforePass = [this](int pass) {
+        if (pass == 0) services.restored = {true, {"/s/__ZELData", "/s/__ZELData/__Global"}};
+        if (pass == 1) services.restored = {false, {"/s/__ZELData/__Global/Logs"}};
+    };
+    ServiceLoop(objects);
+    EXPECT_EQ(services.Count("RestoreMissingFolders"), 3u);
+    EXPECT_EQ(services.calls.front(), "RestoreMissingFolders");
+    EXPECT_EQ(services.agentLog,
+              (std::vector<std::string>{
+                  "Folders that were gone are made again: /s/__ZELData, /s/__ZELData/__Global",
+                  "Folders that were gone are made again: /s/__ZELData/__Global/Logs"}));
+    EXPECT_EQ(services.Count("SetFullReportNeeded"), 1u);
+    EXPECT_TRUE(services.sleeps.empty());
+}
+
+// Folders that cannot be made again are a failure of the pass like any other: logged once, the
+// rest of the pass still runs, and each return waits.
+TEST_F(ServiceLoopTest, FoldersThatCannotBeMadeAgainAreAFailureThatWaits) {
+    services.passes = 3;
+    services.restoreFailure = "cannot make the data folder";
+    ServiceLoop(objects);
+    EXPECT_EQ(services.Count("ReportDoWork"), 3u);
+    EXPECT_EQ(services.sleeps, (std::vector<std::uint32_t>{480, 960}));
+    EXPECT_EQ(std::count(services.agentLog.begin(), services.agentLog.end(),
+                         "Unexpected error: cannot make the data folder"),
+              1);
 }
 
 TEST_F(ServiceLoopTest, ARegistrationExceptionLeavesTheLoop) {
