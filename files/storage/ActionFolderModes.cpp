@@ -1,39 +1,45 @@
-// chmod and chown of the folders and files actions run from.
+// fchmod and fchown of the folders and files actions run from, on descriptors that the walk of
+// the file layer opened (UnixPathWalk.h): never by path, so that a link swapped in after the
+// folder was made or the file moved into place gives nobody else's file root's mode or owner.
 #include "files/storage/ActionFolderModes.h"
 
 #include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 
-#include <cerrno>
-#include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace {
 
-std::string PathOf(const FileLocation& location) {
-    const auto path = location.LibPath();
-    return std::string(path.begin());
+// The file at `file` itself, open to have its mode set (a link there is refused).
+UnixPlatform::OwnedDescriptor OpenActionFile(const FileLocation& file) {
+    return UnixPlatform::OpenWalkedEntry(file, UnixPlatform::LastLink::Kept,
+                                         O_RDONLY | O_NONBLOCK | O_NOCTTY);
 }
 
 } // namespace
 
 void SetActionFolderMode(const FileLocation& folder) {
-    if (::geteuid() == 0 && ::chown(PathOf(folder).c_str(), 0, 0) != 0)
-        throw FileIOError(folder, errno);
-    if (::chmod(PathOf(folder).c_str(), cActionFolderMode) != 0) throw FileIOError(folder, errno);
+    const UnixPlatform::OwnedDescriptor opened = UnixPlatform::OpenWalkedFolder(folder);
+    if (::geteuid() == 0 && ::fchown(opened.Get(), 0, 0) != 0) throw FileIOError(folder, errno);
+    if (::fchmod(opened.Get(), cActionFolderMode) != 0) throw FileIOError(folder, errno);
 }
 
 void RemoveGroupAndOtherWrite(const FileLocation& folder) {
+    const UnixPlatform::OwnedDescriptor opened = UnixPlatform::OpenWalkedFolder(folder);
     struct stat status {};
-    if (::stat(PathOf(folder).c_str(), &status) != 0) throw FileIOError(folder, errno);
+    if (::fstat(opened.Get(), &status) != 0) throw FileIOError(folder, errno);
     const mode_t mode = status.st_mode & 07777;
     if ((mode & 022) == 0) return;
-    if (::chmod(PathOf(folder).c_str(), mode & ~static_cast<mode_t>(022)) != 0)
+    if (::fchmod(opened.Get(), mode & ~static_cast<mode_t>(022)) != 0)
         throw FileIOError(folder, errno);
 }
 
 void SetActionFileMode(const FileLocation& file) {
-    if (::chmod(PathOf(file).c_str(), cActionFileMode) != 0) throw FileIOError(file, errno);
+    SetActionFileMode(OpenActionFile(file).Get(), file);
 }
 
 void SetActionFileMode(int descriptor, const FileLocation& file) {

@@ -149,7 +149,8 @@ public:
     bool EncodeFileText(const std::string& text, bool starting, bool substitute,
                         std::string& encoded) const;
     // Appends `bytes` to the file at `location`, creating it; raises FileIOError
-    // (SymbolicLinkInTheWay for a link at the name, which is never followed).
+    // (SymbolicLinkInTheWay for a link at the name, which is never followed, and for another
+    // user's link on the way).
     static void AppendBytesToFile(const FileLocation& location, const std::string& bytes);
 
     // "createfile until" and "override" read their bodies from `remainingScript`, counting the

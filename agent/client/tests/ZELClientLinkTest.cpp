@@ -3,7 +3,8 @@
 // or folder outside, just before the command that writes there. "extract" refuses a link at an
 // entry's file or folder and names it, while its destination may itself be a link; "appendfile"
 // refuses a link at its file and "folder create" one at its folder; "createfile" and the move of
-// the downloads into place remove a link first. Nothing outside changes.
+// the downloads into place remove a link first. Nothing outside changes. Then a table of every
+// file command against links that another user planted in the middle or at the end of its path.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
@@ -77,6 +78,25 @@ std::string LinkActionMessage(int id, const std::string& script, const std::stri
            R"( "action": {"script": ")" + Testing::JsonEscaped(script) + R"("}})";
 }
 
+// The relay's deployment: the action site's `messages`, and the archive as the download of each
+// action in `bundleActions`.
+Testing::LoopbackRelayOptions LinkRelayOptions(const Testing::TemporaryFolder& work,
+                                               const std::string& messages,
+                                               const std::vector<int>& bundleActions) {
+    const std::string bundle = work.WriteFile("bundle.bin", LinkBundle());
+    const std::string content =
+        R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", )"
+        R"("messages": [)" +
+        messages + "]}]}]}]";
+    Testing::LoopbackRelayOptions options;
+    options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
+                             work.WriteFile("content.json", content)};
+    for (const int id : bundleActions)
+        options.makeArguments.insert(options.makeArguments.end(),
+                                     {"--download", std::to_string(id) + ":1:" + bundle});
+    return options;
+}
+
 std::string LinkMessages() {
     const std::string actionFolder = cActionFolder;
     const std::string outside = "/var/opt/ZELTest/outside";
@@ -117,18 +137,7 @@ protected:
         ZELClientProgramTest::SetUp();
     }
     Testing::LoopbackRelayOptions RelayOptions() override {
-        const std::string bundle = work.WriteFile("bundle.bin", LinkBundle());
-        const std::string content =
-            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", )"
-            R"("messages": [)" +
-            LinkMessages() + "]}]}]}]";
-        Testing::LoopbackRelayOptions options;
-        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
-                                 work.WriteFile("content.json", content)};
-        for (const char* id : {"100", "101", "102"})
-            options.makeArguments.insert(options.makeArguments.end(),
-                                         {"--download", std::string(id) + ":1:" + bundle});
-        return options;
+        return LinkRelayOptions(work, LinkMessages(), {100, 101, 102});
     }
 
     std::string Test(const std::string& name) const { return varOpt.Child("ZELTest/" + name); }
@@ -217,6 +226,294 @@ TEST_P(ZELClientLinkTest, NoActionCommandWritesThroughALinkThatAnotherUserPlante
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientLinkTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+// Links in the middle and at the end of a path, planted by the unprivileged user 4242 (links that
+// the user owns) in a world-writable folder, a sticky folder and the user's own home, all leading
+// into a folder of root's. Each command of the table runs as an action of its own, so that one
+// run of the agent carries the whole table. A command that meets such a link fails and names it,
+// and nothing in root's folder is made, changed or taken away; where a command acts on the link
+// itself (delete, folder delete and move of the link), it acts on the link. Root's own links and
+// a link in a folder that only root may write are followed.
+constexpr uid_t cPlanter = 4242;
+constexpr const char* cTest = "/var/opt/ZELTest";
+constexpr const char* cVictim = "/var/opt/ZELTest/victim";
+constexpr const char* cOut = "/var/opt/ZELTest/out";
+// The file "__createfile" of the action, and its "__appendfile", as the sources of copies and
+// moves.
+const std::string cSeed = "createfile until END_OF_FILE\nseed\nEND_OF_FILE\n";
+const std::string cAppended = "appendfile moved\n";
+
+// One row: the action's script, its last command (as the log shows it), and the file error that
+// fails it with the location named, or nothing for a command that succeeds.
+struct LinkRow {
+    int id;
+    std::string script;
+    std::string command;
+    std::string error;
+    std::string named;
+    bool extract = false;
+};
+
+std::string Under(const std::string& folder, const std::string& name) {
+    return std::string(cTest) + "/" + folder + "/" + name;
+}
+
+// The rows for the folder `kind` of /var/opt/ZELTest, whose link "mid" leads to root's folder and
+// whose "end-" links lead to names in it.
+void AddKindRows(const std::string& kind, int& id, std::vector<LinkRow>& rows) {
+    const std::string mid = Under(kind, "mid");
+    const std::string out = cOut;
+    const auto end = [&](const std::string& name) { return Under(kind, "end-" + name); };
+    const auto row = [&](const std::string& before, const std::string& command,
+                         const std::string& error, const std::string& named, bool extract = false) {
+        rows.push_back({id++, before + command + "\n", command, error, named, extract});
+    };
+    const std::string link = "SymbolicLinkInTheWay";
+    row(cSeed, "copy __createfile " + mid + "/copied-" + kind + ".txt", link, mid);
+    row(cSeed, "copy __createfile " + end("copy"), "FileExistsError", end("copy"));
+    row("", "copy " + mid + "/secret.txt " + out + "/secret-mid-" + kind + ".txt", link, mid);
+    row("", "copy " + end("src") + " " + out + "/secret-end-" + kind + ".txt", link, end("src"));
+    row(cAppended, "move __appendfile " + mid + "/moved-" + kind + ".conf", link, mid);
+    row(cAppended, "move __appendfile " + end("move"), "FileFoundError", end("move"));
+    row("", "move " + mid + "/take-" + kind + ".txt " + out + "/take-" + kind + ".txt", link, mid);
+    row("", "move " + end("take") + " " + out + "/took-end-" + kind, "", "");
+    row("", "delete " + mid + "/keep-" + kind + ".txt", link, mid);
+    row("", "delete " + end("del"), "", "");
+    row("", "folder create " + mid + "/made-" + kind + "/sub", link, mid);
+    row("", "folder create " + end("mk"), link, end("mk"));
+    row("", "folder delete " + mid + "/tree-" + kind, link, mid);
+    row("", "folder delete " + end("tree"), "", "");
+    row(PrefetchBundle(), "extract bundle.bin " + mid + "/unpacked-" + kind, link, mid, true);
+    row(PrefetchBundle(), "extract bundle.bin " + end("x"), link, end("x"), true);
+}
+
+std::string DownloadURL(int id) {
+    return "http://127.0.0.1:{port number of selected server}/tnmirror/downloads/" +
+           std::to_string(id) + "/1";
+}
+
+std::vector<LinkRow> LinkRows() {
+    std::vector<LinkRow> rows;
+    int id = 200;
+    for (const char* kind : {"world", "sticky", "home"})
+        AddKindRows(kind, id, rows);
+    // Root's own link in the sticky folder, and a link of the user's in a folder only root writes.
+    rows.push_back({id++,
+                    cSeed + "copy __createfile " + Under("sticky", "rootlink/through.txt") + "\n",
+                    "copy __createfile " + Under("sticky", "rootlink/through.txt"), "", ""});
+    rows.push_back({id++, "folder create " + Under("rootonly", "userlink/made/sub") + "\n",
+                    "folder create " + Under("rootonly", "userlink/made/sub"), "", ""});
+    rows.push_back({id++, "delete " + Under("rootonly", "userlink/gone.txt") + "\n",
+                    "delete " + Under("rootonly", "userlink/gone.txt"), "", ""});
+    // Root's own link at the end, in the world-writable folder.
+    rows.push_back({id++,
+                    PrefetchBundle() + "extract bundle.bin " + Under("world", "rootend") + "\n",
+                    "extract bundle.bin " + Under("world", "rootend"), "", "", true});
+    // "download now as": the user's link at the file is replaced by the download; the user's link
+    // in place of the download folder (whose folder the user was let write) stops it.
+    const std::string downloads = std::string(cActionFolder) + "/__Download";
+    const std::string plantAtFile = "wait /bin/sh -c \"/bin/chmod 0777 " + downloads +
+                                    " && /bin/ln -s " + cVictim + "/fetched-end.bin " + downloads +
+                                    "/fetched-end.bin && /bin/chown -h 4242:4242 " + downloads +
+                                    "/fetched-end.bin\"\n";
+    const int atFile = id++;
+    rows.push_back({atFile,
+                    plantAtFile + "download now as fetched-end.bin " + DownloadURL(atFile) +
+                        "\ncopy __Download/fetched-end.bin " + cOut + "/fetched-end.bin\n",
+                    "copy __Download/fetched-end.bin " + std::string(cOut) + "/fetched-end.bin", "",
+                    ""});
+    const std::string plantFolder = "wait /bin/sh -c \"/bin/chmod 0777 " +
+                                    std::string(cActionFolder) + " && /bin/rm -rf " + downloads +
+                                    " && /bin/ln -s " + cVictim + " " + downloads +
+                                    " && /bin/chown -h 4242:4242 " + downloads + "\"\n";
+    const int atFolder = id++;
+    rows.push_back({atFolder,
+                    plantFolder + "download now as fetched-mid.bin " + DownloadURL(atFolder) + "\n",
+                    "download now as fetched-mid.bin " + DownloadURL(atFolder),
+                    "SymbolicLinkInTheWay", downloads});
+    return rows;
+}
+
+// What a folder holds, below it and sorted: each entry's path, kind, mode, and a file's content
+// or a link's target.
+std::string TreeOf(const std::string& folder) {
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat status {};
+        ::lstat(entry.path().c_str(), &status);
+        std::string line = entry.path().lexically_relative(folder).string() + " " +
+                           std::to_string(status.st_mode & 0177777) + " " +
+                           std::to_string(status.st_uid);
+        if (S_ISREG(status.st_mode)) line += " " + ReadFile(entry.path());
+        if (S_ISLNK(status.st_mode)) line += " -> " + fs::read_symlink(entry.path()).string();
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string tree;
+    for (const std::string& line : lines)
+        tree += line + "\n";
+    return tree;
+}
+
+class ZELClientPathLinkTest : public ZELClientProgramTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        const std::vector<LinkRow> rows = LinkRows();
+        std::string messages;
+        std::vector<int> bundles;
+        for (const LinkRow& row : rows) {
+            if (!messages.empty()) messages += ", ";
+            messages += LinkActionMessage(row.id, row.script, "true");
+            if (row.extract) bundles.push_back(row.id);
+        }
+        Testing::LoopbackRelayOptions options = LinkRelayOptions(work, messages, bundles);
+        // The two "download now as" rows, the last of the table, fetch the archive too.
+        for (const int id : {rows[rows.size() - 2].id, rows.back().id})
+            options.makeArguments.insert(
+                options.makeArguments.end(),
+                {"--download", std::to_string(id) + ":1:" + work.Child("bundle.bin")});
+        return options;
+    }
+
+    std::string Test(const std::string& name) const { return varOpt.Child("ZELTest/" + name); }
+
+    void Folder(const std::string& name, fs::perms mode, uid_t owner = 0) {
+        fs::create_directories(Test(name));
+        fs::permissions(Test(name), mode);
+        ASSERT_EQ(::chown(Test(name).c_str(), owner, owner), 0) << name;
+    }
+    void File(const std::string& name, const std::string& text) {
+        std::ofstream(Test(name)) << text;
+    }
+    // A link at `name` to `target`, owned by `owner`.
+    void Planted(const std::string& target, const std::string& name, uid_t owner = cPlanter) {
+        fs::create_symlink(target, Test(name));
+        ASSERT_EQ(::lchown(Test(name).c_str(), owner, owner), 0) << name;
+    }
+
+    // Root's folder with what the rows aim at; the three folders the user may write in, with the
+    // user's links; the folders where allowed links lead.
+    void LayOutTheFolders() {
+        fs::permissions(varOpt.Path(), fs::perms(0755));
+        Folder("", fs::perms(0755));
+        Folder("victim", fs::perms(0755));
+        File("victim/secret.txt", "secret\n");
+        Folder("out", fs::perms(0755));
+        Folder("allowed", fs::perms(0755));
+        File("allowed/gone.txt", "to go\n");
+        Folder("allowed/landing", fs::perms(0755));
+        Folder("rootonly", fs::perms(0755));
+        Planted(std::string(cTest) + "/allowed", "rootonly/userlink");
+        Folder("world", fs::perms(0777));
+        Folder("sticky", fs::perms(01777));
+        Folder("home", fs::perms(0755), cPlanter);
+        Planted(std::string(cTest) + "/allowed", "sticky/rootlink", 0);
+        Planted(std::string(cTest) + "/allowed/landing", "world/rootend", 0);
+        for (const std::string kind : {"world", "sticky", "home"}) {
+            const std::string victim = cVictim;
+            for (const std::string name : {"keep", "take", "keep-end", "take-end"})
+                File("victim/" + name + "-" + kind + ".txt", name + "\n");
+            for (const std::string name : {"tree", "tree-end"}) {
+                Folder("victim/" + name + "-" + kind, fs::perms(0755));
+                File("victim/" + name + "-" + kind + "/inner.txt", "inner\n");
+            }
+            Planted(victim, kind + "/mid");
+            Planted(victim + "/copied-end-" + kind + ".txt", kind + "/end-copy");
+            Planted(victim + "/secret.txt", kind + "/end-src");
+            Planted(victim + "/moved-end-" + kind + ".conf", kind + "/end-move");
+            Planted(victim + "/take-end-" + kind + ".txt", kind + "/end-take");
+            Planted(victim + "/keep-end-" + kind + ".txt", kind + "/end-del");
+            Planted(victim + "/made-end-" + kind, kind + "/end-mk");
+            Planted(victim + "/tree-end-" + kind, kind + "/end-tree");
+            Planted(victim, kind + "/end-x");
+        }
+    }
+
+    // What the debug log holds from the start of action `id` to its end.
+    static std::string DebugOfAction(const std::string& debug, int id) {
+        const std::string action = "ActionLogMessage: (action:" + std::to_string(id) + ") ";
+        const std::size_t start = debug.find(action + "starting action");
+        if (start == std::string::npos) return "";
+        const std::size_t end = debug.find(action + "ending action", start);
+        return debug.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+    // The log lines of the row's command.
+    std::string LinesOf(const std::string& log, const LinkRow& row) const {
+        const std::string tail = row.command + " (action:" + std::to_string(row.id) + ")";
+        std::string lines;
+        for (std::size_t at = log.find(tail); at != std::string::npos;
+             at = log.find(tail, at + tail.size())) {
+            const std::size_t start = log.rfind('\n', at);
+            lines += log.substr(start == std::string::npos ? 0 : start + 1,
+                                at + tail.size() - (start == std::string::npos ? 0 : start + 1)) +
+                     "\n";
+        }
+        return lines;
+    }
+};
+
+TEST_P(ZELClientPathLinkTest, ALinkOfAnotherUserOnThePathStopsEveryFileCommandAndRootsOwnLead) {
+    LayOutTheFolders();
+    if (HasFatalFailure()) return;
+    const std::string victimBefore = TreeOf(Test("victim"));
+    ApplySettings({{"_ZELClient_Download_RetryMinutes", "0"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    const std::vector<LinkRow> rows = LinkRows();
+    EXPECT_TRUE(WaitForLog(
+        "ActionLogMessage: (action:" + std::to_string(rows.back().id) + ") ending action", 600s))
+        << LogTail();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+
+    // Nothing in root's folder was made, changed or taken away.
+    EXPECT_EQ(TreeOf(Test("victim")), victimBefore);
+    // What the commands that act on a link itself did, and what the followed links led to.
+    EXPECT_EQ(TreeOf(Test("out")),
+              "fetched-end.bin 33188 0 " + LinkBundle() +
+                  "\n"
+                  "took-end-home 41471 4242 -> /var/opt/ZELTest/victim/take-end-home.txt\n"
+                  "took-end-sticky 41471 4242 -> /var/opt/ZELTest/victim/take-end-sticky.txt\n"
+                  "took-end-world 41471 4242 -> /var/opt/ZELTest/victim/take-end-world.txt\n");
+    EXPECT_EQ(TreeOf(Test("allowed")), "landing 16877 0\n"
+                                       "landing/Content1.txt 33188 0 from the archive\n\n"
+                                       "landing/sub 16877 0\n"
+                                       "landing/sub/Content2.txt 33188 0 second\n\n"
+                                       "made 16877 0\n"
+                                       "made/sub 16877 0\n"
+                                       "through.txt 33188 0 seed\n\n");
+    for (const std::string kind : {"world", "sticky", "home"})
+        for (const char* gone : {"end-take", "end-del", "end-tree"})
+            EXPECT_FALSE(fs::is_symlink(Test(kind + "/" + gone))) << kind << "/" << gone;
+
+    const std::string log = Log();
+    const std::string debug = DebugLog();
+    for (const LinkRow& row : rows) {
+        const std::string lines = LinesOf(log, row);
+        if (row.error.empty()) {
+            EXPECT_NE(lines.find("Command succeeded"), std::string::npos)
+                << row.id << " " << row.command << "\n"
+                << lines;
+            continue;
+        }
+        EXPECT_NE(lines.find("Command failed ("), std::string::npos)
+            << row.id << " " << row.command << "\n"
+            << lines;
+        // The error that stopped it, with the link it names, in what the action's run wrote to the
+        // debug log.
+        EXPECT_NE(DebugOfAction(debug, row.id)
+                      .find("File error \"" + row.error + "\" on \"" + row.named + "\""),
+                  std::string::npos)
+            << row.id << " " << row.command << "\n"
+            << lines;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPathLinkTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });

@@ -24,6 +24,10 @@ void RetryFileOperation(const std::function<void()>& operation, UStringRef<UTF8>
             return;
         } catch (const EmptyFileLocationError&) {
             throw;
+        } catch (const SymbolicLinkInTheWay&) {
+            // A link that was refused stays refused: the refusal is final at the first attempt.
+            log.LogRetryFailure(name, location, second, attempt);
+            throw;
         } catch (...) {
             if (attempt >= policy.attempts) {
                 log.LogRetryFailure(name, location, second, attempt);

@@ -1,9 +1,10 @@
 // The retrying forms of file operations: an operation that fails is tried again after a pause
 // that doubles each time (40 ms, 80 ms, ... 5,120 ms: at most 9 attempts and 10.2 s of waiting),
 // and the retry log hears of a success after a retry and of the final failure, whose exception
-// is then rethrown. The empty location (EmptyFileLocationError) fails at once and is not logged.
-// Every other failure is retried, also one that waiting cannot mend (a missing source). The
-// calling thread sleeps during the pauses.
+// is then rethrown. The empty location (EmptyFileLocationError) fails at once and is not logged;
+// a refused link (SymbolicLinkInTheWay) fails at once as the final failure, logged. Every other
+// failure is retried, also one that waiting cannot mend (a missing source). The calling thread
+// sleeps during the pauses.
 #pragma once
 
 #include "foundation/core/textview/UStringRef.h"

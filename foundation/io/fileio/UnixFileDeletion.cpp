@@ -1,12 +1,13 @@
-// Deleting files, folders, folder contents and trees. Links are never followed while deleting:
-// a link inside a tree is removed as an entry, and a tree reached through a link is left alone.
-// Trees are walked by descriptor (UnixFolderDescriptors.h), so that a folder swapped for a link
-// while the walk runs loses only the link, never what the link leads to.
+// Deleting files, folders, folder contents and trees, relative to the folder that the walk to the
+// entry reached (UnixPathWalk.h). Links are never followed while deleting: a link at the entry or
+// inside a tree is removed as an entry, and a tree reached through a link at the entry is left
+// alone. Trees are walked by descriptor (UnixFolderDescriptors.h), so that a folder swapped for a
+// link while the walk runs loses only the link, never what the link leads to.
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/ThrowFileError.h"
-#include "foundation/io/fileio/UnixFileKinds.h"
 #include "foundation/io/fileio/UnixFileOperations.h"
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,28 +63,55 @@ void DeleteContentsAt(int folder, const FileLocation& location) {
     }
 }
 
-// Removes everything inside the folder at `location`, which was found to be one; a location that
-// is itself a link is left alone.
-void DeleteContentsOf(const FileLocation& location) {
-    BeforeDescent(location);
-    const auto path = location.LibPath();
-    const OwnedDescriptor folder(OpenFolderAt(AT_FDCWD, path.begin()));
-    if (!folder.IsOpen()) {
-        const int error = errno;
-        struct stat status {};
-        if (error == ENOENT) throw InvalidStats();
-        if (error == ELOOP || error == ENOTDIR) {
-            if (::lstat(path.begin(), &status) == 0 && S_ISLNK(status.st_mode)) return;
-            if (error == ENOTDIR) throw DirectoryNotFoundError(location, 0);
-        }
-        ThrowFileError(location, error);
-    }
-    DeleteContentsAt(folder.Get(), location);
+// What a deletion finds at the entry, its own status not followed.
+enum class Found { Nothing, Folder, LinkToFolder, Other };
+
+Found Look(const WalkedEntry& entry) {
+    struct stat status {};
+    if (!entry.LookUp(status)) return Found::Nothing;
+    if (S_ISDIR(status.st_mode)) return Found::Folder;
+    if (!S_ISLNK(status.st_mode)) return Found::Other;
+    struct stat target {};
+    return entry.LookUpThrough(target) && S_ISDIR(target.st_mode) ? Found::LinkToFolder
+                                                                  : Found::Other;
 }
 
-void RequireDirectory(const FileLocation& location) {
-    location.RequireNonEmpty();
-    if (!IsDirectoryThroughLinks(StatusOf(location))) throw DirectoryNotFoundError(location, 0);
+// The walk to a folder that is to go or be emptied: nothing there (the empty location included),
+// or no folder (through a link), throws DirectoryNotFoundError.
+WalkedEntry FolderToEmpty(const FileLocation& location, Found& found) {
+    if (location.IsEmpty()) throw DirectoryNotFoundError(location, 0);
+    std::optional<WalkedEntry> entry = WalkToIfThere(location, LastLink::Kept);
+    found = entry ? Look(*entry) : Found::Nothing;
+    if (found != Found::Folder && found != Found::LinkToFolder)
+        throw DirectoryNotFoundError(location, 0);
+    return std::move(*entry);
+}
+
+// Removes everything inside the folder `entry`; a link there is left alone.
+void DeleteContentsOf(const WalkedEntry& entry, Found found) {
+    if (found != Found::Folder) return;
+    BeforeDescent(entry.Location());
+    const OwnedDescriptor folder(OpenFolderAt(entry.Folder(), entry.Name()));
+    if (!folder.IsOpen()) {
+        const int error = errno;
+        if (error == ENOENT) throw InvalidStats();
+        // Swapped for a link since it was looked at: nothing through it is touched.
+        if (error == ELOOP) return;
+        if (error == ENOTDIR) {
+            struct stat status {};
+            if (entry.LookUp(status) && S_ISLNK(status.st_mode)) return;
+            throw DirectoryNotFoundError(entry.Location(), 0);
+        }
+        ThrowFileError(entry.Location(), error);
+    }
+    DeleteContentsAt(folder.Get(), entry.Location());
+}
+
+// Removes the entry itself: a folder with rmdir, anything else (a link to a folder too) with
+// unlink.
+void RemoveEntry(const WalkedEntry& entry, Found found) {
+    if (::unlinkat(entry.Folder(), entry.Name(), found == Found::Folder ? AT_REMOVEDIR : 0) != 0)
+        ThrowFileError(entry.Location(), errno);
 }
 
 } // namespace
@@ -94,35 +122,44 @@ void SetDeletionDescentHookForTesting(std::function<void(const FileLocation&)> h
 
 void DeleteFile(const FileLocation& location) {
     if (location.IsEmpty()) throw FileNotFoundError(location, 0);
-    if (::unlink(location.LibPath().begin()) != 0) ThrowFileError(location, errno);
+    const WalkedEntry entry = WalkTo(location, LastLink::Kept);
+    if (::unlinkat(entry.Folder(), entry.Name(), 0) != 0) ThrowFileError(location, errno);
 }
 
 void DeleteDirectory(const FileLocation& location) {
-    const FileItem item = StatusOf(location);
-    if (!IsDirectoryThroughLinks(item)) throw DirectoryNotFoundError(location, 0);
-    const auto path = location.LibPath();
-    if ((IsSymbolicLink(item) ? ::unlink(path.begin()) : ::rmdir(path.begin())) != 0)
-        ThrowFileError(location, errno);
+    Found found = Found::Nothing;
+    const WalkedEntry entry = FolderToEmpty(location, found);
+    RemoveEntry(entry, found);
 }
 
 void DeleteContents(const FileLocation& location) {
-    RequireDirectory(location);
-    DeleteContentsOf(location);
+    location.RequireNonEmpty();
+    Found found = Found::Nothing;
+    const WalkedEntry entry = FolderToEmpty(location, found);
+    DeleteContentsOf(entry, found);
 }
 
 void DeleteRecursive(const FileLocation& location) {
-    RequireDirectory(location);
-    DeleteContentsOf(location);
-    DeleteDirectory(location);
+    location.RequireNonEmpty();
+    Found found = Found::Nothing;
+    const WalkedEntry entry = FolderToEmpty(location, found);
+    DeleteContentsOf(entry, found);
+    RemoveEntry(entry, found);
 }
 
 void ForceNonexistence(const FileLocation& location) {
-    const FileItem item = StatusOf(location);
-    if (!item.Info().Exists()) return;
-    if (IsDirectoryThroughLinks(item))
-        DeleteDirectory(location);
-    else
-        DeleteFile(location);
+    if (location.IsEmpty()) return;
+    const std::optional<WalkedEntry> entry = WalkToIfThere(location, LastLink::Kept);
+    const Found found = entry ? Look(*entry) : Found::Nothing;
+    if (found != Found::Nothing) RemoveEntry(*entry, found);
+}
+
+void RemoveTreeAt(int folder, const std::string& name, const FileLocation& location) {
+    struct stat status {};
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        ThrowFileError(location, errno);
+    if (S_ISDIR(status.st_mode) && DeleteFolderAt(folder, name, location)) return;
+    if (::unlinkat(folder, name.c_str(), 0) != 0) ThrowFileError(location, errno);
 }
 
 } // namespace UnixPlatform

@@ -1,24 +1,25 @@
-// Copying and moving. Copies move the data in 64 KiB chunks. A copy is created exclusively,
-// readable by the owner only, and given the source's permission bits and modification time once
-// its content is complete, so that a copy of a private file is never readable by others on the
-// way. Nothing is rolled back when a copy fails half-way (a partial copy stays).
+// Copying and moving, relative to the folders that the walks to source and target reached
+// (UnixPathWalk.h): a copy reads its source through a trusted link at its end and never writes
+// through one, a move takes the entry itself. Copies move the data in 64 KiB chunks. A copy is
+// created exclusively, readable by the owner only, and given the source's permission bits and
+// modification time once its content is complete, so that a copy of a private file is never
+// readable by others on the way. Nothing is rolled back when a copy fails half-way (a partial
+// copy stays).
 //
 // A move to another file system copies and then deletes, and arrives whole or not at all: the
 // source is walked by descriptor (UnixFolderDescriptors.h), links are copied as links, folders
-// are made private while they fill and get their permission bits once everything is in place,
-// the copy is flushed to disk, and only then is the source removed. Any failure on the way
-// removes what was copied and leaves the source as it was.
+// are made private while they fill and get their permission bits through their own descriptors
+// once everything is in place, the copy is flushed to disk, and only then is the source removed.
+// Any failure on the way removes what was copied and leaves the source as it was.
 #include "foundation/io/fileio/UnixFileOperations.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/FileLoop.h"
-#include "foundation/io/fileio/FileReadingLoop.h"
 #include "foundation/io/fileio/FileRetry.h"
 #include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/io/fileio/UnixFileKinds.h"
-#include "foundation/io/fileio/UnixFileWriter.h"
-#include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/io/filelocation/UnixFileNameText.h"
 
 #include <fcntl.h>
@@ -48,24 +49,8 @@ void FinishCopy(int descriptor, const FileLocation& location, const struct stat&
         ThrowFileError(FileErrorMapping::WritingPath, location, errno);
 }
 
-// Copies the content of the regular file `source` into the new file `to`.
-void CopyContent(const FileItem& source, const FileLocation& to) {
-    FileWritingPath target;
-    target.OpenNew(to, 0600);
-    FileReadingPath input(source.Location(), false);
-    std::vector<std::uint8_t> block(copyChunk);
-    FileWriter writer(target, 0);
-    for (FileReadingLoop loop(Data(block.data(), block.size()), input, 0); loop.Unfinished();
-         ++loop)
-        writer << *loop;
-    input.Close();
-    FinishCopy(target.Descriptor(), target.Location(), source.Info().TargetStatus());
-    target.Close();
-}
-
-// What a move across file systems copies: the entry `fromName` of the open folder `fromFolder`
-// to the new entry `toName` of the open folder `toFolder`. Below the top of the move both names
-// are the same; the top itself is named by the two paths (folders AT_FDCWD).
+// What a copy copies: the entry `fromName` of the open folder `fromFolder` to the new entry
+// `toName` of the open folder `toFolder`. Below the top of a move's copy both names are the same.
 struct MoveCopy {
     int fromFolder;
     std::string fromName;
@@ -115,8 +100,9 @@ void CopyBytes(int from, int to, const MoveCopy& copy) {
 }
 
 void CopyRegularAt(const MoveCopy& copy, MoveState& state) {
-    const OwnedDescriptor source(
-        ::openat(copy.fromFolder, copy.fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Not blocked by a named pipe swapped in since the source was looked at: it is refused below.
+    const OwnedDescriptor source(::openat(copy.fromFolder, copy.fromName.c_str(),
+                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!source.IsOpen()) ThrowFileError(copy.from, errno);
     struct stat status {};
     if (::fstat(source.Get(), &status) != 0) ThrowFileError(copy.from, errno);
@@ -177,32 +163,38 @@ void CopyEntryAt(const MoveCopy& copy, MoveState& state) {
 }
 
 // Gives the copied folders their permission bits, the deepest first, so that each is reached
-// before a folder above it may lose its search permission.
-void SetCopiedFolderModes(const std::string& top, const std::vector<CopiedFolder>& folders,
-                          const FileLocation& to) {
-    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
-        const std::string path = folder->inside.empty() ? top : top + "/" + folder->inside;
-        if (::fchmodat(AT_FDCWD, path.c_str(), folder->mode, 0) != 0) ThrowFileError(to, errno);
+// before a folder above it may lose its search permission. Each is opened from the top of the
+// copy, which `to` names in the open folder `folder`, one private folder of the copy at a time.
+void SetCopiedFolderModes(int folder, const std::string& top,
+                          const std::vector<CopiedFolder>& folders, const FileLocation& to) {
+    if (folders.empty()) return;
+    const OwnedDescriptor topFolder(OpenFolderAt(folder, top.c_str()));
+    if (!topFolder.IsOpen()) ThrowFileError(to, errno);
+    for (auto copied = folders.rbegin(); copied != folders.rend(); ++copied) {
+        OwnedDescriptor current(::fcntl(topFolder.Get(), F_DUPFD_CLOEXEC, 0));
+        for (std::size_t start = 0; current.IsOpen() && start < copied->inside.size();) {
+            const std::size_t slash = copied->inside.find('/', start);
+            const std::size_t stop = slash == std::string::npos ? copied->inside.size() : slash;
+            current = OwnedDescriptor(
+                OpenFolderAt(current.Get(), copied->inside.substr(start, stop - start).c_str()));
+            start = stop + 1;
+        }
+        if (!current.IsOpen() || ::fchmod(current.Get(), copied->mode) != 0)
+            ThrowFileError(to, errno);
     }
 }
 
-// Forces what was copied to `path` to disk, with the whole file system that holds its folder.
-void SyncCopy(const std::string& path, const FileLocation& to) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const OwnedDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// Forces what was copied into the open folder `folder` to disk, with the whole file system that
+// holds it.
+void SyncCopy(int folder, const FileLocation& to) {
+    const OwnedDescriptor descriptor(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!descriptor.IsOpen() || ::syncfs(descriptor.Get()) != 0) ThrowFileError(to, errno);
 }
 
 // Takes away what a failed move copied; the error of the move is what the caller reports.
-void RemoveFailedCopy(const FileLocation& to) noexcept {
+void RemoveFailedCopy(const WalkedEntry& target) noexcept {
     try {
-        struct stat status {};
-        if (::lstat(to.LibPath().begin(), &status) != 0) return;
-        if (S_ISDIR(status.st_mode))
-            DeleteRecursive(to);
-        else
-            DeleteFile(to);
+        RemoveTreeAt(target.Folder(), target.NameBytes(), target.Location());
     } catch (...) {
         // What cannot be taken away stays; the move has failed either way.
     }
@@ -214,39 +206,98 @@ FileMoveError MoveFailure(const FileLocation& from, const FileLocation& to,
     return FileMoveError(from, to, failure.GetCode() != 0 ? failure.GetCode() : EXDEV);
 }
 
-void MoveAcrossFileSystems(const FileLocation& from, const FileLocation& to) {
-    const std::string fromPath = from.LibPath().begin();
-    const std::string toPath = to.LibPath().begin();
-    struct stat status {};
-    const bool folder = ::lstat(fromPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+void MoveAcrossFileSystems(const WalkedEntry& source, const WalkedEntry& target) {
+    const FileLocation& from = source.Location();
+    const FileLocation& to = target.Location();
     MoveState state;
     try {
-        CopyEntryAt({AT_FDCWD, fromPath, AT_FDCWD, toPath, from, to, ""}, state);
-        SetCopiedFolderModes(toPath, state.folders, to);
-        SyncCopy(toPath, to);
+        CopyEntryAt({source.Folder(), source.NameBytes(), target.Folder(), target.NameBytes(), from,
+                     to, ""},
+                    state);
+        SetCopiedFolderModes(target.Folder(), target.NameBytes(), state.folders, to);
+        SyncCopy(target.Folder(), to);
     } catch (const FileIOError& failure) {
-        if (state.topCreated) RemoveFailedCopy(to);
+        if (state.topCreated) RemoveFailedCopy(target);
         throw MoveFailure(from, to, failure);
     }
     // The whole copy is in place: only now does the source go. Should that fail half-way, the
     // copy stays, whole, and the error says so.
     try {
-        if (folder)
-            DeleteRecursive(from);
-        else
-            DeleteFile(from);
+        RemoveTreeAt(source.Folder(), source.NameBytes(), from);
     } catch (const FileIOError& failure) {
         throw MoveFailure(from, to, failure);
     }
 }
 
+// Renames the entry `source` to `target`, where nothing may be: true when done; false with errno
+// when the rename failed. Something at `target` meanwhile throws FileFoundError (code 0).
+bool RenameWithoutReplacing(const WalkedEntry& source, const WalkedEntry& target) {
+    if (::renameat2(source.Folder(), source.Name(), target.Folder(), target.Name(),
+                    RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST) throw FileFoundError(target.Location(), 0);
+    // A file system that cannot promise not to replace: the name was free when looked at.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    return ::renameat(source.Folder(), source.Name(), target.Folder(), target.Name()) == 0;
+}
+
+// The source of a copy or a move, which must be there: nothing at the end of `from`, or a path
+// that cannot be walked, throws FileNotFoundError (code 0). A move takes the entry itself
+// (LastLink::Kept), a copy reads through a trusted link there.
+WalkedEntry SourceEntry(const FileLocation& from, LastLink last) {
+    std::optional<WalkedEntry> source;
+    if (!from.IsEmpty()) source = WalkToIfThere(from, last);
+    if (!source || !source->Exists()) throw FileNotFoundError(from, 0);
+    return std::move(*source);
+}
+
+// The walk to where a move puts its entry; a folder missing on the way is the rename's failure.
+WalkedEntry MoveTarget(const FileLocation& from, const FileLocation& to) {
+    to.RequireNonEmpty();
+    try {
+        return WalkTo(to, LastLink::Kept);
+    } catch (const SymbolicLinkInTheWay&) {
+        throw;
+    } catch (const FileIOError& failure) {
+        throw FileMoveError(from, to, failure.GetCode());
+    }
+}
+
+void MoveEntry(const WalkedEntry& source, const FileLocation& to) {
+    const WalkedEntry target = MoveTarget(source.Location(), to);
+    if (target.Exists()) throw FileFoundError(to, 0);
+    if (RenameWithoutReplacing(source, target)) return;
+    const int error = errno;
+    const FileLocation& from = source.Location();
+    if (error != EXDEV) throw FileMoveError(from, to, error);
+    MoveAcrossFileSystems(source, target);
+}
+
+// The kind of what is at the entry, through a link there.
+struct KindThroughLinks {
+    bool regular = false;
+    bool folder = false;
+};
+
+KindThroughLinks KindOf(const WalkedEntry& entry) {
+    struct stat status {};
+    if (!entry.LookUpThrough(status)) return {};
+    return {S_ISREG(status.st_mode), S_ISDIR(status.st_mode)};
+}
+
 } // namespace
 
 void CopyFile(const FileLocation& from, const FileLocation& to) {
-    const FileItem source = StatusOf(from);
-    if (!IsRegularThroughLinks(source)) throw FileNotFoundError(from, 0);
-    if (StatusOf(to).Info().Exists()) throw FileExistsError(to, 0);
-    CopyContent(source, to);
+    const WalkedEntry source = SourceEntry(from, LastLink::Followed);
+    struct stat status {};
+    if (!source.LookUp(status) || !S_ISREG(status.st_mode)) throw FileNotFoundError(from, 0);
+    to.RequireNonEmpty();
+    const WalkedEntry target = WalkTo(to, LastLink::Kept);
+    if (target.Exists()) throw FileExistsError(to, 0);
+    MoveState created;
+    CopyRegularAt(
+        {source.Folder(), source.NameBytes(), target.Folder(), target.NameBytes(), from, to, ""},
+        created);
 }
 
 void CopyDirectoryContents(const FileLocation& from, const FileLocation& to) {
@@ -265,31 +316,25 @@ void CopyDirectoryContents(const FileLocation& from, const FileLocation& to) {
 }
 
 void MoveFile(const FileLocation& from, const FileLocation& to) {
-    const FileItem source = StatusOf(from);
-    if (!source.Info().Exists()) throw FileNotFoundError(from, 0);
-    to.RequireNonEmpty();
-    if (StatusOf(to).Info().Exists()) throw FileFoundError(to, 0);
-    if (std::rename(from.LibPath().begin(), to.LibPath().begin()) == 0) return;
-    const int error = errno;
-    if (error != EXDEV) throw FileMoveError(from, to, error);
-    MoveAcrossFileSystems(from, to);
+    MoveEntry(SourceEntry(from, LastLink::Kept), to);
 }
 
 void ForceMoveFile(const FileLocation& from, const FileLocation& to) {
-    const FileItem source = StatusOf(from);
-    if (!source.Info().Exists()) throw FileNotFoundError(from, 0);
-    const FileItem target = StatusOf(to);
-    if (target.Info().Exists()) {
-        if (IsRegularThroughLinks(source) != IsRegularThroughLinks(target))
-            throw DirectoryFoundError(IsDirectoryThroughLinks(source) ? from : to, 0);
+    const WalkedEntry source = SourceEntry(from, LastLink::Kept);
+    const WalkedEntry target = MoveTarget(from, to);
+    if (target.Exists()) {
+        const KindThroughLinks moving = KindOf(source);
+        const KindThroughLinks replaced = KindOf(target);
+        if (moving.regular != replaced.regular)
+            throw DirectoryFoundError(moving.folder ? from : to, 0);
         // A file replaces a file in one step, so that a reader finds the old one or the new one,
         // never none; only across file systems is the old one removed first.
-        if (!IsDirectoryThroughLinks(source) &&
-            std::rename(from.LibPath().begin(), to.LibPath().begin()) == 0)
+        if (!moving.folder &&
+            ::renameat(source.Folder(), source.Name(), target.Folder(), target.Name()) == 0)
             return;
         ForceNonexistence(to);
     }
-    MoveFile(from, to);
+    MoveEntry(source, to);
 }
 
 } // namespace UnixPlatform

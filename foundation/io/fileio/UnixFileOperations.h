@@ -6,8 +6,12 @@
 // a move across file systems (MoveFile): what any other failing tree operation already deleted,
 // copied or created stays.
 //
-// New files and folders are created exclusively (never through a link planted at the name).
-// The portable forms (FileOperations.h) refuse the empty location first.
+// Every verb walks its paths from descriptors (UnixPathWalk.h) and acts relative to the last
+// folder: a symbolic link on the way, or at the end where a verb reads or makes a folder through
+// it, is followed only when it is trusted (the process's own user or root made it, or it stands in
+// a folder nobody else may write), and any other link fails the verb with SymbolicLinkInTheWay
+// naming the link. New files and folders are created exclusively (never through a link planted
+// at the name). The portable forms (FileOperations.h) refuse the empty location first.
 #pragma once
 
 #include "foundation/io/filelocation/FileLocation.h"

@@ -3,6 +3,7 @@
 
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,10 +53,7 @@ OwnedDescriptor OpenFolderBelow(int folder, const char* name, const ::FileLocati
 } // namespace
 
 FolderBeneath::FolderBeneath(const ::FileLocation& folder)
-    : location_(folder),
-      descriptor_(::open(folder.LibPath().begin(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (!descriptor_.IsOpen()) ThrowFileError(folder, errno);
-}
+    : location_(folder), descriptor_(OpenWalkedFolder(folder)) {}
 
 void FolderBeneath::CreateFolders(const PathBelow& path) const {
     OpenFolders(path, path.size(), true);

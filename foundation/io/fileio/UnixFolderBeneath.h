@@ -1,5 +1,6 @@
-// Writing below a folder without following symbolic links. The folder itself is opened by its
-// path, a link there followed (whoever named the folder chose it); every name below it is then
+// Writing below a folder without following symbolic links. The folder itself is reached by the
+// walk of UnixPathWalk.h, which follows a trusted link on the way or at the folder (whoever named
+// the folder chose it) and refuses any other; every name below it is then
 // opened or created relative to the open folder that holds it (UnixFolderDescriptors.h), and a
 // link met on the way, at a folder or at the file itself, fails the write with
 // SymbolicLinkInTheWay naming the link. A path that outside data names (an archive's entries)
@@ -22,7 +23,8 @@ using PathBelow = std::vector<std::string>;
 class FolderBeneath {
 public:
     // Opens the folder `folder`. A failure throws the mapped file error naming it
-    // (DirectoryNotFoundError for something that is not a folder).
+    // (DirectoryNotFoundError for something that is not a folder, SymbolicLinkInTheWay naming an
+    // untrusted link on the way).
     explicit FolderBeneath(const ::FileLocation& folder);
 
     // Makes sure the folder `path` is there, creating it and every missing folder above it

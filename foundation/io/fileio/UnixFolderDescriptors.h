@@ -28,6 +28,12 @@ public:
 
     int Get() const noexcept { return descriptor_; }
     bool IsOpen() const noexcept { return descriptor_ != -1; }
+    // Gives the descriptor up to the caller, who closes it (to see the close's error); -1 after.
+    int Release() noexcept {
+        const int descriptor = descriptor_;
+        descriptor_ = -1;
+        return descriptor;
+    }
 
 private:
     int descriptor_;
@@ -41,6 +47,11 @@ int OpenFolderAt(int folder, const char* name);
 // The names in the open folder `folder` ("." and ".." left out), in the order the system lists
 // them. A failure throws the mapped file error naming `location`, the folder's location.
 std::vector<std::string> FolderEntryNames(int folder, const FileLocation& location);
+
+// Removes the entry `name` of the open folder `folder`: a folder with everything in it, anything
+// else (a link too, which is never followed) as one entry. `location` names it in errors. Lives
+// with the deletions (UnixFileDeletion.cpp), whose walk it is.
+void RemoveTreeAt(int folder, const std::string& name, const FileLocation& location);
 
 // The location of the entry `name` of the folder at `folder`, for messages: a text location when
 // the name is UTF-8, a binary one otherwise.

@@ -102,6 +102,8 @@ void DownloadFunction(void* raw) {
     try {
         ForceNonexistenceWithRetry(g_downloadSaveAt);
     } catch (...) {
+        // What stopped the removal (a refused link on the way, for one), for the debug log.
+        g_downloadFailureText = UTF8ToStd(MakeDiagnosticMessage().Ref());
         g_errorDeletingLocalFile = true;
         return;
     }
@@ -245,6 +247,7 @@ bool ActionShellCommand::DownloadCommand(PortableThread*& thread, DownloadComman
 bool ActionShellCommand::DownloadCommandCleanup() {
     context.DebugMessage("checkpoint 2 (DownloadCommandCleanup)");
     if (g_errorDeletingLocalFile) {
+        context.DebugMessage("DownloadCommandCleanup: " + g_downloadFailureText);
         LogEchoFailure("Can't remove local file '" +
                            UTF8ToStd(g_downloadSaveAt.GetDisplayPath().Ref()) + "'",
                        g_currentCmdLine);

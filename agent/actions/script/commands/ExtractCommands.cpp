@@ -12,8 +12,7 @@
 #include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
 #include "foundation/io/fileio/UnixFileOperations.h"
-
-#include <sys/stat.h>
+#include "foundation/io/fileio/UnixPathWalk.h"
 
 #include <string>
 
@@ -21,11 +20,29 @@ namespace {
 
 constexpr std::string_view cDownloadFolderName = "__Download";
 
-bool LookAt(const FileLocation& location, bool& isFolder) {
+bool Exists(const FileLocation& location) {
     UnixPlatform::UnixFileInfo info;
     info.Set(location);
-    isFolder = info.Exists() && S_ISDIR(info.Mode());
     return info.Exists();
+}
+
+// Makes the destination a folder to extract into, or says why it is none in `why`.
+bool PrepareDestination(const FileLocation& destination, bool create, std::string& why) {
+    try {
+        // A destination given is made where missing; one that is there (through a trusted link
+        // too) is taken as it is. Anything else there, or a link on the way that the file layer
+        // refuses, makes the destination invalid.
+        if (create)
+            UnixPlatform::CreateDirectoryTree(destination);
+        else
+            UnixPlatform::OpenWalkedFolder(destination);
+        return true;
+    } catch (const FileIOError& error) {
+        why = "ExtractCommand caught FileIOError: " + UTF8ToStd(error.uwhat());
+    } catch (const DebuggableException& error) {
+        why = "ExtractCommand caught DebuggableException: " + UTF8ToStd(error.uwhat());
+    }
+    return false;
 }
 
 } // namespace
@@ -41,24 +58,16 @@ bool ActionShellCommand::ExtractCommand() {
     }
     const FileLocation downloads = StoragePath::SiteDownloadLocation(actionFolder);
     const FileLocation archive(UnixPlatform::FileLocation(downloads, StdToUTF8Ref(name)));
-    bool isFolder = false;
-    if (!LookAt(archive, isFolder)) {
+    if (!Exists(archive)) {
         LogEchoFailure("Unable to extract file.  Named file not found in __Download folder",
                        substituted);
         return false;
     }
-    FileLocation destination = downloads;
-    if (!destinationArgument.empty()) {
-        destination = ActionLocation(destinationArgument);
-        if (!LookAt(destination, isFolder)) {
-            try {
-                UnixPlatform::CreateDirectoryTree(destination);
-            } catch (const DebuggableException&) {
-                // Caught by the test of the destination below.
-            }
-        }
-    }
-    if (!LookAt(destination, isFolder) || !isFolder) {
+    const FileLocation destination =
+        destinationArgument.empty() ? downloads : ActionLocation(destinationArgument);
+    std::string why;
+    if (!PrepareDestination(destination, !destinationArgument.empty(), why)) {
+        context.DebugMessage(why);
         LogEchoFailure("Destination Directory invalid '" +
                            ActionLocationPathForLogging(destinationArgument) + "'",
                        substituted);

@@ -1,6 +1,8 @@
 // The file and folder commands: "delete", "copy", "move", "folder create", "folder delete" and
 // their "binary name" twins, whose paths are written as hexadecimal bytes. Relative paths lie in
-// the action's folder; the file operations retry through the context's file retry log.
+// the action's folder; the file operations retry through the context's file retry log. Paths are
+// walked by the file layer (foundation/io/fileio/UnixPathWalk.h), which refuses a link on the way
+// that another user could have planted, so that the agent never writes or deletes through one.
 #include "agent/actions/script/ActionShellCommand.h"
 
 #include "foundation/core/textview/StdTextViews.h"
@@ -9,15 +11,13 @@
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/FileRetry.h"
-#include "foundation/io/fileio/UnixFileInfo.h"
 #include "foundation/io/fileio/UnixFileOperations.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/text/errors/DiagnosticMessage.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-
+#include <optional>
 #include <string>
 
 namespace {
@@ -57,47 +57,32 @@ std::string OtherFailureText(const FailureTexts& texts) {
     return texts.otherFailure + " - " + UTF8ToStd(MakeDiagnosticMessage().Ref());
 }
 
-bool IsFolderEntry(const FileLocation& location) {
-    UnixPlatform::UnixFileInfo info;
-    info.Set(location);
-    return info.Exists() && S_ISDIR(info.Mode());
-}
-
-// "folder create" gives later commands a folder to write in, so a symbolic link at its name
-// decides where those writes land. A link is taken for the folder only when the agent's own user
-// or the owner of the folder holding it made it (an administrator's link); one planted by another
-// user is refused.
-void RefuseLinkAt(const FileLocation& location) {
-    const std::string path(location.LibPath().begin());
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return;
-    if (status.st_uid == ::geteuid()) return;
-    const std::string::size_type slash = path.find_last_of('/');
-    const std::string parent = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
-    struct stat holder {};
-    if (::lstat(parent.c_str(), &holder) == 0 && holder.st_uid == status.st_uid) return;
-    throw SymbolicLinkInTheWay(location, ELOOP);
+// The entry at `location` as the file operations reach it (a link at its end is the entry);
+// nothing when the path leads nowhere. A link on the way that the file layer refuses throws, as
+// the operation itself would.
+std::optional<UnixPlatform::WalkedEntry> EntryAt(const FileLocation& location) {
+    return UnixPlatform::WalkToIfThere(location, UnixPlatform::LastLink::Kept);
 }
 
 bool EntryExists(const FileLocation& location) {
-    UnixPlatform::UnixFileInfo info;
-    info.Set(location);
-    return info.Exists();
+    const auto entry = EntryAt(location);
+    return entry && entry->Exists();
+}
+
+// A folder, or a link to one (whose removal removes the link).
+bool IsFolderEntry(const FileLocation& location) {
+    const auto entry = EntryAt(location);
+    struct stat status {};
+    return entry && entry->LookUpThrough(status) && S_ISDIR(status.st_mode);
 }
 
 // The file system of the entry at `location` (not followed), or of its folder when it is not
-// there; false when neither can be looked at.
+// there; false when the path leads nowhere.
 bool DeviceOf(const FileLocation& location, dev_t& device) {
+    const auto entry = EntryAt(location);
+    if (!entry) return false;
     struct stat info {};
-    const auto path = location.LibPath();
-    if (::lstat(path.begin(), &info) == 0) {
-        device = info.st_dev;
-        return true;
-    }
-    const auto folder = location.Parent().LibPath();
-    if (::stat(folder.begin(), &info) != 0) return false;
+    if (!entry->LookUp(info) && ::fstat(entry->Folder(), &info) != 0) return false;
     device = info.st_dev;
     return true;
 }
@@ -209,6 +194,10 @@ public:
         } catch (const MoveAcrossVolumes&) {
             command.LogEchoFailure(cAcrossVolumes, text);
         } catch (const FileIOError& error) {
+            // The error's own text names what stopped the command (a refused link, for one),
+            // which the shorter failure texts leave out.
+            command.Context().DebugMessage("FileCommand caught FileIOError: " +
+                                           UTF8ToStd(error.uwhat()));
             command.LogEchoFailure(FileErrorText(texts, error), text);
         } catch (...) {
             command.LogEchoFailure(OtherFailureText(texts), text);
@@ -306,11 +295,7 @@ bool RunFolderCommand(ActionShellCommand& command, bool binary, const std::strin
 bool RunFolderCreate(ActionShellCommand& command, bool binary) {
     return RunFolderCommand(command, binary, "create",
                             [&](FileCommandRunner& run, const std::string&) {
-                                const FileLocation folder = run.Location(0);
-                                RefuseLinkAt(folder);
-                                UnixPlatform::CreateDirectoryTree(folder);
-                                // A link swapped in while the folders were made.
-                                RefuseLinkAt(folder);
+                                UnixPlatform::CreateDirectoryTree(run.Location(0));
                                 command.LogEchoSuccess(run.Text());
                                 return true;
                             });

@@ -10,9 +10,9 @@
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileerrors/FileIOError.h"
-#include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/FileRetry.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/text/charset/IANATranscoder.h"
 #include "foundation/text/charset/ICUResult.h"
 #include "foundation/text/numerals/AsciiNumerals.h"
@@ -55,31 +55,20 @@ bool AppendFileExists(const FileLocation& location) {
 } // namespace
 
 void ActionShellCommand::AppendBytesToFile(const FileLocation& location, const std::string& bytes) {
-    const auto path = location.LibPath();
-    // Never through a link planted at the name: the file is the action's own.
-    const int fd = ::open(path.begin(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
-                          cActionFileMode);
-    if (fd < 0 && errno == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
-    if (fd < 0) throw FileIOError(location, errno);
+    // Never through a link planted at the name, nor one on the way that another user could have
+    // planted: the file is the action's own.
+    UnixPlatform::OwnedDescriptor file = UnixPlatform::OpenWalkedEntry(
+        location, UnixPlatform::LastLink::Kept, O_WRONLY | O_CREAT | O_APPEND, cActionFileMode);
     // Root or a "runas" user may run the file: writable by the agent alone, whatever was there.
-    try {
-        SetActionFileMode(fd, location);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    SetActionFileMode(file.Get(), location);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t written = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw FileIOError(location, error);
-        }
+        if (written < 0) throw FileIOError(location, errno);
         done += static_cast<std::size_t>(written);
     }
-    if (::close(fd) != 0) throw FileIOError(location, errno);
+    if (::close(file.Release()) != 0) throw FileIOError(location, errno);
 }
 
 bool ActionShellCommand::EncodeFileText(const std::string& text, bool starting, bool substitute,

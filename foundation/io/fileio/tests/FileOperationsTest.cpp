@@ -1,5 +1,5 @@
 // File-system verbs: deleting files, folders and links to folders, copying, and moving into
-// place (also across file systems).
+// place (also across file systems); another user's link on the way refused by every verb.
 #include "foundation/io/fileio/FileOperations.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -537,6 +538,108 @@ TEST_F(FileOperationsTest, AMoveAcrossFileSystemsKeepsAPrivateFilePrivate) {
     ASSERT_EQ(::chmod(from.c_str(), 0600), 0);
     MoveFile(At(from), At(other.Path() + "/secret"));
     EXPECT_EQ(ModeOf(other.Path() + "/secret") & 0777, 0600u);
+}
+
+// What a folder holds, below it and sorted: each entry's path, mode and owner, a file's content
+// and a link's target.
+std::string TreeOf(const std::string& top) {
+    std::vector<std::string> lines;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+        struct stat status {};
+        ::lstat(entry.path().c_str(), &status);
+        std::string line = entry.path().lexically_relative(top).string() + " " +
+                           std::to_string(status.st_mode) + " " + std::to_string(status.st_uid);
+        if (S_ISREG(status.st_mode)) line += " " + Slurp(entry.path());
+        if (S_ISLNK(status.st_mode))
+            line += " -> " + std::filesystem::read_symlink(entry.path()).string();
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string tree;
+    for (const std::string& line : lines)
+        tree += line + "\n";
+    return tree;
+}
+
+// Links that another user (4242) planted in a folder everybody may write, leading into a folder
+// of root's: "mid" on the way to a name, "end-*" at the name itself. Making them needs root.
+class FileOperationsLinkTest : public FileOperationsTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "links of another user need root";
+        MakeDirectory("victim");
+        folder.WriteFile("victim/kept.txt", "kept\n");
+        MakeDirectory("victim/tree");
+        folder.WriteFile("victim/tree/inner.txt", "inner\n");
+        MakeDirectory("world");
+        ASSERT_EQ(::chmod(folder.Child("world").c_str(), 0777), 0);
+        MakeDirectory("other");
+        seed = folder.WriteFile("seed.txt", "seed\n");
+        Planted(folder.Child("victim"), "world/mid");
+        Planted(folder.Child("victim/kept.txt"), "world/end-file");
+        Planted(folder.Child("victim/tree"), "world/end-dir");
+        Planted(folder.Child("victim/new"), "world/end-new");
+    }
+    void Planted(const std::string& target, const std::string& name) {
+        Link(target, folder.Child(name));
+        ASSERT_EQ(::lchown(folder.Child(name).c_str(), 4242, 4242), 0) << name;
+    }
+    FileLocation World(const std::string& name) const { return At(folder.Child("world/" + name)); }
+    FileLocation Other(const std::string& name) const { return At(folder.Child("other/" + name)); }
+
+    std::string seed;
+};
+
+TEST_F(FileOperationsLinkTest, EveryVerbRefusesAnotherUsersLinkOnTheWayAndNamesIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> verb;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"CreateFile", [&] { UnixPlatform::CreateFile(World("mid/new"), {}); }, "mid"},
+        {"CreateFifo", [&] { UnixPlatform::CreateFifo(World("mid/new"), {}); }, "mid"},
+        {"CreateDirectory", [&] { UnixPlatform::CreateDirectory(World("mid/new"), {}); }, "mid"},
+        {"ForceDirectoryExistence",
+         [&] { UnixPlatform::ForceDirectoryExistence(World("mid/new"), {}); }, "mid"},
+        {"CreateDirectoryTree", [&] { UnixPlatform::CreateDirectoryTree(World("mid/new/x")); },
+         "mid"},
+        {"DeleteFile", [&] { UnixPlatform::DeleteFile(World("mid/kept.txt")); }, "mid"},
+        {"DeleteContents", [&] { UnixPlatform::DeleteContents(World("mid/tree")); }, "mid"},
+        {"DeleteRecursive", [&] { UnixPlatform::DeleteRecursive(World("mid/tree")); }, "mid"},
+        {"ForceNonexistence", [&] { UnixPlatform::ForceNonexistence(World("mid/kept.txt")); },
+         "mid"},
+        {"CopyFile from", [&] { UnixPlatform::CopyFile(World("mid/kept.txt"), Other("copy")); },
+         "mid"},
+        {"CopyFile to", [&] { UnixPlatform::CopyFile(At(seed), World("mid/new")); }, "mid"},
+        {"MoveFile from", [&] { UnixPlatform::MoveFile(World("mid/kept.txt"), Other("moved")); },
+         "mid"},
+        {"MoveFile to", [&] { UnixPlatform::MoveFile(At(seed), World("mid/new")); }, "mid"},
+        {"ForceMoveFile", [&] { UnixPlatform::ForceMoveFile(At(seed), World("mid/kept.txt")); },
+         "mid"},
+        // At the name, where the verb would read or make a folder through the link.
+        {"CreateDirectoryTree at", [&] { UnixPlatform::CreateDirectoryTree(World("end-new")); },
+         "end-new"},
+        {"ForceDirectoryExistence at",
+         [&] { UnixPlatform::ForceDirectoryExistence(World("end-dir"), {}); }, "end-dir"},
+        {"CopyFile from at", [&] { UnixPlatform::CopyFile(World("end-file"), Other("copy")); },
+         "end-file"},
+    };
+    const std::string victim = TreeOf(folder.Child("victim"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.verb();
+            ADD_FAILURE() << "went through the link";
+        } catch (const SymbolicLinkInTheWay& error) {
+            EXPECT_NE(Text(error.uwhat()).find(" on \"" + folder.Child("world/") + c.named + "\""),
+                      std::string::npos)
+                << Text(error.uwhat());
+        }
+        EXPECT_EQ(TreeOf(folder.Child("victim")), victim);
+        EXPECT_EQ(TreeOf(folder.Child("other")), "");
+        EXPECT_EQ(Slurp(seed), "seed\n");
+    }
 }
 
 } // namespace

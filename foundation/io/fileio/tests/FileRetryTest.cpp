@@ -1,5 +1,5 @@
-// The retry engine: attempts and what the retry log hears, the empty location failing at once;
-// and the retrying delete and move on real files.
+// The retry engine: attempts and what the retry log hears, the empty location and a refused link
+// failing at once; and the retrying delete and move on real files.
 #include "foundation/io/fileio/FileRetry.h"
 
 #include "foundation/io/fileio/FileItem.h"
@@ -83,6 +83,21 @@ TEST(RetryFileOperation, TheEmptyLocationFailsAtOnce) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(log.events.empty());
     EXPECT_THROW(ForceNonexistenceWithRetry(FileLocation(), log), EmptyFileLocationError);
+}
+
+TEST(RetryFileOperation, ARefusedLinkFailsAtOnceAndIsLoggedAsTheFailure) {
+    RecordingLog log;
+    const FileLocation location = At("/tmp/x");
+    int calls = 0;
+    EXPECT_THROW(RetryFileOperation(
+                     [&] {
+                         ++calls;
+                         throw SymbolicLinkInTheWay(location, ELOOP);
+                     },
+                     U8("Op"), location, nullptr, log, noPause),
+                 SymbolicLinkInTheWay);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(log.events, std::vector<std::string>{"failure Op 1 one"});
 }
 
 // The pauses a retried operation took, recorded instead of slept.
