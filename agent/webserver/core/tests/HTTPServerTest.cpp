@@ -291,6 +291,9 @@ TEST_F(HTTPServerTest, AtTheConnectionLimitARequestBeingAnsweredKeepsItsPlace) {
     root.WriteFile("large", std::string(16 * 1024 * 1024, 'x'));
     Start();
     const int reader = Connect();
+    // A fixed receive buffer: the system does not grow it to hold the whole answer.
+    const int buffer = 65536;
+    ::setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     Send(reader, "GET /large HTTP/1.1\r\nHost: peer\r\n\r\n");
     ASSERT_TRUE(Readable(reader, 5000));
     const int waiting = Connect();
