@@ -233,6 +233,8 @@ protected:
 
     virtual std::string Locale() const { return "C"; }
     std::vector<std::string> Environment() const { return Testing::ServiceEnvironment(Locale()); }
+    // The environment of A's run.
+    virtual std::vector<std::string> ServingEnvironment() const { return Environment(); }
     // Peers answer within 5 s; pending downloads are checked again every minute; the agents
     // work without the idle pauses (the peer phase takes several passes of the action walk).
     // With `retryAtOnce`, a resumed job is due at once (else after the retry interval of a
@@ -311,7 +313,7 @@ void PeerAgents::AFetchesTheFile(const Sharing& sharing) {
     a->Install(*relay, Settings(sharing.ipv4Only, sharing.retryAtOnce), Environment(),
                sharing.held);
     if (HasFatalFailure()) return;
-    a->Start(Environment());
+    a->Start(ServingEnvironment());
     ASSERT_TRUE(a->WaitForLog("Completed automatic client authentication key exchange.", 300s))
         << Failure();
     ASSERT_TRUE(a->WaitForLog(ended, 300s)) << Failure();
@@ -536,6 +538,20 @@ protected:
             std::this_thread::sleep_for(20ms);
         ASSERT_EQ(flood->Failure(), "");
         ASSERT_GE(flood->Established(), 200u);
+    }
+    // Under the address sanitizer A hands what it frees back at once, as the plain allocator
+    // does, instead of holding the last 256 MB of it: its size then follows what it holds.
+    std::vector<std::string> ServingEnvironment() const override {
+        std::vector<std::string> environment = Environment();
+        if (!ZEL_ADDRESS_SANITIZER) return environment;
+        const std::string option = "quarantine_size_mb=0";
+        for (std::string& entry : environment)
+            if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+                entry += ":" + option;
+                return environment;
+            }
+        environment.push_back("ASAN_OPTIONS=" + option);
+        return environment;
     }
     // A's resident size once it has let the flood's last connections go.
     std::size_t SettledSize() const {
