@@ -107,9 +107,10 @@ private:
     bool FetchItem(const DownloadFileInfo& item, std::string& retryText, std::string& finalText,
                    std::string& note, bool& doNotCount);
     bool ItemInPlace(const DownloadFileInfo& item) const;
-    // A peer that failed a transfer (other than by being busy) is given up for this job: its
-    // retry text becomes the job's final failure, on which the action manager resets the peer
-    // phase and takes the file from the relay; a peer is not tried again and again.
+    // A peer that failed a transfer (other than by a busy answer, a pause or this computer's
+    // disk limits) is given up for this job: its retry text becomes the job's final failure, on
+    // which the action manager resets the peer phase and takes the file from the relay; a peer
+    // is not tried again and again.
     void GiveUpPeer(const URL& source, std::string& retryText, std::string& finalText);
     void EndCanceledOrStopped();
     std::string ActionName() const;

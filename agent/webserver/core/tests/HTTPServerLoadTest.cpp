@@ -2,7 +2,7 @@
 // at once fetching small, medium and large files and ranges, beside slow readers and slowloris
 // senders. Every response must come whole and byte-exact and none may be lost; slow readers
 // finish; slowloris senders are closed at the read time-out; and when they hold every
-// connection the server allows, a new client is served once that time-out has closed them.
+// connection the server allows, a new client takes the place of the oldest of them at once.
 #include "agent/webserver/core/HTTPServer.h"
 
 #include "agent/webserver/config/TLSServerContext.h"

@@ -1,7 +1,9 @@
 // The server loop and dispatch on the loopback: requests over plain connections and over TLS,
 // back-to-back requests on one connection, the connection limit, a peer that leaves, a run of
 // busy sockets, and the answers dispatch chooses, with the connection log; connections that do
-// not speak: the handshake time-out, the cap on handshakes and the limit for one address.
+// not speak: the handshake time-out, the cap on handshakes, the limit for one address, and the
+// new connection that displaces one of them at the limit, also under a flood of silent connects
+// from a thousand addresses; a path that holds a NUL, and a head of 50,000 header lines.
 #include "agent/webserver/core/HTTPServer.h"
 
 #include "agent/net/relayio/SocketErrors.h"
