@@ -54,6 +54,14 @@ JobSettings& Settings() {
     return settings;
 }
 
+// Whether a retryable failure of a transfer from a peer is the peer's own: not a busy answer
+// (asked again later, uncounted), not a pause, not this computer's disk limits.
+bool IsPeersFailure(const std::string& retryText) {
+    return !retryText.empty() && retryText != "HttpRestartableServerBusy" &&
+           retryText != "HttpHandlerPAUSE" && retryText != "HttpRestartableDiskLimitExceeded" &&
+           retryText != "HttpRestartableDiskFreeExceeded";
+}
+
 template <class T>
 T Read(T JobSettings::*member) {
     std::lock_guard<std::mutex> hold(m_settingLock);
@@ -268,8 +276,11 @@ bool JobThread::FetchItem(const DownloadFileInfo& item, std::string& retryText,
                 trust = DownloadTrust{caBundle_, configuration_.untrustedSitesAllowed};
             }
             DebugOut(line);
-            HttpGet(handler_, fromPeer ? plain : proxied, GetInactivityTimeout(),
-                    !fromPeer && direct, trust ? &*trust : nullptr);
+            const TimeInterval timeout =
+                fromPeer ? configuration_.peerConfiguration->PeerResponseTimeout()
+                         : GetInactivityTimeout();
+            HttpGet(handler_, fromPeer ? plain : proxied, timeout, !fromPeer && direct,
+                    trust ? &*trust : nullptr);
             if (!handler_.EndReceived()) throw HttpRestartableBadContent();
             diskLimit_ = diskLimit_ - handler_.BytesReceived() + handler_.BytesFreed();
             DeleteRetryState();
@@ -285,9 +296,16 @@ bool JobThread::FetchItem(const DownloadFileInfo& item, std::string& retryText,
                     doNotCount = true;
                 else if (configuration_.peerConfiguration)
                     configuration_.peerConfiguration->RemovePeerFromList(source, item.hashValue);
+                if (IsPeersFailure(retryText)) GiveUpPeer(source, retryText, finalText);
             }
         }
     }
+}
+
+void JobThread::GiveUpPeer(const URL& source, std::string& retryText, std::string& finalText) {
+    DebugOut("Giving up the peer " + UTF8ToStd(source.UText()) + ": " + retryText);
+    finalText = std::move(retryText);
+    retryText.clear();
 }
 
 void JobThread::HandleDownloadPluginException(std::string& retryText, std::string& finalText) {

@@ -5,7 +5,8 @@
 // when every needed item is in place, "failed" (appended, never truncated) when the job failed
 // for good, "lastFailure" and the retry record "retry" when it should be tried again later, and
 // the content-length log "pending". A cancel deletes the job folder (when it lies in the data
-// folder); a pause or the agent's stop leaves nothing new.
+// folder); a pause or the agent's stop leaves nothing new. A transfer from a peer waits at most
+// the peers' response time-out for a byte, and a peer that fails it fails the job for good.
 //
 // The settings that are the same for every job are statics under one lock; the job debug file
 // (the setting `_ZELClient_JobThread_DebugOutPath`) takes the lines of every job.
@@ -106,6 +107,11 @@ private:
     bool FetchItem(const DownloadFileInfo& item, std::string& retryText, std::string& finalText,
                    std::string& note, bool& doNotCount);
     bool ItemInPlace(const DownloadFileInfo& item) const;
+    // A peer that failed a transfer (other than by a busy answer, a pause or this computer's
+    // disk limits) is given up for this job: its retry text becomes the job's final failure, on
+    // which the action manager resets the peer phase and takes the file from the relay; a peer
+    // is not tried again and again.
+    void GiveUpPeer(const URL& source, std::string& retryText, std::string& finalText);
     void EndCanceledOrStopped();
     std::string ActionName() const;
 

@@ -6,14 +6,28 @@
 // fetches it from A's HTTPS server, checks its hash and runs the action: the relay sees one fetch
 // of the file in all. The agents start with a computer id and listen port held from an earlier
 // registration, or on their very first run, and speak by IPv4 alone or by IPv6 link-local
-// addresses too.
+// addresses too. A peer that offers the file and then does not serve it (it never answers, or it
+// closes every connection) is given up within the response time-out and the file comes from the
+// relay; and a thousand addresses flooding A's server with silent connects neither keep B from the
+// file nor grow A's memory with every flood.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/PatternBytes.h"
 #include "agent/client/tests/ProgramFixture.h"
 
+#include "agent/net/peers/VornhivePeerMessage.h"
+#include "testing/AddressSanitizer.h"
+#include "testing/ConnectFlood.h"
 #include "testing/PeerClient.h"
 #include "testing/PeerNetwork.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
 #include <regex>
 
 namespace PeerShareTesting {
@@ -120,6 +134,16 @@ public:
             << LogTail();
     }
 
+    // The agent's resident size in bytes (its VmRSS), 0 when it does not run.
+    std::size_t ResidentBytes() const {
+        if (!process_) return 0;
+        std::ifstream status("/proc/" + std::to_string(process_->Pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+        return 0;
+    }
+
     std::string Log() const {
         std::string text;
         const fs::path logs = fs::path(varOpt_.Path()) / "ZELClient/__ZELData/__Global/Logs";
@@ -166,7 +190,9 @@ private:
     std::unique_ptr<Testing::ChildProcess> process_;
 };
 
-class ZELClientPeerTest : public ::testing::TestWithParam<const char*> {
+// Two agents' namespaces, the relay in the hub serving the action and its file, and the agents
+// A (10.77.0.1) and B (10.77.0.2), not started.
+class PeerAgents : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
@@ -205,15 +231,19 @@ protected:
         network.reset();
     }
 
-    std::vector<std::string> Environment() const { return Testing::ServiceEnvironment(GetParam()); }
-    // A resumed job is due at once; peers answer within 5 s; pending downloads are checked again
-    // every minute; the agents work without the idle pauses (the peer phase takes several passes
-    // of the action walk). With `ipv4Only`, peer messages go by IPv4, so that the peer URLs name
-    // the agents' addresses; else also by IPv6, where the dual-stack listener hears only the
-    // ff02::75 group and the peers answer each other's link-local addresses.
-    static std::vector<std::pair<std::string, std::string>> Settings(bool ipv4Only) {
+    virtual std::string Locale() const { return "C"; }
+    std::vector<std::string> Environment() const { return Testing::ServiceEnvironment(Locale()); }
+    // The environment of A's run.
+    virtual std::vector<std::string> ServingEnvironment() const { return Environment(); }
+    // Peers answer within 5 s; pending downloads are checked again every minute; the agents
+    // work without the idle pauses (the peer phase takes several passes of the action walk).
+    // With `retryAtOnce`, a resumed job is due at once (else after the retry interval of a
+    // minute and more, as by default). With `ipv4Only`, peer messages go by IPv4, so that the
+    // peer URLs name the agents' addresses; else also by IPv6, where the dual-stack listener
+    // hears only the ff02::75 group and the peers answer each other's link-local addresses.
+    static std::vector<std::pair<std::string, std::string>> Settings(bool ipv4Only,
+                                                                     bool retryAtOnce) {
         std::vector<std::pair<std::string, std::string>> settings = {
-            {"_ZELClient_Download_RetryMinutes", "0"},
             {"_ZELClient_Vornhive_Enabled", "1"},
             {"_ZELClient_Vornhive_ResponseTimeoutSeconds", "5"},
             {"_ZELClient_Download_CheckAvailabilitySeconds", "60"},
@@ -223,6 +253,7 @@ protected:
             {"_ZELClient_Resource_SleepNormal", "1"},
             {"_ZELClient_Vornhive_DebugOutPath", "/var/opt/ZELClient/peers.log"}};
         if (ipv4Only) settings.emplace_back("_ZELClient_Comm_IPCommunicationsMode", "OnlyIpv4");
+        if (retryAtOnce) settings.emplace_back("_ZELClient_Download_RetryMinutes", "0");
         return settings;
     }
 
@@ -237,12 +268,24 @@ protected:
         return found;
     }
     // How the agents start: `held`, a computer id and listen port from an earlier registration
-    // (else their very first run); `ipv4Only`, peer messages by IPv4 alone.
+    // (else their very first run); `ipv4Only`, peer messages by IPv4 alone; `retryAtOnce`, a
+    // failed download tried again at once.
     struct Sharing {
         bool held = true;
         bool ipv4Only = true;
+        bool retryAtOnce = true;
     };
     void ShareTheFile(Sharing sharing);
+    // A fetches the file from the relay, runs the action and keeps the file in its peer cache.
+    void AFetchesTheFile(const Sharing& sharing);
+    // B is installed and started, and has its client certificate.
+    void StartB(const Sharing& sharing);
+    // B logs the URL of its peer at `address` for the file.
+    bool BAsksThePeerAt(const std::string& address, std::chrono::seconds timeout) const {
+        const std::string line = "Vornhive: Download peer URL https://" + address + ":" +
+                                 std::to_string(relay->AgentUdpPort()) + "/" + Hex();
+        return b->WaitForLog(line, timeout);
+    }
     std::string Failure() const {
         std::string requests;
         for (const Testing::RelayRequest& request : relay->Requests())
@@ -257,14 +300,20 @@ protected:
     std::unique_ptr<Agent> a, b;
 };
 
-// A fetches the file from the relay; B, started afterwards, gets it from A. Without `held`, both
-// are on their very first run and take what the relay gives them at registration.
-void ZELClientPeerTest::ShareTheFile(Sharing sharing) {
-    const std::string ended = "ActionLogMessage: (action:100) ending action";
+class ZELClientPeerTest : public PeerAgents, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string Locale() const override { return GetParam(); }
+};
+
+const std::string cEnded = "ActionLogMessage: (action:100) ending action";
+
+void PeerAgents::AFetchesTheFile(const Sharing& sharing) {
+    const std::string& ended = cEnded;
     relay->Set("computer-id", a->ComputerId());
-    a->Install(*relay, Settings(sharing.ipv4Only), Environment(), sharing.held);
+    a->Install(*relay, Settings(sharing.ipv4Only, sharing.retryAtOnce), Environment(),
+               sharing.held);
     if (HasFatalFailure()) return;
-    a->Start(Environment());
+    a->Start(ServingEnvironment());
     ASSERT_TRUE(a->WaitForLog("Completed automatic client authentication key exchange.", 300s))
         << Failure();
     ASSERT_TRUE(a->WaitForLog(ended, 300s)) << Failure();
@@ -272,13 +321,26 @@ void ZELClientPeerTest::ShareTheFile(Sharing sharing) {
     ASSERT_EQ(FileRequests().size(), 1u) << Failure();
     // A keeps the file in its peer cache, named by its hash.
     EXPECT_TRUE(ReadFile(a->GlobalData("__PeerCache/" + Hex())) == FileBytes()) << Failure();
+}
 
+void PeerAgents::StartB(const Sharing& sharing) {
     relay->Set("computer-id", b->ComputerId());
-    b->Install(*relay, Settings(sharing.ipv4Only), Environment(), sharing.held);
+    b->Install(*relay, Settings(sharing.ipv4Only, sharing.retryAtOnce), Environment(),
+               sharing.held);
     if (HasFatalFailure()) return;
     b->Start(Environment());
     ASSERT_TRUE(b->WaitForLog("Completed automatic client authentication key exchange.", 300s))
         << Failure();
+}
+
+// A fetches the file from the relay; B, started afterwards, gets it from A. Without `held`, both
+// are on their very first run and take what the relay gives them at registration.
+void PeerAgents::ShareTheFile(Sharing sharing) {
+    const std::string& ended = cEnded;
+    AFetchesTheFile(sharing);
+    if (HasFatalFailure()) return;
+    StartB(sharing);
+    if (HasFatalFailure()) return;
     const std::string listenPort = std::to_string(relay->AgentUdpPort());
     // By IPv6 the agents know each other by their link-local addresses on "eth0", the interface
     // each has in its namespace, named after the "%" (escaped in a URL).
@@ -327,6 +389,217 @@ TEST_P(ZELClientPeerTest, LinkLocalPeersAreKnownByTheirInterfaceName) {
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+// A peer that offers the file and does not serve it. From its network namespace it tells B, again
+// and again, that it holds the file (a file-available datagram to B's listen port, which B takes
+// while it asks for the file); its HTTPS port either never answers (connections wait in its listen
+// queue, their handshakes unanswered) or closes every connection at once. It stops when destroyed,
+// or by itself after five minutes.
+class FailingPeer {
+public:
+    enum class Kind { Silent, Closing };
+
+    FailingPeer(std::string networkNamespace, std::string to, std::uint16_t port, std::string hash,
+                Kind kind)
+        : namespace_(std::move(networkNamespace)), to_(std::move(to)), port_(port),
+          hash_(std::move(hash)), kind_(kind) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~FailingPeer() {
+        stop_ = true;
+        thread_.join();
+    }
+    FailingPeer(const FailingPeer&) = delete;
+    FailingPeer& operator=(const FailingPeer&) = delete;
+
+    std::size_t Closed() const { return closed_; }
+    std::string Failure() const {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return failure_;
+    }
+
+private:
+    void Fail(const std::string& what) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        failure_ = what + ": " + std::strerror(errno);
+    }
+    void Run() {
+        if (const std::string failed = Testing::EnterNetworkNamespace(namespace_);
+            !failed.empty()) {
+            const std::lock_guard<std::mutex> hold(lock_);
+            failure_ = failed;
+            return;
+        }
+        const int offers = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(port_);
+        const int on = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (offers < 0 || listener < 0 ||
+            ::bind(listener, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 ||
+            ::listen(listener, 16) != 0) {
+            Fail("peer sockets");
+        } else {
+            sockaddr_in peer{};
+            peer.sin_family = AF_INET;
+            peer.sin_port = htons(port_);
+            ::inet_pton(AF_INET, to_.c_str(), &peer.sin_addr);
+            // Any computer id but B's, and the deployment id that every agent takes.
+            const std::vector<std::uint8_t> datagram =
+                BuildPeerDatagram(7, 4, PeerMessagePayloadText(hash_, 100, 54321, 0));
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+            while (!stop_ && std::chrono::steady_clock::now() < end) {
+                ::sendto(offers, datagram.data(), datagram.size(), 0,
+                         reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+                for (int fd;
+                     kind_ == Kind::Closing && (fd = ::accept(listener, nullptr, nullptr)) >= 0;) {
+                    ::close(fd);
+                    ++closed_;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        if (offers >= 0) ::close(offers);
+        if (listener >= 0) ::close(listener);
+    }
+
+    const std::string namespace_, to_;
+    const std::uint16_t port_;
+    const std::string hash_;
+    const Kind kind_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> closed_{0};
+    mutable std::mutex lock_;
+    std::string failure_;
+    std::thread thread_;
+};
+
+class ZELClientPeerFailureTest : public PeerAgents,
+                                 public ::testing::WithParamInterface<FailingPeer::Kind> {};
+
+// B learns that the peer at A's address holds the file, but the peer does not serve it: B gives
+// the peer up within the response time-out (5 s here, not the five minutes a transfer may stall)
+// and takes the file from the relay, well within a minute more.
+TEST_P(ZELClientPeerFailureTest, APeerThatDoesNotServeTheFileIsGivenUpForTheRelay) {
+    const FailingPeer peer(network->Agent(0), b->Address(), relay->AgentUdpPort(), Hex(),
+                           GetParam());
+    StartB({.retryAtOnce = false});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(BAsksThePeerAt(a->Address(), 120s)) << peer.Failure() << Failure();
+    EXPECT_TRUE(
+        b->WaitUntil([&] { return ReadFile(b->TestFile("got.bin")) == FileBytes(); }, 5s + 60s))
+        << peer.Failure() << Failure();
+    EXPECT_TRUE(b->WaitForLog(cEnded, 30s)) << Failure();
+    // The relay served it.
+    EXPECT_EQ(FileRequests().size(), 1u) << Failure();
+    if (GetParam() == FailingPeer::Kind::Closing) EXPECT_GT(peer.Closed(), 0u);
+    EXPECT_EQ(peer.Failure(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, ZELClientPeerFailureTest,
+                         ::testing::Values(FailingPeer::Kind::Silent, FailingPeer::Kind::Closing),
+                         [](const ::testing::TestParamInfo<FailingPeer::Kind>& info) {
+                             return std::string(
+                                 info.param == FailingPeer::Kind::Silent ? "Silent" : "Closing");
+                         });
+
+// The descriptor limit of this process, raised for a flood; false when it cannot hold `needed`.
+bool RoomForDescriptors(rlim_t needed) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, std::max(limit.rlim_cur, needed));
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur >= needed;
+}
+
+// How many addresses of A's loopback flood A's server, with how many connects each.
+struct FloodShape {
+    int addresses;
+    int perAddress;
+};
+
+class ZELClientPeerFloodTest : public PeerAgents, public ::testing::WithParamInterface<FloodShape> {
+protected:
+    // A thousand silent connects to A's server from addresses of A's loopback, each opened again
+    // as soon as the server lets it go; waits until they crowd the server and its listen queue.
+    void Flood(std::unique_ptr<Testing::ConnectFlood>& flood) {
+        Testing::ConnectFloodOptions options;
+        options.port = relay->AgentUdpPort();
+        options.addresses = GetParam().addresses;
+        options.perAddress = GetParam().perAddress;
+        options.networkNamespace = network->Agent(0);
+        flood = std::make_unique<Testing::ConnectFlood>(options);
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (flood->Established() < 200 && std::chrono::steady_clock::now() < end &&
+               flood->Failure().empty())
+            std::this_thread::sleep_for(20ms);
+        ASSERT_EQ(flood->Failure(), "");
+        ASSERT_GE(flood->Established(), 200u);
+    }
+    // Under the address sanitizer A hands what it frees back at once, as the plain allocator
+    // does, instead of holding the last 256 MB of it: its size then follows what it holds.
+    std::vector<std::string> ServingEnvironment() const override {
+        std::vector<std::string> environment = Environment();
+        if (!ZEL_ADDRESS_SANITIZER) return environment;
+        const std::string option = "quarantine_size_mb=0";
+        for (std::string& entry : environment)
+            if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+                entry += ":" + option;
+                return environment;
+            }
+        environment.push_back("ASAN_OPTIONS=" + option);
+        return environment;
+    }
+    // A's resident size once it has let the flood's last connections go.
+    std::size_t SettledSize() const {
+        std::this_thread::sleep_for(5s);
+        return a->ResidentBytes();
+    }
+};
+
+// While a thousand connects from many addresses hold A's server, B still gets the file (from A,
+// which serves a peer that completes its handshake and asks, or else from the relay once B gives
+// A up) within the response time-out plus a minute. A second flood of the same size grows A by
+// little: what a flood takes is given back.
+TEST_P(ZELClientPeerFloodTest, APeerGetsTheFileWhileAThousandConnectsHoldTheServer) {
+    if (!RoomForDescriptors(4096)) GTEST_SKIP() << "too low a descriptor limit";
+    AFetchesTheFile({.retryAtOnce = false});
+    if (HasFatalFailure()) return;
+    std::size_t ended = 0;
+    {
+        std::unique_ptr<Testing::ConnectFlood> flood;
+        Flood(flood);
+        if (HasFatalFailure()) return;
+        StartB({.retryAtOnce = false});
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(BAsksThePeerAt(a->Address(), 120s)) << Failure();
+        EXPECT_TRUE(
+            b->WaitUntil([&] { return ReadFile(b->TestFile("got.bin")) == FileBytes(); }, 5s + 60s))
+            << Failure();
+        EXPECT_TRUE(b->WaitForLog(cEnded, 30s)) << Failure();
+        // The server let the flood's connections go as new ones came, not only at their
+        // handshake time-out.
+        ended = flood->EndedByServer();
+        EXPECT_GT(ended, 1000u);
+    }
+    const std::size_t first = SettledSize();
+    {
+        std::unique_ptr<Testing::ConnectFlood> flood;
+        Flood(flood);
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(flood->WaitForEnded(ended, 120s)) << flood->EndedByServer() << " of " << ended;
+    }
+    const std::size_t second = SettledSize();
+    EXPECT_LE(second, first + 2 * 1024 * 1024) << first << " then " << second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ZELClientPeerFloodTest,
+                         ::testing::Values(FloodShape{1000, 1}, FloodShape{200, 5}),
+                         [](const ::testing::TestParamInfo<FloodShape>& info) {
+                             return std::to_string(info.param.addresses) + "Addresses";
                          });
 
 } // namespace

@@ -434,6 +434,10 @@ void VornhiveDownloadCache::RemovePeerFromList(const URL& url, std::string_view 
     }
 }
 
+TimeInterval VornhiveDownloadCache::PeerResponseTimeout() const {
+    return TimeInterval::Second() * std::int64_t(settings_.responseTimeoutSeconds);
+}
+
 NullOr<VornhiveTargetRequest> VornhiveDownloadCache::Request(std::string_view hash) const {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     const auto found = requests_.find(hash);

@@ -166,6 +166,8 @@ public:
 
     bool GetDownloadURL(std::string_view hash, URL& url) const override;
     void RemovePeerFromList(const URL& url, std::string_view hash) const override;
+    // _ZELClient_Vornhive_ResponseTimeoutSeconds.
+    TimeInterval PeerResponseTimeout() const override;
 
     // Datagrams: unicast to one peer (never from a passive or non-listening agent), and paced
     // multicast or broadcast (a passive agent sends kind 1 only).

@@ -1,9 +1,11 @@
 // VornhiveDownloadConfiguration: what a download job asks of the peer cache for one file of a
-// peer-sharing action: the URL of a peer that holds the file, and forgetting a peer whose fetch
-// failed. The peer cache implements it; an action's download configuration points to it (not
-// owned) while the cache knows the action. Download threads call it.
+// peer-sharing action: the URL of a peer that holds the file, how long that peer may keep the
+// transfer waiting, and forgetting a peer whose fetch failed. The peer cache implements it; an
+// action's download configuration points to it (not owned) while the cache knows the action.
+// Download threads call it.
 #pragma once
 
+#include "foundation/core/time/TimeInterval.h"
 #include "foundation/formats/url/URL.h"
 
 #include <string_view>
@@ -16,4 +18,7 @@ public:
     virtual bool GetDownloadURL(std::string_view hash, URL& url) const = 0;
     // The peer of `url` no longer counts as holding the file of `hash`.
     virtual void RemovePeerFromList(const URL& url, std::string_view hash) const = 0;
+    // How long a transfer from a peer may go without a byte (to connect, to shake hands, to
+    // answer, to go on) before the peer is given up: the peers' response time-out.
+    virtual TimeInterval PeerResponseTimeout() const = 0;
 };

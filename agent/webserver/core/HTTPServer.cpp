@@ -5,6 +5,7 @@
 #include "agent/net/relayio/SocketErrors.h"
 #include "agent/webserver/config/ServerLogText.h"
 #include "agent/webserver/config/TLSServerContext.h"
+#include "agent/webserver/core/ConnectionDisplacement.h"
 #include "agent/webserver/net/SSLErrors.h"
 #include "agent/webserver/protocol/HTTPResponse.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
@@ -185,8 +186,27 @@ bool HTTPServer::AcceptsMore() const {
            HandshakeCount() < handshakeCap;
 }
 
+std::list<std::unique_ptr<ReadingHTTPConnection>>::iterator HTTPServer::Displaced() {
+    // At the handshake cap only a connection still in its handshake makes room for a new one.
+    const bool handshakesOnly =
+        HandshakeCount() >= std::max(1u, m_configuration.maxConnections / 2);
+    std::vector<HeldConnection> held;
+    held.reserve(TotalConnectionCount());
+    for (const auto& connection : m_readingConnections) {
+        const ConnectedSocket& socket = connection->Parameters()->socket;
+        held.push_back({connection->Parameters()->clientAddress,
+                        !handshakesOnly || socket.InHandshake(), connection->IsSilent(),
+                        connection->Created()});
+    }
+    for (const auto& request : m_requestsInProgress)
+        held.push_back({request->clientAddress, false, false, TimeMark()});
+    const std::optional<std::size_t> chosen = ChooseDisplaced(held);
+    if (!chosen) return m_readingConnections.end();
+    return std::next(m_readingConnections.begin(), std::ptrdiff_t(*chosen));
+}
+
 void HTTPServer::AddSocketsForSelect(SocketSet& sockets) {
-    if (AcceptsMore())
+    if (AcceptsMore() || Displaced() != m_readingConnections.end())
         for (const auto& listener : *m_sockets)
             sockets.AddReadSocket(listener->Descriptor());
     for (const auto& connection : m_readingConnections)
@@ -203,6 +223,12 @@ void HTTPServer::Accept(const ServerSocket& listener, const TimeMark& now) {
                                    TextOf(AddressText(socket.GetClientIPAddress())))
                                .Ref());
             return;
+        }
+        if (!AcceptsMore()) {
+            const auto displaced = Displaced();
+            if (displaced == m_readingConnections.end()) return;
+            (*displaced)->Parameters()->socket.Reset();
+            m_readingConnections.erase(displaced);
         }
         m_readiness.Renew(socket.Descriptor());
         m_readingConnections.push_back(std::make_unique<ReadingHTTPConnection>(

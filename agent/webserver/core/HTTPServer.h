@@ -4,9 +4,12 @@
 // accepts, pumps the writing pool and the reading connections, dispatches complete requests and
 // returns finished keep-alive connections to reading; it returns once the stop event is set.
 //
-// Connections that do not speak must not keep peers out: new connections are accepted only while
-// fewer than maxConnections are held and fewer than half of them are still in their handshake
-// (which must finish within a few seconds, see ReadingHTTPConnection), and one address holds at
+// Connections that do not speak must not keep peers out. A new connection finds a free place
+// while fewer than maxConnections are held and fewer than half of them are still in their
+// handshake (which must finish within a few seconds, see ReadingHTTPConnection); beyond that it
+// takes the place of a connection whose request has not come whole (of one still in its
+// handshake when handshakes fill their half), chosen by ChooseDisplaced, and only when no held
+// connection may be displaced do new connections wait in the listen queue. One address holds at
 // most maxActiveFileDownloads connections (when that is not 0): a further one is closed at once.
 //
 // Dispatch offers each request to subclasses through four hooks (the agent's ClientHttpServer
@@ -112,6 +115,8 @@ private:
     void MakeConfiguredContext();
     void Accept(const ServerSocket& listener, const TimeMark& now);
     bool AcceptsMore() const;
+    // The reading connection a new one displaces when no place is free; the end when none may.
+    std::list<std::unique_ptr<ReadingHTTPConnection>>::iterator Displaced();
     // Reading connections whose socket has not finished its handshake.
     unsigned long HandshakeCount() const;
     // Reading connections plus requests in progress of the peer at `address`.

@@ -58,6 +58,10 @@ public:
     // The head ended (the request is ready), or the connection was closed.
     bool IsComplete() const { return m_requestComplete; }
     bool WasClosed() const { return m_closed; }
+    // When the connection was made (accepted, or taken back for its next request).
+    TimeMark Created() const { return m_created; }
+    // Nothing has come from the peer since: no read, no starting data.
+    bool IsSilent() const { return !m_readingStart.has_value(); }
     std::shared_ptr<HTTPRequestParameters> Parameters() const { return m_parameters; }
 
     // The line maker's calls.

@@ -45,11 +45,12 @@ bool IsRegularFile(const FileLocation& location) {
     return UnixPlatform::IsRegularThroughLinks(UnixPlatform::StatusOf(location));
 }
 
+// A NUL would cut the name short where the file system sees it: "a%00.x" would be served as "a".
 bool IsForbiddenName(const UStringRef<UTF8>& name) {
     const ConstData bytes(name.begin(), name.end());
     if (bytes == ConstData("..")) return true;
     return std::any_of(bytes.begin(), bytes.end(),
-                       [](std::uint8_t c) { return c == '/' || c == '\\'; });
+                       [](std::uint8_t c) { return c == '/' || c == '\\' || c == '\0'; });
 }
 
 } // namespace

@@ -74,7 +74,7 @@ public:
     void SendFile(const std::shared_ptr<HTTPRequestParameters>& request,
                   const FileLocation& location, bool asAttachment);
     // The path mapped under the document root, component by component: 400 for "..", or for a
-    // "/" or "\" inside a component.
+    // "/", "\" or NUL inside a component (the name before a NUL is another file's).
     void SendFile(const std::shared_ptr<HTTPRequestParameters>& request, const URLPath& path,
                   const IANANamedTextEncoding& fallbackEncoding, bool asAttachment);
 

@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -28,10 +32,12 @@ using namespace DownloadTests;
 using Testing::ScriptedAnswer;
 using Testing::ScriptedHttpServer;
 
-// A peer cache that offers one URL for every file and notes the peers it is told to forget.
+// A peer cache that offers one URL for every file, with the response time-out given, and notes
+// the peers it is told to forget.
 class PeerOfferingOneUrl : public VornhiveDownloadConfiguration {
 public:
-    explicit PeerOfferingOneUrl(std::string url) : url_(std::move(url)) {}
+    explicit PeerOfferingOneUrl(std::string url, TimeInterval timeout = TimeInterval::Second() * 30)
+        : url_(std::move(url)), timeout_(timeout) {}
     bool GetDownloadURL(std::string_view, URL& url) const override {
         url = URL(StdToUTF8Ref(url_));
         return true;
@@ -39,10 +45,12 @@ public:
     void RemovePeerFromList(const URL& url, std::string_view) const override {
         removed.push_back(UTF8ToStd(url.UText()));
     }
+    TimeInterval PeerResponseTimeout() const override { return timeout_; }
     mutable std::vector<std::string> removed;
 
 private:
     std::string url_;
+    TimeInterval timeout_;
 };
 
 class JobThreadTest : public EmptySettingsFixture {
@@ -65,6 +73,7 @@ protected:
         DownloadPluginBaseProcess::SetSleep({});
         JobThread::SetMaxRetries(432);
         JobThread::SetDownloadDirectRecovery(false);
+        JobThread::SetDownloadInactivityTimeout(300);
         StoragePath::Reset();
     }
 
@@ -228,7 +237,10 @@ TEST_P(JobThreadTest, DirectRecoveryGrantsOneSecondSeries) {
     EXPECT_EQ(ReadFile(Job("failed")), "HttpRestartableBadHttpStatus");
 }
 
-TEST_P(JobThreadTest, APeersBusyAnswerIsNotCountedAndAFailedPeerIsForgotten) {
+// A busy peer is asked again later without counting; a peer that fails the transfer is forgotten
+// and given up: the job fails for good (the action manager then takes the file from the relay),
+// where the same failure from the relay would only count a retry.
+TEST_P(JobThreadTest, APeersBusyAnswerIsNotCountedAndAFailedPeerIsGivenUp) {
     ScriptedHttpServer server;
     server.Script(ScriptedAnswer::Status(503, "Busy"));
     server.Script(ScriptedAnswer::Status(404, "Not Found"));
@@ -240,13 +252,47 @@ TEST_P(JobThreadTest, APeersBusyAnswerIsNotCountedAndAFailedPeerIsForgotten) {
     EXPECT_EQ(state.retryCount, 0u);
     EXPECT_EQ(state.lastFailureMinute, 5000000u);
     EXPECT_EQ(ReadFile(Job("lastFailure")), "HttpRestartableServerBusy");
+    EXPECT_FALSE(Exists(Job("failed")));
     EXPECT_TRUE(peer.removed.empty());
     // No throttle fields and no content length for a peer.
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_FALSE(server.Requests()[0].Header("x-zel-download-bytespersecond"));
     RunJob();
-    EXPECT_EQ(ReadRecord().retryCount, 1u);
+    EXPECT_EQ(ReadFile(Job("failed")), "HttpRestartableBadHttpStatus");
+    EXPECT_EQ(ReadRecord().retryCount, 0u);
     EXPECT_EQ(peer.removed, std::vector<std::string>{server.Url("/peer/Content1.txt")});
+    EXPECT_NE(DebugLines().find("Giving up the peer " + server.Url("/peer/Content1.txt") +
+                                ": HttpRestartableBadHttpStatus\n"),
+              std::string::npos)
+        << DebugLines();
+}
+
+// A peer that takes the connection and never answers is given up after the peers' response
+// time-out, long before the download inactivity time-out would end the transfer.
+TEST_P(JobThreadTest, APeerThatDoesNotAnswerIsGivenUpAfterTheResponseTimeOut) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t size = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/peer/Content1.txt";
+    // A transfer from the relay would wait this long.
+    JobThread::SetDownloadInactivityTimeout(30);
+    PeerOfferingOneUrl peer(url, TimeInterval::Second());
+    configuration.peerConfiguration = &peer;
+    AddItem("http://origin.invalid/Content1.txt");
+    RunJob();
+    ::close(listener);
+    EXPECT_TRUE(Exists(Job("failed")));
+    EXPECT_FALSE(Exists(Job("retry")));
+    EXPECT_EQ(peer.removed, std::vector<std::string>{url});
+    EXPECT_NE(DebugLines().find("Giving up the peer " + url + ": "), std::string::npos)
+        << DebugLines();
 }
 
 TEST_P(JobThreadTest, ADisabledRetryLeavesNothing) {

@@ -2,7 +2,7 @@
 // at once fetching small, medium and large files and ranges, beside slow readers and slowloris
 // senders. Every response must come whole and byte-exact and none may be lost; slow readers
 // finish; slowloris senders are closed at the read time-out; and when they hold every
-// connection the server allows, a new client is served once that time-out has closed them.
+// connection the server allows, a new client takes the place of the oldest of them at once.
 #include "agent/webserver/core/HTTPServer.h"
 
 #include "agent/webserver/config/TLSServerContext.h"
@@ -279,35 +279,44 @@ TEST_F(HTTPServerLoadTest, AThousandConnectionsBesideSlowPeersAllComeWhole) {
     EXPECT_EQ(closedInTime, 50u);
 }
 
-TEST_F(HTTPServerLoadTest, ANewClientIsServedOnceSlowlorisSendersAreClosed) {
+// Slowloris senders hold every place: a new client takes the place of the oldest of them at once,
+// and the others go on until their read time-out.
+TEST_F(HTTPServerLoadTest, ANewClientDisplacesTheOldestSlowlorisSender) {
     configuration.maxConnections = 20;
     Start();
+    // One after the other, each with its handshake done and sending, as a peer that starts its
+    // handshake when it connects.
     std::vector<std::unique_ptr<Connection>> holders;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         holders.push_back(Open(Connection::Kind::Slowloris));
-    // Until every holder has its connection accepted and is sending.
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < end) {
-        std::size_t sending = 0;
-        for (auto& c : holders) {
-            Pump(*c, Clock::now());
-            sending += c->handshaken;
-        }
-        if (sending == holders.size()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (!holders.back()->handshaken && !holders.back()->failed && Clock::now() < end)
+            Pump(*holders.back(), Clock::now());
+        ASSERT_TRUE(holders.back()->handshaken) << i;
     }
-    const auto start = Clock::now();
     std::vector<std::unique_ptr<Connection>> all;
     for (auto& c : holders)
         all.push_back(std::move(c));
     all.push_back(Open(Connection::Kind::Fetcher));
     Connection& newcomer = *all.back();
     newcomer.requests = {&files[0]};
-    Drive(all, std::chrono::seconds(60));
+    // Until the newcomer is answered and the oldest holder has seen its connection end, well
+    // within the read time-out of the others.
+    const auto start = Clock::now();
+    while (!(newcomer.done && all[0]->done) && !newcomer.failed &&
+           Clock::now() - start < std::chrono::seconds(readTimeoutSeconds / 2)) {
+        for (auto& c : all)
+            Pump(*c, Clock::now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(newcomer.done);
     EXPECT_EQ(newcomer.exact, 1u);
-    EXPECT_GE(Clock::now() - start, std::chrono::seconds(readTimeoutSeconds - 2))
-        << "served beyond the limit";
+    // The one pushed out is the oldest holder; the others hold on.
+    std::size_t ended = 0;
+    for (std::size_t i = 0; i < 20; ++i)
+        ended += all[i]->done;
+    EXPECT_TRUE(all[0]->done);
+    EXPECT_EQ(ended, 1u);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The server loop and dispatch on the loopback: requests over plain connections and over TLS,
 // back-to-back requests on one connection, the connection limit, a peer that leaves, a run of
 // busy sockets, and the answers dispatch chooses, with the connection log; connections that do
-// not speak: the handshake time-out, the cap on handshakes and the limit for one address.
+// not speak: the handshake time-out, the cap on handshakes, the limit for one address, and the
+// new connection that displaces one of them at the limit, also under a flood of silent connects
+// from a thousand addresses; a path that holds a NUL, and a head of 50,000 header lines.
 #include "agent/webserver/core/HTTPServer.h"
 
 #include "agent/net/relayio/SocketErrors.h"
@@ -9,11 +11,14 @@
 #include "agent/webserver/config/tests/RecordingLogger.h"
 #include "agent/webserver/net/tests/NetTestSupport.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "testing/ConnectFlood.h"
+#include "testing/PeerClient.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -88,7 +93,7 @@ int ConnectFrom(std::uint16_t port, const char* from) {
 bool ClosedByServer(int fd, int milliseconds) {
     if (!Readable(fd, milliseconds)) return false;
     char byte;
-    return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
 }
 
 // A server whose admission answer the test chooses.
@@ -268,16 +273,38 @@ TEST_F(HTTPServerTest, AMalformedRequestIsAnsweredAndTheConnectionClosed) {
     EXPECT_LE(::recv(fd, &byte, 1, 0), 0);
 }
 
-TEST_F(HTTPServerTest, AtTheConnectionLimitNothingIsAcceptedUntilOneGoes) {
+// At the connection limit a new connection takes the place of one whose request has not come
+// whole; while every place is a request being answered, nothing is accepted until one is done.
+TEST_F(HTTPServerTest, AtTheConnectionLimitANewConnectionDisplacesOneThatHasNotAsked) {
     configuration.maxConnections = 1;
     Start();
     const int holder = Connect();
     Send(holder, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int newcomer = Connect();
+    Send(newcomer, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n");
+    EXPECT_EQ(StatusLine(ReadResponse(newcomer)), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(ClosedByServer(holder, 5000));
+}
+
+TEST_F(HTTPServerTest, AtTheConnectionLimitARequestBeingAnsweredKeepsItsPlace) {
+    configuration.maxConnections = 1;
+    // More than the sockets' buffers hold: the answer waits for its reader.
+    root.WriteFile("large", std::string(16 * 1024 * 1024, 'x'));
+    Start();
+    const int reader = Connect();
+    // A fixed receive buffer: the system does not grow it to hold the whole answer.
+    const int buffer = 65536;
+    ::setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    Send(reader, "GET /large HTTP/1.1\r\nHost: peer\r\n\r\n");
+    ASSERT_TRUE(Readable(reader, 5000));
     const int waiting = Connect();
     Send(waiting, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n");
     EXPECT_FALSE(Readable(waiting, 500)) << "served beyond the limit";
-    ::shutdown(holder, SHUT_WR);
+    EXPECT_FALSE(ClosedByServer(reader, 0));
+    // Once the answer is read whole, its connection waits for a next request and gives way.
+    std::string answer = ReadResponse(reader, 60000);
+    EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
     EXPECT_EQ(StatusLine(ReadResponse(waiting)), "HTTP/1.1 200 OK");
 }
 
@@ -434,21 +461,128 @@ TEST_F(HTTPServerTest, OneAddressHoldsAtMostTheDownloadLimitOfConnections) {
     EXPECT_EQ(StatusLine(ReadResponse(again)), "HTTP/1.1 200 OK");
 }
 
-// Connections still in their handshake fill at most half of the connection limit: beyond that
-// nothing is accepted until the handshake time-out has closed them, though slots are free.
-TEST_F(HTTPServerTest, HandshakesInProgressHaveTheirOwnCap) {
+// Connections still in their handshake fill at most half of the connection limit: beyond that a
+// new connection takes the place of the oldest of them, never of one past its handshake, though
+// that one has not asked yet either.
+TEST_F(HTTPServerTest, AtTheHandshakeCapANewConnectionDisplacesAHandshake) {
     configuration.maxConnections = 4;
+    configuration.readTimeout = TimeInterval::Second() * 600;
     Start();
-    const int silent[] = {Connect("127.0.0.2"), Connect("127.0.0.3")};
+    const int asking = Connect("127.0.0.2");
+    Send(asking, "GET /Content1.txt HTTP/1.1\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const int waiting = Connect("127.0.0.4");
-    Send(waiting, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n");
-    EXPECT_FALSE(Readable(waiting, 1000)) << "accepted beyond the handshake cap";
-    EXPECT_EQ(StatusLine(ReadResponse(waiting, 20000)), "HTTP/1.1 200 OK");
-    // The first silent one to time out frees a handshake place and lets the waiting one in; the
-    // other, made a moment later, times out a moment later, perhaps after that answer.
-    for (const int fd : silent)
-        EXPECT_TRUE(ClosedByServer(fd, 10000));
+    const int oldest = Connect("127.0.0.3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int newer = Connect("127.0.0.4");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int newcomer = Connect("127.0.0.5");
+    Send(newcomer, "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n");
+    EXPECT_EQ(StatusLine(ReadResponse(newcomer)), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(ClosedByServer(oldest, 5000));
+    EXPECT_FALSE(ClosedByServer(newer, 0));
+    EXPECT_FALSE(ClosedByServer(asking, 0));
+    Send(asking, "Host: peer\r\n\r\n");
+    EXPECT_EQ(StatusLine(ReadResponse(asking)), "HTTP/1.1 200 OK");
+}
+
+// A path whose decoded name holds a NUL names no file, though the name before the NUL does.
+TEST_F(HTTPServerTest, APathHoldingANulNamesNoFile) {
+    Start();
+    for (const char* path : {"/Content1.txt%00.x", "/Content1.txt%00", "/%00Content1.txt"}) {
+        const std::string status =
+            StatusLine(Ask(std::string("GET ") + path + " HTTP/1.1\r\nHost: peer\r\n\r\n"));
+        EXPECT_TRUE(status == "HTTP/1.1 400 Bad Request" || status == "HTTP/1.1 404 Not Found")
+            << path << ": " << status;
+    }
+    EXPECT_EQ(StatusLine(Ask("GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n")),
+              "HTTP/1.1 200 OK");
+}
+
+// The resident size of this process, in bytes (the kernel's VmRSS).
+std::size_t ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A head of 50,000 header lines (of many names, of one name, or one line folded on and on) is
+// refused once its headers pass their bound, before the rest has come: the server closes the
+// connection without serving it, what it sent does not stay in the server's memory, and others
+// are served.
+TEST_F(HTTPServerTest, AHeadOfFiftyThousandHeaderLinesIsRefused) {
+    const std::vector<std::function<std::string(int)>> lines = {
+        [](int i) { return "X-Line-" + std::to_string(i) + ": " + std::string(20, 'v'); },
+        [](int) { return "X-Line: " + std::string(20, 'v'); },
+        [](int i) { return i == 0 ? "X-Line: v" : " " + std::string(20, 'v'); },
+    };
+    Start();
+    for (std::size_t form = 0; form < lines.size(); ++form) {
+        std::string head = "GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n";
+        for (int i = 0; i < 50000; ++i)
+            head += lines[form](i) + "\r\n";
+        head += "\r\n";
+        const std::size_t before = ResidentBytes();
+        const int fd = Connect();
+        // The server may stop reading (and close) before the whole head is sent.
+        for (std::size_t sent = 0; sent < head.size();) {
+            const ssize_t put =
+                ::send(fd, head.data() + sent, std::min<std::size_t>(65536, head.size() - sent),
+                       MSG_NOSIGNAL);
+            if (put <= 0) break;
+            sent += std::size_t(put);
+        }
+        EXPECT_TRUE(ClosedByServer(fd, 10000)) << form;
+        EXPECT_EQ(StatusLine(ReadResponse(fd, 0)).find("HTTP/1.1 200"), std::string::npos) << form;
+        EXPECT_LT(ResidentBytes(), before + 4 * 1024 * 1024) << form;
+        EXPECT_EQ(StatusLine(Ask("GET /Content1.txt HTTP/1.1\r\nHost: peer\r\n\r\n")),
+                  "HTTP/1.1 200 OK")
+            << form;
+    }
+}
+
+// A thousand silent connects from a thousand addresses, each opened again as soon as the server
+// lets it go, hold every place the server has; a peer that completes its handshake and asks is
+// served all the same: a new connection pushes out the oldest one that has not asked.
+TEST_F(HTTPServerTest, APeerIsServedWhileAThousandAddressesHoldSilentConnects) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 2048) GTEST_SKIP() << "descriptor limit " << limit.rlim_cur;
+    // As the agent's server: 20 places, five for one address, a long read time-out.
+    configuration.maxConnections = 20;
+    configuration.maxActiveFileDownloads = 5;
+    configuration.readTimeout = TimeInterval::Second() * 600;
+    Make();
+    UseTLS();
+    Start();
+    Testing::ConnectFloodOptions options;
+    options.port = port;
+    options.addresses = 1000;
+    Testing::ConnectFlood flood(options);
+    // The server's places and its listen queue are full.
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (flood.Established() < 100 && Clock::now() < end && flood.Failure().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(flood.Failure(), "");
+    ASSERT_GE(flood.Established(), 100u);
+
+    for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+        Testing::PeerClientOptions peer;
+        peer.role = "peer";
+        peer.sourceAddress = from;
+        Testing::PeerClient client(port, peer);
+        ASSERT_TRUE(client.Connected()) << from;
+        const Testing::PeerResponse response = client.Get("/Content1.txt");
+        EXPECT_EQ(response.statusLine, "HTTP/1.1 200 OK") << from;
+        EXPECT_EQ(response.body, "0123456789") << from;
+    }
+    EXPECT_GT(flood.EndedByServer(), 0u);
+    flood.Stop();
+    Stop();
+    EXPECT_FALSE(failed);
 }
 
 } // namespace

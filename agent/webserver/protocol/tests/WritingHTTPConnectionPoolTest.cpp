@@ -140,6 +140,9 @@ TEST_P(WritingHTTPConnectionPoolTest, RequestPathsUnderTheDocumentRoot) {
         {"/folder%5CContent1.txt", "HTTP/1.1 400 Bad Request"},
         {"/../Content1.txt", "HTTP/1.1 400 Bad Request"},
         {"/folder/../Content1.txt", "HTTP/1.1 400 Bad Request"},
+        // The name before a NUL is another file's.
+        {"/Content1.txt%00.x", "HTTP/1.1 400 Bad Request"},
+        {"/folder%00/Content1.txt", "HTTP/1.1 400 Bad Request"},
         {"/folder", "HTTP/1.1 404 Not Found"},
         {"/missing.txt", "HTTP/1.1 404 Not Found"},
         {"/%FF", "HTTP/1.1 404 Not Found"},
