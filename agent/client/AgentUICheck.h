@@ -3,6 +3,6 @@
 // user interface starts to hurry the agent.
 #pragma once
 
-// User-interface speed while a child user interface hurries the agent, idle speed again when it
-// stops; other speeds are left alone.
+// User-interface speed while a user interface shows its main dialog or a child user interface
+// hurries the agent, idle speed again when neither holds; other speeds are left alone.
 void AgentClientUICheck();

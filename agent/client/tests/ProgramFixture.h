@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -60,6 +61,28 @@ inline std::string ReadFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The values of a section of the agent's settings file (decoded), by name; empty when the
+// section is not there.
+inline std::map<std::string, std::string> SectionValues(const std::string& file,
+                                                        const std::string& path) {
+    const std::string heading = "[" + SectionNameOfPath(StdToUTF8Ref(path)) + "]";
+    std::map<std::string, std::string> values;
+    std::istringstream lines(file);
+    bool inSection = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[", 0) == 0) {
+            inSection = line == heading;
+            continue;
+        }
+        const std::size_t equals = line.find(" = ");
+        if (!inSection || equals == std::string::npos) continue;
+        std::string name = line.substr(0, equals);
+        name.erase(name.find_last_not_of(' ') + 1);
+        values[name] = DecodeValueFromFile(line.substr(equals + 3)).value_or("(undecodable)");
+    }
+    return values;
 }
 
 class ZELClientProgramTest : public ::testing::TestWithParam<const char*> {

@@ -12,7 +12,6 @@
 #include "agent/client/tests/ReportedActions.h"
 #include "agent/eval/history/ActionHistoryIO.h"
 #include "agent/reports/archive/ArchiveWriter.h"
-#include "agent/settings/configfiles/FileFormatCoding.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/text/streams/StringReceiver.h"
 
@@ -95,27 +94,6 @@ std::string MoreBundle() {
     file("docs/Content2.txt", "second of the archive\n");
     writer.End();
     return bytes;
-}
-
-// The values of a section of the agent's settings file (decoded), by name; empty when the
-// section is not there.
-std::map<std::string, std::string> SectionValues(const std::string& file, const std::string& path) {
-    const std::string heading = "[" + SectionNameOfPath(StdToUTF8Ref(path)) + "]";
-    std::map<std::string, std::string> values;
-    std::istringstream lines(file);
-    bool inSection = false;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("[", 0) == 0) {
-            inSection = line == heading;
-            continue;
-        }
-        const std::size_t equals = line.find(" = ");
-        if (!inSection || equals == std::string::npos) continue;
-        std::string name = line.substr(0, equals);
-        name.erase(name.find_last_not_of(' ') + 1);
-        values[name] = DecodeValueFromFile(line.substr(equals + 3)).value_or("(undecodable)");
-    }
-    return values;
 }
 
 class ZELClientActionTest : public ZELClientProgramTest {

@@ -29,6 +29,11 @@
 //              the page PAGE of the offers tab
 //   progress:ID:FILE   as "answer", and whenever 250 ms pass without a document it asks for
 //              the download progress of action ID ("DownloadProgressRequest")
+//   window:STATE:FILE  as "answer", and once the initialisation info came, whenever 250 ms pass
+//              without a document it reads the file STATE: when it says "shown" or "hidden" and
+//              the agent was not told so last, it tells that its main window is shown or hidden
+//              ("ClientUIVisibility", not as the child user interface), and then writes the
+//              state it told into the file STATE.told
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -145,6 +150,11 @@ struct Requests {
     std::string pageOnPowerSave;
     std::uint64_t progressId = 0;
     bool childWindowAfterStart = false;
+    // The file that says whether the main window is "shown" or "hidden", when one does.
+    std::string windowStateFile;
+
+    // Whether something is asked for whenever the agent sends nothing for a while.
+    bool AsksWhileQuiet() const { return progressId != 0 || !windowStateFile.empty(); }
 };
 
 void SendLoadRequest(const std::string& page) {
@@ -159,6 +169,29 @@ void SendChildWindowShown() {
     visibility.visible = true;
     visibility.originator = CopiedUString<UTF8>(U8("ChildUI"));
     Send(ConvertToXML(visibility).Ref());
+}
+
+void SendLog(const char* text) {
+    UILogMessage log;
+    log.message = CopiedUString<UTF8>(StdToUTF8Ref(text));
+    Send(ConvertToXML(log).Ref());
+}
+
+// The main window's state as the file `path` gives it, after `told` (the state the agent was told
+// last, empty before the first): the agent is told of a change, then "`path`.told" holds it.
+void TellWindowState(const std::string& path, std::string& told) {
+    std::ifstream in(path, std::ios::binary);
+    std::string state;
+    std::getline(in, state);
+    if ((state != "shown" && state != "hidden") || state == told) return;
+    ClientUIVisibility visibility;
+    visibility.visible = state == "shown";
+    Send(ConvertToXML(visibility).Ref());
+    told = state;
+    // Whole or not at all, for a reader that waits for it.
+    const std::string temporary = path + ".told." + std::to_string(::getpid());
+    std::ofstream(temporary, std::ios::binary) << state << "\n";
+    if (std::rename(temporary.c_str(), (path + ".told").c_str()) != 0) ::_exit(9);
 }
 
 void SendChildProgressRequest() {
@@ -181,9 +214,13 @@ bool InputWithinAQuarterSecond() {
 }
 
 [[noreturn]] void Answer(const std::string& path, const Requests& requests = {}) {
+    bool started = false;
+    std::string windowTold;
     for (;;) {
-        if (requests.progressId != 0 && !InputWithinAQuarterSecond()) {
-            AskForDownloadProgress(requests.progressId);
+        if (requests.AsksWhileQuiet() && !InputWithinAQuarterSecond()) {
+            if (requests.progressId != 0) AskForDownloadProgress(requests.progressId);
+            if (started && !requests.windowStateFile.empty())
+                TellWindowState(requests.windowStateFile, windowTold);
             continue;
         }
         std::string document;
@@ -192,9 +229,8 @@ bool InputWithinAQuarterSecond() {
         if (outcome) ::_exit(7);
         std::ofstream(path, std::ios::binary | std::ios::app) << document << "\n----\n";
         if (document.find("<InitializationInfo>") != std::string::npos) {
-            UILogMessage log;
-            log.message = CopiedUString<UTF8>(U8("Scripted user interface initialised"));
-            Send(ConvertToXML(log).Ref());
+            started = true;
+            SendLog("Scripted user interface initialised");
             if (!requests.pageAfterStart.empty()) SendLoadRequest(requests.pageAfterStart);
             if (requests.progressAfterStart) SendChildProgressRequest();
             if (requests.childWindowAfterStart) SendChildWindowShown();
@@ -279,6 +315,12 @@ int main(int argc, char** argv) {
         if (split == std::string::npos) return 10;
         const std::string page = mode.substr(prefix.size(), split - prefix.size());
         (prefix == "load:" ? requests.pageAfterStart : requests.pageOnPowerSave) = page;
+        Answer(mode.substr(split + 1), requests);
+    }
+    if (mode.rfind("window:", 0) == 0) {
+        const std::size_t split = mode.find(':', 7);
+        if (split == std::string::npos) return 10;
+        requests.windowStateFile = mode.substr(7, split - 7);
         Answer(mode.substr(split + 1), requests);
     }
     if (mode.rfind("progress:", 0) == 0) {
