@@ -207,8 +207,9 @@ protected:
 TEST_P(ZELClientBlockedDataFolderTest, AFailureThatStaysMakesTheLoopWaitAndNotSpin) {
     ApplySettings();
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-    ExpectARunningAgent();
-    if (HasFatalFailure()) return;
+    // The action runs in the first evaluation pass, before the first full report can go out,
+    // and takes the agent log with the data folder: from then on nothing the agent keeps there
+    // works, reports among it.
     ASSERT_TRUE(WaitAfterStop(
         [&] { return fs::is_regular_file(varOpt.Child("ZELClient/__ZELData")); }, 300s))
         << LogTail() << DebugTail();
