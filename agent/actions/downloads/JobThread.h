@@ -27,6 +27,7 @@
 #include <string_view>
 
 class BaseDownloadPluginManager;
+class FolderListing;
 
 class JobThread : public Threadable {
 public:
@@ -105,7 +106,8 @@ private:
     void RunItems();
     bool FetchItem(const DownloadFileInfo& item, std::string& retryText, std::string& finalText,
                    std::string& note, bool& doNotCount);
-    bool ItemInPlace(const DownloadFileInfo& item) const;
+    // Whether the item's work file, or a file that matches its wildcard name, is in the folder.
+    bool ItemInPlace(const DownloadFileInfo& item, FolderListing& jobFolder) const;
     void EndCanceledOrStopped();
     std::string ActionName() const;
 
