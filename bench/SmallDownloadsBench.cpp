@@ -1,4 +1,4 @@
-// Many small downloads: one download job of 200 (and of 2,000) items of 10,000 bytes each,
+// Many small downloads: one download job of 200 items of 10,000 bytes each (and of 2,000 plain),
 // fetched by ordinal from a loopback mirror, plain and over TLS, beside one curl process fetching
 // the same URLs into a folder beside the job's (its time includes its start), once with a new
 // connection for every URL ("Connection: close", the fair peer: the job opens a new connection per
@@ -163,11 +163,7 @@ BENCHMARK(BM_SmallDownloadsPlain)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK(BM_SmallDownloadsTls)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+// Over TLS the handshakes take most of the time, on both sides: 200 items tell as much as more.
+BENCHMARK(BM_SmallDownloadsTls)->Arg(200)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
