@@ -1,11 +1,13 @@
-// Many small downloads: one download job of 200 items of 10,000 bytes each, fetched by ordinal
-// from a loopback mirror, plain and over TLS, beside one curl process fetching the same 200 URLs
-// into a folder beside the job's (its time includes its start), once with a new connection for
-// every URL ("Connection: close", the fair peer: the job opens a new connection per item) and
-// once reusing its connection. The rounds alternate between the three, and each figure is the
-// median of the rounds, in files per second; the ratios are ours over curl's (1 is as fast, above
-// 1 faster). The server counts the connections it accepted, so the printed figures show how many
-// each side opened.
+// Many small downloads: one download job of 200 items of 10,000 bytes each (and of 2,000 plain),
+// fetched by ordinal from a loopback mirror, plain and over TLS, beside one curl process fetching
+// the same URLs into a folder beside the job's (its time includes its start), once with a new
+// connection for every URL ("Connection: close", the fair peer: the job opens a new connection per
+// item) and once reusing its connection. The job runs on a thread of its own named "zel-job", as
+// in the agent, so that a profile can pick it out. The rounds alternate between the three, and
+// each figure is the median of the rounds, in files per second; the ratios are ours over curl's
+// (1 is as fast, above 1 faster). A rate that falls from 200 to 2,000 items shows a cost per item
+// that grows with the items before it. The server counts the connections it accepted, so the
+// printed figures show how many each side opened.
 #include "ToolComparison.h"
 
 #include "agent/actions/downloads/JobThread.h"
@@ -14,17 +16,18 @@
 
 #include "SmallFileServer.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int itemCount = 200;
 constexpr std::uint64_t jobId = 5;
 
 struct SmallFixture {
@@ -58,8 +61,9 @@ void Empty(const std::string& folder) {
         fs::remove_all(entry.path());
 }
 
-// The whole job: 200 items by ordinal from the mirror, each in a new connection.
-void RunJob(const SmallFileServer& server, const std::string& jobFolder) {
+// The whole job: `itemCount` items by ordinal from the mirror, each in a new connection, on a
+// thread of its own.
+void RunJob(const SmallFileServer& server, const std::string& jobFolder, int itemCount) {
     DownloadList list;
     for (int i = 1; i <= itemCount; ++i)
         list.AddOrdinal("http://origin.invalid/item" + std::to_string(i), std::to_string(itemSize),
@@ -68,14 +72,18 @@ void RunJob(const SmallFileServer& server, const std::string& jobFolder) {
     configuration.SetMirrorUrl(URL(StdToUTF8Ref(server.Url("/mirror"))), jobId);
     JobThread job(jobId, list, FileLocation(StdToUTF8Ref(jobFolder)), configuration, {}, false,
                   false, 0, 0, false, nullptr);
-    job.Main();
+    std::thread thread([&job] {
+        pthread_setname_np(pthread_self(), "zel-job");
+        job.Main();
+    });
+    thread.join();
     if (!job.GetSuccess()) throw std::runtime_error("the job failed");
 }
 
-// The command of one curl process that fetches the same 200 URLs into `folder`, asking the server
-// to close each connection when `close`; its configuration is written to `path`.
+// The command of one curl process that fetches the same `itemCount` URLs into `folder`, asking
+// the server to close each connection when `close`; its configuration is written to `path`.
 std::string CurlCommand(const SmallFileServer& server, const std::string& path,
-                        const std::string& folder, bool close, bool tls) {
+                        const std::string& folder, bool close, bool tls, int itemCount) {
     std::ofstream out(path);
     out << "silent\nfail\n";
     if (tls) out << "insecure\n";
@@ -95,27 +103,28 @@ double TimeSeconds(const std::function<void()>& work) {
 }
 
 void SmallDownloads(benchmark::State& state, bool tls) {
+    const int itemCount = static_cast<int>(state.range(0));
     SmallFixture& fixture = Fixture();
     SmallFileServer server(tls ? fixture.certificate : "", tls ? fixture.key : "", itemSize);
     const std::string& base = fixture.folder.Path();
     const std::string closeCommand =
-        CurlCommand(server, base + "/close.cfg", fixture.curlFolder, true, tls);
+        CurlCommand(server, base + "/close.cfg", fixture.curlFolder, true, tls, itemCount);
     const std::string reuseCommand =
-        CurlCommand(server, base + "/reuse.cfg", fixture.curlFolder, false, tls);
+        CurlCommand(server, base + "/reuse.cfg", fixture.curlFolder, false, tls, itemCount);
     const auto runCurl = [&](const std::string& command) {
         if (std::system(command.c_str()) != 0) throw std::runtime_error("curl failed");
     };
     std::vector<double> ours, close, reuse;
     std::uint64_t ourConnections = 0, closeConnections = 0, reuseConnections = 0;
     // A warm-up round of each, untimed.
-    RunJob(server, fixture.jobFolder);
+    RunJob(server, fixture.jobFolder, itemCount);
     Empty(fixture.jobFolder);
     runCurl(closeCommand);
     runCurl(reuseCommand);
     Empty(fixture.curlFolder);
     for (auto _ : state) {
         std::uint64_t before = server.Connections();
-        ours.push_back(TimeSeconds([&] { RunJob(server, fixture.jobFolder); }));
+        ours.push_back(TimeSeconds([&] { RunJob(server, fixture.jobFolder, itemCount); }));
         ourConnections = server.Connections() - before;
         Empty(fixture.jobFolder);
         before = server.Connections();
@@ -148,7 +157,13 @@ void BM_SmallDownloadsTls(benchmark::State& state) {
     SmallDownloads(state, true);
 }
 
-BENCHMARK(BM_SmallDownloadsPlain)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_SmallDownloadsTls)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SmallDownloadsPlain)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+// Over TLS the handshakes take most of the time, on both sides: 200 items tell as much as more.
+BENCHMARK(BM_SmallDownloadsTls)->Arg(200)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -273,9 +273,9 @@ void HttpRestartableHandler::ReceiveEnd() {
     if (!info_->sizeText.empty()) {
         unsigned long long expected = 0;
         if (!ParseDecimal(info_->sizeText, expected)) throw HttpRestartableBadContent();
-        if (DownloadFileFacts::ExistsAt(temporary_) &&
-            DownloadFileFacts::SizeAt(temporary_) != expected)
-            throw HttpRestartableSizeMismatch();
+        UnixPlatform::UnixFileInfo file;
+        file.Set(temporary_);
+        if (file.Exists() && file.Size() != expected) throw HttpRestartableSizeMismatch();
     }
     ForceMoveFile(temporary_, final_);
     CloseWriters();

@@ -19,10 +19,10 @@
 #include "foundation/io/errorfamily/DownloadErrors.h"
 #include "foundation/io/errorfamily/HandleDownloadException.h"
 #include "foundation/io/fileerrors/FileErrorMessage.h"
-#include "foundation/io/fileio/FileLoop.h"
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/FileWriter.h"
 #include "foundation/io/fileio/FileWritingPath.h"
+#include "foundation/io/fileio/FolderListing.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
 #include "foundation/text/timetext/TimeToText.h"
 #include "foundation/threads/WakeSignal.h"
@@ -161,22 +161,23 @@ void JobThread::EndCanceledOrStopped() {
     Reset();
 }
 
-bool JobThread::ItemInPlace(const DownloadFileInfo& item) const {
+bool JobThread::ItemInPlace(const DownloadFileInfo& item, FolderListing& jobFolder) const {
     if (DownloadFileFacts::ExistsAt(jobFolder_.Child(StdToUTF8Ref(item.GetDownloadWorkName()))))
         return true;
-    const std::string pattern = item.GetWildCardName();
-    FileLoop loop(jobFolder_, StdToUTF8Ref(pattern), false);
-    return loop.Unfinished();
+    return jobFolder.AnyMatch(StdToUTF8Ref(item.GetWildCardName()));
 }
 
 void JobThread::RunItems() {
+    // Asked before every item, while the folder fills: read once, and kept current from the
+    // changes made to it, by this job or anyone else.
+    FolderListing jobFolder(jobFolder_);
     for (std::uint32_t i = 0; i < list_.GetCount(); ++i) {
         const DownloadFileInfo& item = list_.GetDownloadFileInfo(i);
         if (!item.required || item.alreadyPresent) continue;
         std::string retryText, finalText = "DownloadManager provided with no source configuration";
         std::string note;
         bool doNotCount = false;
-        if (ItemInPlace(item))
+        if (ItemInPlace(item, jobFolder))
             finalText.clear();
         else if (!FetchItem(item, retryText, finalText, note, doNotCount))
             retryText.clear(), finalText.clear();

@@ -28,6 +28,7 @@
 #include <string_view>
 
 class BaseDownloadPluginManager;
+class FolderListing;
 
 class JobThread : public Threadable {
 public:
@@ -106,7 +107,8 @@ private:
     void RunItems();
     bool FetchItem(const DownloadFileInfo& item, std::string& retryText, std::string& finalText,
                    std::string& note, bool& doNotCount);
-    bool ItemInPlace(const DownloadFileInfo& item) const;
+    // Whether the item's work file, or a file that matches its wildcard name, is in the folder.
+    bool ItemInPlace(const DownloadFileInfo& item, FolderListing& jobFolder) const;
     // A peer that failed a transfer (other than by a busy answer, a pause or this computer's
     // disk limits) is given up for this job: its retry text becomes the job's final failure, on
     // which the action manager resets the peer phase and takes the file from the relay; a peer

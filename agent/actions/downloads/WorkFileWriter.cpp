@@ -1,8 +1,10 @@
 // The work file and its block records, written by a thread of the writer in gathered blocks.
 //
 // Two blocks take turns: the receiving thread fills one while the writing thread digests and
-// writes the other. The writing thread writes a block's bytes before the records of the blocks
-// of 10000 bytes that end in it, so that the records on disk always lag the bytes.
+// writes the other. The writing thread starts with the first block handed off, so that a body
+// shorter than a block costs neither a thread nor a second block; its flush writes it on the
+// receiving thread. Either writes a block's bytes before the records of the blocks of 10000
+// bytes that end in it, so that the records on disk always lag the bytes.
 #include "agent/actions/downloads/WorkFileWriter.h"
 
 #include "foundation/formats/hashing/EVPInitializer.h"
@@ -15,12 +17,10 @@ WorkFileWriter::WorkFileWriter(UnixPlatform::FileWritingPath& content,
     : content_(content, offset), records_(records, recordSize + offset / blockSize * recordSize) {
     digest_(GetEVP_MD(nidSHA256));
     digest_.Start();
-    filling_.reserve(gatherSize);
-    handed_.reserve(gatherSize);
-    thread_ = std::thread([this] { Work(); });
 }
 
 WorkFileWriter::~WorkFileWriter() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> hold(lock_);
         stop_ = true;
@@ -36,7 +36,7 @@ void WorkFileWriter::Append(ConstData bytes) {
     while (left > 0) {
         const std::size_t room = gatherSize - filling_.size();
         const std::size_t taken = std::min(room, left);
-        filling_.insert(filling_.end(), at, at + taken);
+        Gather(at, taken);
         pending_ += taken;
         at += taken;
         left -= taken;
@@ -44,10 +44,35 @@ void WorkFileWriter::Append(ConstData bytes) {
     }
 }
 
+void WorkFileWriter::Gather(const std::uint8_t* bytes, std::size_t size) {
+    const std::size_t needed = filling_.size() + size;
+    if (needed > filling_.capacity())
+        filling_.reserve(std::min(gatherSize, std::max(needed, 2 * filling_.capacity())));
+    filling_.insert(filling_.end(), bytes, bytes + size);
+}
+
 void WorkFileWriter::Flush() {
+    if (!thread_.joinable()) {
+        WriteHere();
+        return;
+    }
     if (!filling_.empty()) HandOff();
     std::unique_lock<std::mutex> hold(lock_);
     WaitIdle(hold);
+}
+
+void WorkFileWriter::WriteHere() {
+    if (failure_) std::rethrow_exception(failure_);
+    if (filling_.empty()) return;
+    try {
+        Write(filling_);
+    } catch (...) {
+        failure_ = std::current_exception();
+        failed_ = true;
+    }
+    pending_ -= filling_.size();
+    filling_.clear();
+    if (failure_) std::rethrow_exception(failure_);
 }
 
 void WorkFileWriter::ThrowFailure() {
@@ -61,6 +86,10 @@ void WorkFileWriter::WaitIdle(std::unique_lock<std::mutex>& hold) {
 }
 
 void WorkFileWriter::HandOff() {
+    if (!thread_.joinable()) {
+        handed_.reserve(gatherSize);
+        thread_ = std::thread([this] { Work(); });
+    }
     {
         std::unique_lock<std::mutex> hold(lock_);
         WaitIdle(hold);

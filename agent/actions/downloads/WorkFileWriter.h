@@ -2,9 +2,10 @@
 // file ("{n}_tmp") and the SHA-256 digest of every complete block of 10000 bytes goes to the
 // chunk-hash file ("{n}_hash") as 64 lower-case hexadecimal characters. Pieces of the body are
 // gathered into large blocks, which a thread of the writer digests and writes while the next
-// block fills, so that the receiving thread only copies. A record is written only after the
-// bytes it covers: a chunk-hash file never names a block that the work file does not hold yet,
-// whenever the transfer stops.
+// block fills, so that the receiving thread only copies. A body that fits in one gathered block
+// (most files of a job) never starts that thread: the flush digests and writes it. A record is
+// written only after the bytes it covers: a chunk-hash file never names a block that the work
+// file does not hold yet, whenever the transfer stops.
 #pragma once
 
 #include "foundation/core/bytes/ConstData.h"
@@ -47,6 +48,10 @@ public:
     std::uint64_t Pending() const { return pending_.load(); }
 
 private:
+    // Gathers bytes, in room that grows to the gathered block's size as they come.
+    void Gather(const std::uint8_t* bytes, std::size_t size);
+    // Writes the gathered bytes on this thread; a failure is kept as the writing thread's is.
+    void WriteHere();
     void HandOff();
     void ThrowFailure();
     void WaitIdle(std::unique_lock<std::mutex>& hold);

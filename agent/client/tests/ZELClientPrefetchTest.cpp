@@ -12,6 +12,9 @@
 
 #include "testing/PeerClient.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace {
 
 using namespace ProgramTesting;
@@ -496,6 +499,31 @@ protected:
             script += "copy __Download/" + Name(i) + " /var/opt/ZELTest/" + Name(i) + "\n";
         return ActionMessage(100, script, "not exists folder \"/var/opt/ZELTest\"");
     }
+
+    // Every file was fetched once, whole, and the action got each one right.
+    void ExpectEachFileFetchedOnceAndCopied() {
+        for (int i = 1; i <= cCount; ++i) {
+            SCOPED_TRACE(Name(i));
+            const std::vector<Testing::RelayRequest> fetched =
+                RequestsEndingIn("/tnmirror/downloads/100/" + std::to_string(i));
+            ASSERT_EQ(fetched.size(), 1u) << Failure();
+            EXPECT_EQ(fetched.front().status, 200);
+            EXPECT_TRUE(ReadFile(TestFile(Name(i))) == SmallFile(i)) << Failure();
+        }
+        EXPECT_EQ(Log().find("Unexpected error"), std::string::npos) << Failure();
+    }
+    // The names in action 100's job folder that belong to its items (a work name, with "_tmp"
+    // for the partial file or "_hash" for the block digests), and the success marker "0".
+    std::vector<std::string> ItemFiles() const {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(ActionJobFolder(100), error)) {
+            const std::string name = entry.path().filename().string();
+            if (std::isdigit(static_cast<unsigned char>(name.front()))) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
 // One transfer after another, each on a connection of its own with its own watchdog: every file
@@ -504,16 +532,34 @@ TEST_P(ZELClientManySmallFilesTest, EachFileArrivesWholeInItsOwnTransfer) {
     ApplyDownloadSettings();
     RunUntilTheActionEnded(300s);
     if (HasFatalFailure()) return;
+    ExpectEachFileFetchedOnceAndCopied();
+}
 
-    for (int i = 1; i <= cCount; ++i) {
-        SCOPED_TRACE(Name(i));
-        const std::vector<Testing::RelayRequest> fetched =
-            RequestsEndingIn("/tnmirror/downloads/100/" + std::to_string(i));
-        ASSERT_EQ(fetched.size(), 1u) << Failure();
-        EXPECT_EQ(fetched.front().status, 200);
-        EXPECT_TRUE(ReadFile(TestFile(Name(i))) == SmallFile(i)) << Failure();
-    }
-    EXPECT_EQ(Log().find("Unexpected error"), std::string::npos) << Failure();
+// While the relay holds back its answer for file 20, the job folder shows the job's steps so far:
+// files 1 to 19 in place under their work names with none of their partial or block-digest files
+// left, file 20's partial file made (empty) before it was asked for, its digests not begun, and
+// nothing of the files after it. Then every file arrives once, whole.
+TEST_P(ZELClientManySmallFilesTest, EachFileIsInPlaceAndItsSideFilesGoneBeforeTheNextIsAskedFor) {
+    relay->ArmFault("/tnmirror/downloads/100/20", "delay-head", "1", {{"ms", "6000"}});
+    ApplyDownloadSettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+
+    const std::string partial = ActionJobFolder(100) + "/20_tmp";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(partial); }, 240s)) << Failure();
+    std::vector<std::string> expected;
+    for (int i = 1; i < 20; ++i)
+        expected.push_back(std::to_string(i));
+    expected.push_back("20_tmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ItemFiles(), expected) << Failure();
+    EXPECT_EQ(fs::file_size(partial), 0u);
+
+    EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:100) ending action", 300s)) << Failure();
+    const int status = agent.Stop(60s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
+    ExpectEachFileFetchedOnceAndCopied();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientManySmallFilesTest, ::testing::Values("C.UTF-8", "C"),

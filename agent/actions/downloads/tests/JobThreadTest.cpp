@@ -173,6 +173,34 @@ TEST_P(JobThreadTest, WorkFilesAlreadyThereNeedNoTransfer) {
     EXPECT_FALSE(Exists(Job("retry")));
 }
 
+// The job folder as it is at each item's turn, whoever changed it while the job ran: a
+// related-file list that appears while item 1 is fetched puts item 2 in place, and item 3, whose
+// list goes away meanwhile, is fetched.
+TEST_P(JobThreadTest, EachItemFindsTheJobFolderAsItIsAtItsTurn) {
+    RangeServer relay(content);
+    Testing::ScriptedHttpServer& server = relay.server;
+    server.SetResponder([&](const Testing::ScriptedRequest& request) {
+        if (request.target == "/mirror/5/1") {
+            WriteFile(Job("sha256_2_ab12"), "{}");
+            std::filesystem::remove(Job("sha256_3_ab12"));
+        }
+        return relay.Answer(request);
+    });
+    UseMirror(server);
+    for (int i = 1; i <= 4; ++i)
+        AddItem("http://origin.invalid/Content" + std::to_string(i) + ".txt");
+    WriteFile(Job("sha256_3_ab12"), "{}");
+    WriteFile(Job("sha256_4_ab12"), "{}");
+    RunJob();
+    EXPECT_TRUE(success);
+    std::vector<std::string> targets;
+    for (const Testing::ScriptedRequest& request : server.Requests())
+        targets.push_back(request.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{"/mirror/5/1", "/mirror/5/3"}));
+    EXPECT_EQ(JobFiles(), (std::vector<std::string>{"0", "1", "3", "pending", "sha256_2_ab12",
+                                                    "sha256_4_ab12"}));
+}
+
 TEST_P(JobThreadTest, NothingRequiredLeavesNothing) {
     list.AddOrdinal("http://origin.invalid/a", "1", "sha256:ab", "a", false, false);
     list.AddOrdinal("http://origin.invalid/b", "1", "sha256:ab", "b", true, true);

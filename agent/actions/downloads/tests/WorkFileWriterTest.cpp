@@ -1,0 +1,42 @@
+// The writer of a transfer's work file when the disk takes nothing: a body within one gathered
+// block (written by the flush) and one of several blocks (written by the writer's thread) both
+// end in the disk-full error, no record goes ahead of the bytes it covers, and nothing more is
+// taken afterwards.
+#include "agent/actions/downloads/WorkFileWriter.h"
+
+#include "agent/actions/downloads/tests/DownloadTestSupport.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace DownloadTests;
+
+TEST(WorkFileWriter, AFailedWriteIsRaisedAtTheFlushAndByEveryLaterAppend) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+    Testing::TemporaryFolder folder;
+    for (const std::size_t size : {std::size_t{25000}, std::size_t{3 * (1 << 20) + 5000}}) {
+        SCOPED_TRACE(size);
+        const std::string body = Content(size);
+        UnixPlatform::FileWritingPath content, records;
+        content.OpenExisting(Location("/dev/full"));
+        records.OpenNewOrAsNew(Location(folder.Child("records")));
+        WorkFileWriter writer(content, records, 0);
+        EXPECT_THROW(
+            {
+                writer.Append(ConstData(std::string_view(body)));
+                writer.Flush();
+            },
+            FileDiskFullError);
+        EXPECT_THROW(writer.Append(ConstData(std::string_view(body).substr(0, 10))),
+                     FileDiskFullError);
+        EXPECT_EQ(ReadFile(folder.Child("records")), "");
+    }
+}
+
+} // namespace
