@@ -4,6 +4,7 @@
 // the entry stays, the command after it does not run (it would make the action's relevance
 // false), and the action reports its failure.
 #include "agent/client/tests/JsonText.h"
+#include "agent/client/tests/PlainArchive.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "testing/PeerClient.h"
@@ -16,22 +17,8 @@ using namespace std::string_literals;
 
 // A plain archive container: Content1.txt, then the entry whose name holds the zero byte.
 std::string NulBundle() {
-    const std::string time = "Thu, 01 Jan 1970 00:00:00 +0000";
-    std::string bytes;
-    const auto entry = [&](const std::string& name, const std::string& data) {
-        bytes += '\x5F';
-        bytes += static_cast<char>(name.size() + 1);
-        bytes += name;
-        bytes += '\0';
-        bytes += static_cast<char>(time.size());
-        bytes += time;
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes += static_cast<char>((data.size() >> shift) & 0xFF);
-        bytes += data;
-    };
-    entry("Content1.txt", "before the entry\n");
-    entry("nul\0tail.txt"s, "after the zero byte\n");
-    return bytes + "\x5F\0"s;
+    return Testing::PlainArchive(
+        {{"Content1.txt", "before the entry\n"}, {"nul\0tail.txt"s, "after the zero byte\n"}});
 }
 
 std::string ExtractScript() {

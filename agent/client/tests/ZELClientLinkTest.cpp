@@ -6,6 +6,7 @@
 // the downloads into place remove a link first. Nothing outside changes. Then a table of every
 // file command against links that another user planted in the middle or at the end of its path.
 #include "agent/client/tests/JsonText.h"
+#include "agent/client/tests/PlainArchive.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "testing/PeerClient.h"
@@ -38,23 +39,8 @@ constexpr const char* cActionFolder = "/var/opt/ZELClient/__ZELData/actionsite";
 
 // A plain archive container: Content1.txt, the folder sub and sub/Content2.txt.
 std::string LinkBundle() {
-    const std::string time = "Thu, 01 Jan 1970 00:00:00 +0000";
-    std::string bytes;
-    const auto entry = [&](const std::string& name, const std::string& data) {
-        bytes += '\x5F';
-        bytes += static_cast<char>(name.size() + 1);
-        bytes += name;
-        bytes += '\0';
-        bytes += static_cast<char>(time.size());
-        bytes += time;
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes += static_cast<char>((data.size() >> shift) & 0xFF);
-        bytes += data;
-    };
-    entry("Content1.txt", "from the archive\n");
-    entry("sub/", "");
-    entry("sub/Content2.txt", "second\n");
-    return bytes + std::string("\x5F\0", 2);
+    return Testing::PlainArchive(
+        {{"Content1.txt", "from the archive\n"}, {"sub/", ""}, {"sub/Content2.txt", "second\n"}});
 }
 
 std::string PlantLine(const std::string& target, const std::string& link,
