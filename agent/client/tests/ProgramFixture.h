@@ -103,6 +103,18 @@ protected:
         return options;
     }
 
+    // The relay's options for an action site of one content file, `file`, holding `messages`
+    // (JSON objects separated by commas), with the debug log.
+    Testing::LoopbackRelayOptions ActionSiteRelayOptions(const std::string& messages,
+                                                         const std::string& file = "Actions.zqv") {
+        const std::string content = R"([{"tag": "actionsite", "versions": [{"files": [{"name": ")" +
+                                    file + R"(", "messages": [)" + messages + "]}]}]}]";
+        Testing::LoopbackRelayOptions options;
+        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
+                                 work.WriteFile("content.json", content)};
+        return options;
+    }
+
     // A relay of its own for the deployment made with `makeArguments` beside those of
     // `RelayOptions`, and its masthead as the installed one.
     void UseRelay(const std::vector<std::string>& makeArguments) {

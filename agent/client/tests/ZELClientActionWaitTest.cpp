@@ -31,13 +31,7 @@ class ZELClientActionWaitTest : public ZELClientProgramTest {
 protected:
     virtual std::string Messages() { return Action(300, true, "wait /bin/sleep 2"); }
     Testing::LoopbackRelayOptions RelayOptions() override {
-        const std::string content =
-            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)" +
-            Messages() + "]}]}]}]";
-        Testing::LoopbackRelayOptions options;
-        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
-                                 work.WriteFile("content.json", content)};
-        return options;
+        return ActionSiteRelayOptions(Messages());
     }
     // The debug log from the first `from` line on, up to the first `to` line after it (empty
     // when either is missing).

@@ -73,13 +73,7 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
 class ZELClientDeletedDataFolderTest : public ZELClientProgramTest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
-        const std::string content =
-            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)" +
-            Messages() + "]}]}]}]";
-        Testing::LoopbackRelayOptions options;
-        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
-                                 work.WriteFile("content.json", content)};
-        return options;
+        return ActionSiteRelayOptions(Messages());
     }
 
     virtual std::string Messages() {

@@ -46,14 +46,7 @@ std::string ProgramName() {
 class ZELClientEvaluationTest : public ZELClientProgramTest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
-        const std::string content =
-            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Evaluation.zqv", )"
-            R"("messages": [)" +
-            Messages() + "]}]}]}]";
-        Testing::LoopbackRelayOptions options;
-        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
-                                 work.WriteFile("content.json", content)};
-        return options;
+        return ActionSiteRelayOptions(Messages(), "Evaluation.zqv");
     }
     // The messages of the action site, as JSON objects separated by commas.
     virtual std::string Messages() {

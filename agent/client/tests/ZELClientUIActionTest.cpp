@@ -49,13 +49,7 @@ constexpr const char* cAskingScript = "folder create /var/opt/ZELTest\n"
 class ZELClientUIActionTest : public ZELClientUITest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
-        const std::string content =
-            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)" +
-            Messages() + "]}]}]}]";
-        Testing::LoopbackRelayOptions options;
-        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
-                                 work.WriteFile("content.json", content)};
-        return options;
+        return ActionSiteRelayOptions(Messages());
     }
 
     // The action site's messages.
