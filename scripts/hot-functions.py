@@ -3,7 +3,10 @@
 (cmake/ZelCodeLayout.cmake): those that ovk runs to answer a short question and the system facts
 an inventory asks for, then the others that the agent runs from its start through a window at
 rest (bench_agent_idle's default run), each group in the order of the names, so that a list
-made again differs only where the profiles do.
+made again differs only where the profiles do; then the parts of those functions that the
+compiler moved out of line as unlikely (".cold"), which run on the error paths that these
+programs take often (a property with no value is an exception) and which the profiles count
+with the function they belong to.
 
     scripts/hot-functions.py [--build-dir build/release] [--window SECONDS] [--output FILE]
 
@@ -40,10 +43,12 @@ HEADER = """\
 # The functions that profiles of ovk answering and of the agent starting and at rest saw run:
 # the linker places them first, in this order (cmake/ZelCodeLayout.cmake). Made by
 # scripts/hot-functions.py: ovk's, then the agent's others, each group in the order of the
-# names. Lines starting with '#' are comments.
+# names, then their unlikely parts (".cold"). Lines starting with '#' are comments.
 """
 
 CALLGRIND = ["valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no"]
+
+PROGRAMS = {"ovk": "tools/query/ovk/ovk", "ZELClient": "agent/client/ZELClient"}
 
 
 def executed_functions(profile, program):
@@ -83,8 +88,20 @@ def executed_functions(profile, program):
     return found
 
 
+def cold_parts(build, functions):
+    """The out-of-line unlikely parts ("<name>.cold") of `functions` that the programs define."""
+    defined = set()
+    for program in PROGRAMS.values():
+        symbols = subprocess.run(["nm", "--defined-only", os.path.join(build, program)],
+                                 check=True, capture_output=True, text=True).stdout
+        defined.update(line.split()[-1] for line in symbols.splitlines() if line.strip())
+    listed = set(functions)
+    return [f"{name}.cold" for name in functions
+            if f"{name}.cold" in defined and f"{name}.cold" not in listed]
+
+
 def profile_ovk(build, folder):
-    program = os.path.join(build, "tools/query/ovk/ovk")
+    program = os.path.join(build, PROGRAMS["ovk"])
     questions = os.path.join(folder, "questions.txt")
     with open(questions, "w") as out:
         out.writelines(f"Q: {question}\n" for question in QUESTIONS)
@@ -127,6 +144,7 @@ def main():
                 ran.update(executed_functions(profile, program))
             order += sorted(ran - listed)
             listed |= ran
+        order += cold_parts(arguments.build_dir, order)
     descriptor, temporary = tempfile.mkstemp(dir=os.path.dirname(os.path.abspath(arguments.output)),
                                              prefix=".hot-functions-")
     with os.fdopen(descriptor, "w") as out:
