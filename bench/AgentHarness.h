@@ -55,7 +55,7 @@ inline pid_t Spawn(const std::vector<std::string>& arguments, const std::string&
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
 }
 
@@ -206,7 +206,20 @@ inline pid_t StartAgent(const std::string& root, const std::string& settings,
         ::putenv(const_cast<char*>(entry.c_str()));
     if (::chdir("/") != 0) ::_exit(127);
     if (ApplySettings(settings, root + "/settings.out") != 0) ::_exit(126);
-    ::execl(ZEL_CLIENT_PROGRAM, ZEL_CLIENT_PROGRAM, "-noservice", static_cast<char*>(nullptr));
+    // ZEL_BENCH_AGENT_WRAPPER: a command, its words separated by spaces, that runs the agent
+    // (a profiler, as scripts/hot-functions.py asks for); the agent's own command follows it.
+    std::vector<std::string> command;
+    if (const char* wrapper = std::getenv("ZEL_BENCH_AGENT_WRAPPER")) {
+        std::istringstream words(wrapper);
+        for (std::string word; words >> word;)
+            command.push_back(word);
+    }
+    command.insert(command.end(), {ZEL_CLIENT_PROGRAM, "-noservice"});
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
 }
 
@@ -285,12 +298,54 @@ inline double CpuSeconds(pid_t pid) {
     return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
-// A line of the process's /proc status ("VmRSS:", "VmHWM:") in MB; 0 when it cannot be read.
-inline double StatusMB(pid_t pid, const std::string& field) {
-    std::istringstream lines(ReadText("/proc/" + std::to_string(pid) + "/status"));
+// The first line of `text` that begins with `field` ("VmRSS:", "Rss:"), its number of kB in MB;
+// 0 when there is none.
+inline double FieldMB(const std::string& text, const std::string& field) {
+    std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024;
     return 0;
+}
+
+// A line of the process's /proc status ("VmRSS:", "VmHWM:") in MB; 0 when it cannot be read.
+inline double StatusMB(pid_t pid, const std::string& field) {
+    return FieldMB(ReadText("/proc/" + std::to_string(pid) + "/status"), field);
+}
+
+// The process's resident memory as its /proc smaps_rollup sums it, in MB: all of it, and the
+// pages of mapped files (all but the anonymous ones).
+struct ResidentMemory {
+    double total = 0;
+    double fileBacked = 0;
+};
+inline ResidentMemory RollupMB(pid_t pid) {
+    const std::string rollup = ReadText("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    const double total = FieldMB(rollup, "Rss:");
+    return {total, total - FieldMB(rollup, "Anonymous:")};
+}
+
+// The resident pages of the process's mappings of its own program file, in MB.
+inline double ProgramResidentMB(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    const std::string program = fs::read_symlink(proc + "/exe", error).string();
+    if (error) return 0;
+    std::istringstream lines(ReadText(proc + "/smaps"));
+    double total = 0;
+    bool ofProgram = false;
+    for (std::string line; std::getline(lines, line);) {
+        // A mapping's first line: address range, permissions, offset, device, inode, path.
+        std::istringstream fields(line);
+        std::string range, permissions, offset, device, inode, path;
+        if (fields >> range >> permissions >> offset >> device >> inode &&
+            range.find('-') != std::string::npos) {
+            std::getline(fields >> std::ws, path);
+            ofProgram = path == program;
+        } else if (ofProgram && line.rfind("Rss:", 0) == 0) {
+            total += FieldMB(line, "Rss:");
+        }
+    }
+    return total;
 }
 
 } // namespace agentbench

@@ -10,8 +10,12 @@
 // program's hidden window is up; for that run also the program's own share and memory. Beside
 // them, its resident memory (VmRSS from /proc/<pid>/status) once the first report is posted, at
 // the end of the window and its growth in between, sampled every second, and the peak (VmHWM);
+// at the end of the window also the resident memory as /proc/<pid>/smaps_rollup sums it, the
+// share of it that is pages of mapped files (the program, its libraries) rather than its own
+// data, and the pages of the agent's own program file among them;
 // beside that, the resident memory of cf-execd, a configuration-management agent at rest (a
-// test-only peer: scripts/install-packages.sh bench/peer-packages.txt). The window is 60 seconds;
+// test-only peer: scripts/install-packages.sh bench/peer-packages.txt; "x_cf_execd_rss" is the
+// agent's resident memory over cf-execd's). The window is 60 seconds;
 // "--window=SECONDS" before the benchmark's own flags makes it shorter or longer. Needs root (the
 // mount namespace); reaches nothing but 127.0.0.1. BM_AgentStartUp times the start-up alone, over
 // ZEL_BENCH_RUNS fresh agents (10 by default), and reports the median.
@@ -277,6 +281,8 @@ void BM_AgentIdle(benchmark::State& state, AgentRun run) {
         const double wall = benchtools::Seconds(Clock::now() - windowStart);
         const double residentEnd = StatusMB(agent, "VmRSS:");
         const double peak = StatusMB(agent, "VmHWM:");
+        const ResidentMemory rollup = RollupMB(agent);
+        const double programPages = ProgramResidentMB(agent);
         Stop(agent);
         state.SetIterationTime(wall);
         state.counters["to_service_loop_s"] = toLoop;
@@ -286,7 +292,14 @@ void BM_AgentIdle(benchmark::State& state, AgentRun run) {
         state.counters["rss_end_MB"] = residentEnd;
         state.counters["rss_growth_MB"] = residentMost - residentFirst;
         state.counters["peak_rss_MB"] = peak;
-        state.counters["cf_execd_rss_MB"] = PeerResidentMB();
+        state.counters["rss_rollup_MB"] = rollup.total;
+        state.counters["rss_file_MB"] = rollup.fileBacked;
+        state.counters["rss_file_pct"] =
+            rollup.total > 0 ? 100.0 * rollup.fileBacked / rollup.total : 0;
+        state.counters["rss_program_MB"] = programPages;
+        const double peerResident = PeerResidentMB();
+        state.counters["cf_execd_rss_MB"] = peerResident;
+        if (peerResident > 0) state.counters["x_cf_execd_rss"] = rollup.total / peerResident;
         if (program > 0) {
             state.counters["ui_cpu_share_pct"] = 100.0 * programCpu / wall;
             state.counters["ui_rss_MB"] = programResident;

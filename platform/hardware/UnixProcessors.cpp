@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
-#include <map>
+#include <string_view>
 #include <sys/stat.h>
 #include <utility>
 
@@ -26,9 +26,9 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::string Trimmed(const std::string& text) {
+std::string_view Trimmed(std::string_view text) {
     const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
+    if (begin == std::string_view::npos) return {};
     const auto end = text.find_last_not_of(" \t\r\n");
     return text.substr(begin, end - begin + 1);
 }
@@ -42,40 +42,80 @@ std::optional<std::uint64_t> Number(const std::string& text) {
     return value;
 }
 
-using Block = std::map<std::string, std::string>;
+// The names of the "proc/cpuinfo" lines that a block keeps, in the order of their bits.
+enum CpuInfoField : unsigned {
+    processorField,
+    fpuField,
+    clockField,
+    chipField,
+    coreField,
+    brandField,
+    fieldCount,
+};
+constexpr std::string_view cFieldNames[fieldCount] = {"processor",   "fpu",     "cpu MHz",
+                                                      "physical id", "core id", "model name"};
 
-// The blocks of "proc/cpuinfo", each a map of its "name : value" lines; nothing when the file
-// cannot be opened.
-std::optional<std::vector<Block>> CpuInfoBlocks() {
+// A block being read: the fields set so far (the first line of a name counts) and whether it
+// has any "name : value" line yet.
+struct BlockReader {
+    CpuInfoBlock block;
+    unsigned seen = 0;
+    bool any = false;
+
+    void Add(std::string_view name, std::string_view value) {
+        any = true;
+        for (unsigned field = 0; field < fieldCount; ++field) {
+            if (name != cFieldNames[field]) continue;
+            if (seen & (1u << field)) return;
+            seen |= 1u << field;
+            Set(static_cast<CpuInfoField>(field), std::string(value));
+            return;
+        }
+    }
+
+    void Set(CpuInfoField field, const std::string& value) {
+        switch (field) {
+        case processorField:
+            block.processor = Number(value);
+            break;
+        case fpuField:
+            block.fpu = value == "yes";
+            break;
+        case clockField:
+            block.clockMHz = std::atoi(value.c_str());
+            break;
+        case chipField:
+            block.chipId = Number(value);
+            break;
+        case coreField:
+            block.coreId = Number(value);
+            break;
+        default:
+            block.brand = value;
+            break;
+        }
+    }
+};
+
+// The blocks of "proc/cpuinfo", separated by lines without a colon; nothing when the file cannot
+// be opened.
+std::optional<std::vector<CpuInfoBlock>> CpuInfoBlocks() {
     CloseOnExecInputFile in(PlatformPath("/proc/cpuinfo"));
     if (!in) return std::nullopt;
-    std::vector<Block> blocks(1);
+    std::vector<CpuInfoBlock> blocks;
+    BlockReader reader;
     std::string line;
     while (std::getline(in, line)) {
         const auto colon = line.find(':');
         if (colon == std::string::npos) {
-            if (!blocks.back().empty()) blocks.emplace_back();
+            if (reader.any) blocks.push_back(std::exchange(reader, {}).block);
             continue;
         }
-        blocks.back().emplace(Trimmed(line.substr(0, colon)), Trimmed(line.substr(colon + 1)));
+        const std::string_view text(line);
+        reader.Add(Trimmed(text.substr(0, colon)), Trimmed(text.substr(colon + 1)));
     }
-    if (blocks.back().empty()) blocks.pop_back();
+    if (reader.any) blocks.push_back(reader.block);
     return blocks;
-}
-
-std::optional<Block> CpuInfoOf(std::int32_t id, const CpuInfo& cpuinfo) {
-    for (const Block& block : cpuinfo.blocks) {
-        const auto found = block.find("processor");
-        if (found != block.end() && Number(found->second) == static_cast<std::uint64_t>(id))
-            return block;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> Field(const Block& block, const char* name) {
-    const auto found = block.find(name);
-    if (found == block.end()) return std::nullopt;
-    return found->second;
 }
 
 } // namespace
@@ -91,27 +131,44 @@ int ProcessorStatus(std::int32_t id) {
     return processorOnline;
 }
 
-CpuInfo ReadCpuInfo() {
-    CpuInfo cpuinfo;
-    if (auto blocks = CpuInfoBlocks()) cpuinfo.blocks = std::move(*blocks);
-    return cpuinfo;
+const CpuInfoBlock* ProcessorReading::BlockOf(std::int32_t id) const {
+    for (const CpuInfoBlock& block : blocks_)
+        if (block.processor == static_cast<std::uint64_t>(id)) return &block;
+    return nullptr;
+}
+
+int ProcessorReading::Status(std::int32_t id) {
+    auto found = statuses_.find(id);
+    if (found == statuses_.end()) found = statuses_.emplace(id, ProcessorStatus(id)).first;
+    if (found->second == -1) errno = EINVAL;
+    return found->second;
+}
+
+ProcessorReading ReadProcessors() {
+    ProcessorReading reading;
+    if (auto blocks = CpuInfoBlocks()) {
+        reading.hasCpuInfo_ = true;
+        reading.blocks_ = std::move(*blocks);
+    }
+    struct utsname names {};
+    if (::uname(&names) == 0) reading.machine_ = names.machine;
+    return reading;
 }
 
 bool ProcessorInfo(std::int32_t id, ProcessorInformation& info) {
-    if (ProcessorStatus(id) < 0) return false;
-    return ProcessorInfo(id, info, ReadCpuInfo());
+    ProcessorReading reading = ReadProcessors();
+    return ProcessorInfo(id, info, reading);
 }
 
-bool ProcessorInfo(std::int32_t id, ProcessorInformation& info, const CpuInfo& cpuinfo) {
-    const int state = ProcessorStatus(id);
+bool ProcessorInfo(std::int32_t id, ProcessorInformation& info, ProcessorReading& reading) {
+    const int state = reading.Status(id);
     if (state < 0) return false;
     info = ProcessorInformation{};
     info.state = state;
-    struct utsname names {};
-    if (::uname(&names) == 0) info.type = names.machine;
-    if (const auto block = CpuInfoOf(id, cpuinfo)) {
-        if (Field(*block, "fpu") == "yes") info.fpuTypes = "i387 compatible";
-        if (const auto mhz = Field(*block, "cpu MHz")) info.clockMHz = std::atoi(mhz->c_str());
+    info.type = reading.Machine();
+    if (const CpuInfoBlock* block = reading.BlockOf(id)) {
+        if (block->fpu) info.fpuTypes = "i387 compatible";
+        if (block->clockMHz) info.clockMHz = *block->clockMHz;
     }
     return true;
 }
@@ -131,19 +188,22 @@ long ConfiguredProcessorCount() {
 }
 
 std::optional<std::vector<ProcessorStatistics>> ReadProcessorStatistics() {
-    const auto blocks = CpuInfoBlocks();
-    if (!blocks) return std::nullopt;
+    ProcessorReading reading = ReadProcessors();
+    return ReadProcessorStatistics(reading);
+}
+
+std::optional<std::vector<ProcessorStatistics>> ReadProcessorStatistics(ProcessorReading& reading) {
+    if (!reading.HasCpuInfo()) return std::nullopt;
     std::vector<ProcessorStatistics> statistics;
-    for (const Block& block : *blocks) {
-        const auto id = Number(Field(block, "processor").value_or(""));
-        if (!id) continue;
+    for (const CpuInfoBlock& block : reading.Blocks()) {
+        if (!block.processor) continue;
         ProcessorStatistics entry;
-        entry.state = ProcessorStatus(static_cast<std::int32_t>(*id)) == processorOnline
+        entry.state = reading.Status(static_cast<std::int32_t>(*block.processor)) == processorOnline
                           ? "on-line"
                           : "off-line";
-        entry.chipId = Number(Field(block, "physical id").value_or(""));
-        entry.coreId = Number(Field(block, "core id").value_or(""));
-        entry.brand = Field(block, "model name");
+        entry.chipId = block.chipId;
+        entry.coreId = block.coreId;
+        entry.brand = block.brand;
         statistics.push_back(std::move(entry));
     }
     return statistics;
@@ -158,7 +218,7 @@ MemoryPages ReadMemoryPages() {
         const auto colon = line.find(':');
         if (colon == std::string::npos) continue;
         const std::string name = line.substr(0, colon);
-        std::string value = Trimmed(line.substr(colon + 1));
+        std::string value(Trimmed(std::string_view(line).substr(colon + 1)));
         if (value.size() > 3 && value.compare(value.size() - 3, 3, " kB") == 0)
             value.resize(value.size() - 3);
         const auto count = Number(value);

@@ -33,18 +33,50 @@ struct ProcessorInformation {
     int clockMHz = 0;
 };
 
+// One processor's block of "proc/cpuinfo": the lines these calls read, each the first of its
+// name in the block.
+struct CpuInfoBlock {
+    std::optional<std::uint64_t> processor; // "processor", when it is a number
+    bool fpu = false;                       // "fpu" reads "yes"
+    std::optional<int> clockMHz;            // "cpu MHz", its leading whole number
+    std::optional<std::uint64_t> chipId;    // "physical id", when it is a number
+    std::optional<std::uint64_t> coreId;    // "core id", when it is a number
+    std::optional<std::string> brand;       // "model name"
+};
+
+// The processor facts of one walk over the processors: "proc/cpuinfo" and the machine type
+// (uname) are read when it is made (ReadProcessors), and each processor's status the first time
+// it is asked for, so that a walk reads each once however often it looks.
+class ProcessorReading {
+public:
+    // Nothing read: no blocks, no machine type.
+    ProcessorReading() = default;
+
+    // Whether "proc/cpuinfo" could be read.
+    bool HasCpuInfo() const { return hasCpuInfo_; }
+    const std::vector<CpuInfoBlock>& Blocks() const { return blocks_; }
+    // The block whose "processor" line gives `id`; null when there is none.
+    const CpuInfoBlock* BlockOf(std::int32_t id) const;
+    // uname's machine type; empty when uname failed.
+    const std::string& Machine() const { return machine_; }
+    // ProcessorStatus(id), read the first time; -1 with errno EINVAL for an id that does not
+    // exist, every time.
+    int Status(std::int32_t id);
+
+private:
+    friend ProcessorReading ReadProcessors();
+
+    bool hasCpuInfo_ = false;
+    std::vector<CpuInfoBlock> blocks_;
+    std::string machine_;
+    std::map<std::int32_t, int> statuses_;
+};
+ProcessorReading ReadProcessors();
+
 // What processor_info answers: false with errno EINVAL for an id that does not exist.
 bool ProcessorInfo(std::int32_t id, ProcessorInformation& info);
-
-// "proc/cpuinfo" read once, for a walk over several processors: its blocks, each a map of its
-// "name : value" lines; none when the file cannot be read.
-struct CpuInfo {
-    std::vector<std::map<std::string, std::string>> blocks;
-};
-CpuInfo ReadCpuInfo();
-
-// processor_info with the blocks of a reading made before.
-bool ProcessorInfo(std::int32_t id, ProcessorInformation& info, const CpuInfo& cpuinfo);
+// processor_info within a walk: the status, the blocks and the machine type of `reading`.
+bool ProcessorInfo(std::int32_t id, ProcessorInformation& info, ProcessorReading& reading);
 
 // sysconf(_SC_NPROCESSORS_CONF): the number of processor folders; -1 when there is none.
 long ConfiguredProcessorCount();
@@ -59,6 +91,8 @@ struct ProcessorStatistics {
 
 // The "cpu_info" statistics in processor order; nothing when "proc/cpuinfo" cannot be read.
 std::optional<std::vector<ProcessorStatistics>> ReadProcessorStatistics();
+// The same within a walk, from the blocks and the statuses of `reading`.
+std::optional<std::vector<ProcessorStatistics>> ReadProcessorStatistics(ProcessorReading& reading);
 
 struct MemoryPages {
     long pageSize = -1;

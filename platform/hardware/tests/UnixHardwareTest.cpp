@@ -51,6 +51,46 @@ TEST(UnixProcessors, StatisticsSkipMalformedBlocks) {
     EXPECT_EQ((*statistics)[1].chipId, 7u);
 }
 
+// A reading made for a walk: "cpuinfo" blocks of the first line of each name, the machine type,
+// and each status as it was when the walk first asked, while a new reading sees the change.
+TEST(UnixProcessors, AReadingReadsEachFileOnce) {
+    HardwareFixture machine;
+    machine.AddProcessor({0, 0, 0});
+    machine.AddProcessor({1, 0, 1});
+    machine.Write("proc/cpuinfo", "processor : 0\ncpu MHz : 1800.5\ncpu MHz : 900\nfpu : yes\n"
+                                  "fpu : no\nphysical id : x\nphysical id : 2\n\n\n"
+                                  "processor : 1\nfpu : no\nmodel name : First\n"
+                                  "model name : Second\n");
+    UnixPlatform::ProcessorReading reading = UnixPlatform::ReadProcessors();
+    ASSERT_TRUE(reading.HasCpuInfo());
+    ASSERT_EQ(reading.Blocks().size(), 2u);
+    EXPECT_FALSE(reading.Blocks()[0].chipId.has_value());
+    EXPECT_EQ(reading.Blocks()[1].brand, "First");
+    EXPECT_FALSE(reading.Machine().empty());
+
+    UnixPlatform::ProcessorInformation info;
+    ASSERT_TRUE(UnixPlatform::ProcessorInfo(0, info, reading));
+    EXPECT_EQ(info.clockMHz, 1800);
+    EXPECT_EQ(info.fpuTypes, "i387 compatible");
+    EXPECT_EQ(info.type, reading.Machine());
+    EXPECT_EQ(info.state, UnixPlatform::processorOnline);
+    ASSERT_TRUE(UnixPlatform::ProcessorInfo(1, info, reading));
+    EXPECT_EQ(info.fpuTypes, "");
+    EXPECT_EQ(info.clockMHz, 0);
+
+    machine.Write("sys/devices/system/cpu/cpu0/online", "0\n");
+    EXPECT_EQ(reading.Status(0), UnixPlatform::processorOnline);
+    ASSERT_TRUE(UnixPlatform::ReadProcessorStatistics(reading).has_value());
+    EXPECT_EQ(UnixPlatform::ReadProcessorStatistics(reading)->front().state, "on-line");
+    EXPECT_EQ(UnixPlatform::ReadProcessors().Status(0), UnixPlatform::processorOffline);
+    EXPECT_EQ(UnixPlatform::ReadProcessorStatistics()->front().state, "off-line");
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        errno = 0;
+        EXPECT_EQ(reading.Status(2), -1);
+        EXPECT_EQ(errno, EINVAL);
+    }
+}
+
 TEST(UnixVirtualization, SerialIsCutToTheBuffer) {
     HardwareFixture machine;
     char buffer[8];

@@ -6,6 +6,7 @@
 #include "relevance/engine/registry/BinaryAccessor.h"
 #include "relevance/engine/registry/InspectorBlacklist.h"
 #include "relevance/engine/registry/InspectorBlacklisted.h"
+#include "relevance/engine/registry/TypeRegistry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -92,7 +93,7 @@ bool GuardType::InheritsFrom(const GuardType& other) const {
 PropertyDefinition GuardType::Property(ConstData phrase, const GuardType& index) const {
     const Key key{phrase, OrderPrefix(phrase)};
     for (const GuardType* object = this; object != nullptr; object = object->parent) {
-        const std::span<const PropertyAssociation> run = PhraseRun(object->properties, key);
+        const std::span<const PropertyAssociation> run = PhraseRun(object->Properties(), key);
         if (run.empty()) continue;
         for (const GuardType* indexType = &index; indexType != nullptr;
              indexType = indexType->parent) {
@@ -106,6 +107,24 @@ PropertyDefinition GuardType::Property(ConstData phrase, const GuardType& index)
         }
     }
     throw OperationNotDefined(phrase);
+}
+
+void GuardType::SetPendingProperties(TypeRegistry& linker,
+                                     std::span<const PropertyRegistration* const> registrations) {
+    propertyLinker = &linker;
+    pendingProperties = registrations;
+    properties = {};
+    propertiesLinked.store(false, std::memory_order_release);
+}
+
+void GuardType::SetProperties(std::span<const PropertyAssociation> slice) {
+    properties = slice;
+    propertiesLinked.store(true, std::memory_order_release);
+}
+
+std::span<const PropertyAssociation> GuardType::Properties() const {
+    if (!PropertiesLinked()) propertyLinker->LinkPropertiesOf(*this);
+    return properties;
 }
 
 const UnaryAccessor& GuardType::Cast(ConstData castName) const {

@@ -9,7 +9,9 @@
 //
 // GuardTypes are created and owned by the registry and replaced when it relinks; all tables are
 // slices of the registry's arrays. They are read-only, and so safe to share between threads,
-// once linked.
+// once linked. A type's properties are the exception: the registry hands it the registrations
+// whose object type it is, and links them the first time a property of the type (or of a type
+// derived from it) is looked up, once, on whichever thread asks first.
 #pragma once
 
 #include "foundation/core/bytes/ConstData.h"
@@ -18,8 +20,12 @@
 #include "relevance/engine/registry/UnaryOperatorID.h"
 #include "relevance/engine/syntax/BinaryOperatorID.h"
 
+#include <atomic>
 #include <cstddef>
 #include <span>
+
+struct PropertyRegistration;
+class TypeRegistry;
 
 class GuardType {
 public:
@@ -80,14 +86,24 @@ public:
         rest = restType;
     }
     void SetMatchesAnything(bool matches) { matchesAnything = matches; }
-    // Slices sorted by (phrase, index type identity) and by cast name.
-    void SetProperties(std::span<const PropertyAssociation> slice) { properties = slice; }
+    // The registrations of this type's properties, which `linker` links on the first lookup
+    // (LinkPropertiesOf, which hands the result to SetProperties).
+    void SetPendingProperties(TypeRegistry& linker,
+                              std::span<const PropertyRegistration* const> registrations);
+    std::span<const PropertyRegistration* const> PendingProperties() const {
+        return pendingProperties;
+    }
+    bool PropertiesLinked() const { return propertiesLinked.load(std::memory_order_acquire); }
+    // A slice sorted by (phrase, index type identity); the properties are linked from then on.
+    void SetProperties(std::span<const PropertyAssociation> slice);
+    // A slice sorted by cast name.
     void SetCasts(std::span<const CastEntry> slice) { casts = slice; }
     void SetUnaryOperator(UnaryOperatorID id, const UnaryAccessor* accessor);
     // A slice sorted by right operand type identity.
     void SetBinaryOperators(BinaryOperatorID id, std::span<const BinaryAccessor* const> slice);
 
-    std::span<const PropertyAssociation> Properties() const { return properties; }
+    // The linked properties (linked now when they are still pending).
+    std::span<const PropertyAssociation> Properties() const;
     std::span<const CastEntry> Casts() const { return casts; }
 
 private:
@@ -101,6 +117,10 @@ private:
     const GuardType* firstMember = nullptr;
     const GuardType* rest = nullptr;
     bool matchesAnything = false;
+    // Clear from SetPendingProperties to SetProperties: `properties` is read only once it is set.
+    std::atomic<bool> propertiesLinked{true};
+    TypeRegistry* propertyLinker = nullptr;
+    std::span<const PropertyRegistration* const> pendingProperties;
     std::span<const PropertyAssociation> properties;
     std::span<const CastEntry> casts;
     const UnaryAccessor* unaryOperators[UnaryOperatorID::count] = {};

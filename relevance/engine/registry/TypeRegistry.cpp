@@ -4,7 +4,8 @@
 // out); the well-known types (needed from here on: structured names start from the world type
 // and tuple types take "string" and "boolean"); parents; properties; casts; unary and binary
 // operators; finally the string casts and comparisons of the tuple types created while linking,
-// which need the members' casts and operators in place.
+// which need the members' casts and operators in place. Properties are only grouped by object
+// type then (and the blacklisted ones reported): each type links its own on its first lookup.
 #include "relevance/engine/registry/TypeRegistry.h"
 
 #include "relevance/engine/registry/InspectorBlacklist.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -28,43 +30,17 @@ ConstData Name(const char* name) {
     return ConstData(ConstCString(name));
 }
 
-// A property association in the sort of the link: its position and the parts of its order that
-// compare without reading it.
-struct AssociationKey {
-    const GuardType* objectType;
-    std::uint64_t phrasePrefix;
-    std::uint32_t position;
-};
-
-// Sorts by (object type, phrase, index type). The sort runs over keys that order exactly as the
-// associations do, moved in their place: std::sort makes the same permutation of them that it
-// would make of the associations, among equal ones too, reading few associations.
+// The order in which a type's properties are searched: by phrase, then by index type identity.
+// Equal keys keep the order in which they were added, so that which of two registrations of one
+// key a lookup finds does not depend on the other registrations.
 void SortAssociations(std::vector<PropertyAssociation>& associations) {
-    std::vector<AssociationKey> keys;
-    keys.reserve(associations.size());
-    for (std::uint32_t i = 0; i < associations.size(); ++i)
-        keys.push_back({associations[i].objectType, associations[i].phrasePrefix, i});
-    std::sort(keys.begin(), keys.end(), [&](const AssociationKey& a, const AssociationKey& b) {
-        if (a.objectType != b.objectType) return TypeOrder(a.objectType, b.objectType);
-        if (a.phrasePrefix != b.phrasePrefix) return a.phrasePrefix < b.phrasePrefix;
-        const PropertyAssociation& left = associations[a.position];
-        const PropertyAssociation& right = associations[b.position];
-        if (!(left.phrase == right.phrase)) return left.phrase < right.phrase;
-        return TypeOrder(left.indexType, right.indexType);
-    });
-    // Each cycle of the permutation in turn; a key whose position is its own index is done.
-    for (std::uint32_t start = 0; start < keys.size(); ++start) {
-        if (keys[start].position == start) continue;
-        const PropertyAssociation first = associations[start];
-        std::uint32_t to = start;
-        for (std::uint32_t from = keys[to].position; from != start; from = keys[to].position) {
-            associations[to] = associations[from];
-            keys[to].position = to;
-            to = from;
-        }
-        associations[to] = first;
-        keys[to].position = to;
-    }
+    std::stable_sort(associations.begin(), associations.end(),
+                     [](const PropertyAssociation& a, const PropertyAssociation& b) {
+                         if (a.phrasePrefix != b.phrasePrefix)
+                             return a.phrasePrefix < b.phrasePrefix;
+                         if (!(a.phrase == b.phrase)) return a.phrase < b.phrase;
+                         return TypeOrder(a.indexType, b.indexType);
+                     });
 }
 
 // Calls visit(first, last) for each run [first, last) of consecutive indexes below `count` that
@@ -117,9 +93,9 @@ void TypeRegistry::Link(InspectorBlacklistLog* log) {
     LinkTypes();
     FindWellKnownTypes();
     LinkParents();
-    const InspectorBlacklist blacklist{ConstData(blacklistText)};
-    LinkProperties(blacklist, log);
-    LinkCasts(blacklist, log);
+    blacklist = InspectorBlacklist{ConstData(blacklistText)};
+    LinkProperties(log);
+    LinkCasts(log);
     LinkUnaryOperators();
     LinkBinaryOperators();
     LinkTupleFunctions();
@@ -141,6 +117,7 @@ void TypeRegistry::Reset() {
     linkLookups.fill({});
     typeTable.clear();
     typePrefixes.clear();
+    pendingProperties.clear();
     associations.clear();
     castEntries.clear();
     propertyAccessors.clear();
@@ -213,47 +190,104 @@ void TypeRegistry::BreakParentCycles() {
     }
 }
 
-void TypeRegistry::LinkProperties(const InspectorBlacklist& blacklist, InspectorBlacklistLog* log) {
-    // Two associations per registration; a program registers thousands, so size the table once.
-    associations.reserve(associations.size() + 2 * std::size_t{properties.Count()});
-    properties.ForEach([&](const PropertyRegistration& registration) {
-        GuardType* result = LinkLookup(registration.resultTypeName);
-        GuardType* index = LinkLookup(registration.indexTypeName);
-        GuardType* object = LinkLookup(registration.objectTypeName);
-        if (result == nullptr || index == nullptr || object == nullptr) return;
-        PropertyAccessor& accessor = propertyAccessors.emplace_back(registration.accessor);
-        accessor.resultType = result;
-        accessor.indexType = index;
-        accessor.objectType = object;
-        const ConstData singular = Name(registration.singular);
-        const ConstData plural = Name(registration.plural);
-        const ConstData indexName = Name(registration.indexTypeName);
-        const ConstData objectName = Name(registration.objectTypeName);
-        const bool blacklisted = blacklist.IsBlacklisted(singular, indexName, objectName) ||
-                                 blacklist.IsBlacklisted(plural, indexName, objectName);
-        if (blacklisted && log != nullptr) {
-            log->LogBlacklistedInspector(
-                ConstData(MakeInspectorBlacklistName(singular, indexName, objectName)));
-            log->LogBlacklistedInspector(
-                ConstData(MakeInspectorBlacklistName(plural, indexName, objectName)));
-        }
-        associations.push_back({singular, index, object, &accessor, false, blacklisted});
-        associations.push_back({plural, index, object, &accessor, true, blacklisted});
-    });
-    SortAssociations(associations);
-    ForEachRun(
-        associations.size(),
-        [this](std::size_t a, std::size_t b) {
-            return associations[a].objectType == associations[b].objectType;
-        },
-        [this](std::size_t first, std::size_t last) {
-            const_cast<GuardType*>(associations[first].objectType)
-                ->SetProperties(std::span<const PropertyAssociation>(associations.data() + first,
-                                                                     last - first));
-        });
+void TypeRegistry::LinkProperties(InspectorBlacklistLog* log) {
+    if (log != nullptr && !blacklist.IsEmpty()) LogBlacklistedProperties(*log);
+    GroupPropertyRegistrations();
 }
 
-void TypeRegistry::LinkCasts(const InspectorBlacklist& blacklist, InspectorBlacklistLog* log) {
+void TypeRegistry::GroupPropertyRegistrations() {
+    // Each registration under its object type, in list order: the registrations with their
+    // types and a count per type, then each type's run, then the registrations in their places.
+    struct Run {
+        std::uint32_t count = 0;
+        std::uint32_t next = 0;
+    };
+    std::vector<std::pair<GuardType*, const PropertyRegistration*>> owned;
+    owned.reserve(properties.Count());
+    std::unordered_map<GuardType*, Run> runs;
+    // Registrations of one file come together and mostly share their object type.
+    GuardType* lastType = nullptr;
+    Run* lastRun = nullptr;
+    const auto runOf = [&](GuardType* type) -> Run& {
+        if (type != lastType) {
+            lastType = type;
+            lastRun = &runs[type];
+        }
+        return *lastRun;
+    };
+    properties.ForEach([&](const PropertyRegistration& registration) {
+        GuardType* object = LinkLookup(registration.objectTypeName);
+        if (object == nullptr) return;
+        owned.emplace_back(object, &registration);
+        ++runOf(object).count;
+    });
+    std::uint32_t start = 0;
+    for (auto& [type, run] : runs) {
+        run.next = start;
+        start += run.count;
+    }
+    pendingProperties.resize(owned.size());
+    for (const auto& [type, registration] : owned)
+        pendingProperties[runOf(type).next++] = registration;
+    for (const auto& [type, run] : runs)
+        type->SetPendingProperties(*this,
+                                   std::span<const PropertyRegistration* const>(
+                                       pendingProperties.data() + run.next - run.count, run.count));
+}
+
+void TypeRegistry::LogBlacklistedProperties(InspectorBlacklistLog& log) {
+    // The properties that a link of every type would link, in list order.
+    properties.ForEach([&](const PropertyRegistration& registration) {
+        if (LinkLookup(registration.resultTypeName) == nullptr ||
+            LinkLookup(registration.indexTypeName) == nullptr ||
+            LinkLookup(registration.objectTypeName) == nullptr || !IsBlacklisted(registration))
+            return;
+        const ConstData indexName = Name(registration.indexTypeName);
+        const ConstData objectName = Name(registration.objectTypeName);
+        log.LogBlacklistedInspector(ConstData(
+            MakeInspectorBlacklistName(Name(registration.singular), indexName, objectName)));
+        log.LogBlacklistedInspector(ConstData(
+            MakeInspectorBlacklistName(Name(registration.plural), indexName, objectName)));
+    });
+}
+
+bool TypeRegistry::IsBlacklisted(const PropertyRegistration& registration) const {
+    const ConstData indexName = Name(registration.indexTypeName);
+    const ConstData objectName = Name(registration.objectTypeName);
+    return blacklist.IsBlacklisted(Name(registration.singular), indexName, objectName) ||
+           blacklist.IsBlacklisted(Name(registration.plural), indexName, objectName);
+}
+
+void TypeRegistry::LinkPropertiesOf(const GuardType& type) {
+    const std::lock_guard lock(propertyLinking);
+    if (type.PropertiesLinked()) return;
+    // Every type that has pending properties is one this registry made for the current link.
+    GuardType& object = const_cast<GuardType&>(type);
+    std::vector<PropertyAssociation>& linked = associations.emplace_back();
+    linked.reserve(2 * type.PendingProperties().size());
+    // The later of two registrations of one key comes first, and so is the one found, as for
+    // unary operators.
+    const auto pending = type.PendingProperties();
+    for (auto at = pending.rbegin(); at != pending.rend(); ++at) {
+        const PropertyRegistration* registration = *at;
+        GuardType* result = LinkLookup(registration->resultTypeName);
+        GuardType* index = LinkLookup(registration->indexTypeName);
+        if (result == nullptr || index == nullptr) continue;
+        PropertyAccessor& accessor = propertyAccessors.emplace_back(registration->accessor);
+        accessor.resultType = result;
+        accessor.indexType = index;
+        accessor.objectType = &object;
+        const bool blacklisted = IsBlacklisted(*registration);
+        linked.push_back(
+            {Name(registration->singular), index, &object, &accessor, false, blacklisted});
+        linked.push_back(
+            {Name(registration->plural), index, &object, &accessor, true, blacklisted});
+    }
+    SortAssociations(linked);
+    object.SetProperties(linked);
+}
+
+void TypeRegistry::LinkCasts(InspectorBlacklistLog* log) {
     std::vector<std::pair<GuardType*, CastEntry>> found;
     casts.ForEach([&](const CastRegistration& registration) {
         GuardType* result = LinkLookup(registration.resultTypeName);

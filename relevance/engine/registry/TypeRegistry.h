@@ -13,10 +13,16 @@
 // bound against and calls CheckGeneration before using them, which throws StaleTypeBinding
 // after a relink instead of letting it read freed memory.
 //
+// Properties are linked per object type, the first time a property of the type is looked up: a
+// link only groups the property registrations by their object type (and, with a blacklist and a
+// log, reports the blacklisted ones then, as a full link of them would), so that a program that
+// asks about a few types does not link the thousands of properties of all the others.
+//
 // Concurrency: linking takes no lock and must not run while other threads use the registry (the
 // engine context links only on its owner thread). Lookups are read-only, except that tuple and
-// tagged types are created on demand under their caches' mutexes, so binding on several threads
-// at once is safe.
+// tagged types are created on demand under their caches' mutexes, and that the first lookup of
+// a type's properties links them under a mutex of their own, so binding on several threads at
+// once is safe.
 #pragma once
 
 #include "foundation/core/bytes/ConstData.h"
@@ -24,6 +30,7 @@
 #include "foundation/core/threads/MutexGuarded.h"
 #include "relevance/engine/registry/BinaryAccessor.h"
 #include "relevance/engine/registry/GuardType.h"
+#include "relevance/engine/registry/InspectorBlacklist.h"
 #include "relevance/engine/registry/PropertyAccessor.h"
 #include "relevance/engine/registry/RegistrationList.h"
 #include "relevance/engine/registry/RegistrationRecords.h"
@@ -39,12 +46,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-class InspectorBlacklist;
 class InspectorBlacklistLog;
 
 class TypeRegistry {
@@ -108,6 +115,10 @@ public:
     // Structured names nested deeper than this name no type.
     static constexpr std::uint32_t maximumTypeNameDepth = 64;
 
+    // Links the pending properties of `type`, a type of the current link (GuardType::Properties
+    // calls it on the first lookup); nothing when another thread linked them first.
+    void LinkPropertiesOf(const GuardType& type);
+
 private:
     struct TupleCache {
         ExtensibleArray<TupleDefinition, 64> definitions;
@@ -124,8 +135,11 @@ private:
     void FindWellKnownTypes();
     void LinkParents();
     void BreakParentCycles();
-    void LinkProperties(const InspectorBlacklist& blacklist, InspectorBlacklistLog* log);
-    void LinkCasts(const InspectorBlacklist& blacklist, InspectorBlacklistLog* log);
+    void LinkProperties(InspectorBlacklistLog* log);
+    void GroupPropertyRegistrations();
+    void LogBlacklistedProperties(InspectorBlacklistLog& log);
+    bool IsBlacklisted(const PropertyRegistration& registration) const;
+    void LinkCasts(InspectorBlacklistLog* log);
     void LinkUnaryOperators();
     void LinkBinaryOperators();
     void LinkTupleFunctions();
@@ -150,9 +164,15 @@ private:
     // The first eight bytes of each name of the type table, as ordered numbers (OrderPrefix):
     // a lookup searches these and compares whole names only where they are equal.
     std::vector<std::uint64_t> typePrefixes;
-    std::vector<PropertyAssociation> associations;
-    std::vector<CastEntry> castEntries;
+    // The property registrations grouped by object type, in list order within each type: each
+    // type's run is its pending properties.
+    std::vector<const PropertyRegistration*> pendingProperties;
+    // The properties linked so far, one array per object type, and their accessor copies; both
+    // grow under `propertyLinking`.
+    std::deque<std::vector<PropertyAssociation>> associations;
     std::deque<PropertyAccessor> propertyAccessors;
+    std::mutex propertyLinking;
+    std::vector<CastEntry> castEntries;
     std::deque<UnaryAccessor> castAccessors;
     std::deque<UnaryAccessor> unaryAccessors;
     std::deque<BinaryAccessor> binaryAccessors;
@@ -179,6 +199,8 @@ private:
     std::array<LinkLookupEntry, std::size_t{1} << linkLookupBits> linkLookups{};
 
     std::string blacklistText;
+    // Built from the text by each link; read by the property links that follow it.
+    InspectorBlacklist blacklist;
     bool linking = false;
     std::atomic<std::uint64_t> generation{0};
 };

@@ -15,8 +15,11 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <latch>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -146,6 +149,113 @@ TEST_F(TypeRegistryLinking, TheBlacklistIsLoggedOnceAndUndoneByAnEmptyOne) {
     EXPECT_NO_THROW(Lookup("file")->Cast(ConstData("string")));
 }
 
+// Properties are linked on their type's first lookup, but the blacklist is reported by the link:
+// every blacklisted property that links (its three types known), in registration order across
+// object types, whether its type is ever looked up or not, then the casts; lookups report
+// nothing, and another link given a log reports them all again.
+TEST_F(TypeRegistryLinking, BlacklistedPropertiesAreReportedByTheLinkNotByTheirFirstLookup) {
+    vocabulary.Type("file", 8);
+    vocabulary.Type("folder", 8);
+    vocabulary.Property("name", "names", "", "folder", "string", &Getter);
+    vocabulary.Property("size", "sizes", "", "file", "integer", &Getter);
+    vocabulary.Property("name", "names", "", "file", "string", &Getter);
+    vocabulary.Property("size", "sizes", "", "folder", "unknown", &Getter);
+    vocabulary.Property("file", "files", "string", "folder", "file", &Getter);
+    vocabulary.Cast("string", "file", "string");
+    const std::vector<std::string> keys = {
+        "name of <folder>", "names of <folder>",         "size of <file>",
+        "sizes of <file>",  "file <string> of <folder>", "files <string> of <folder>",
+        "<file> as string"};
+    RecordingLog log;
+    vocabulary.Context().SetInspectorBlacklist(
+        U8("<file> as string; files <string> of <folder>; sizes of <folder>; size of <file>; "
+           "names of <folder>"),
+        &log);
+    EXPECT_EQ(log.keys, keys);
+
+    EXPECT_THROW(Lookup("folder")->Property(ConstData("name"), World()), InspectorBlacklisted);
+    EXPECT_THROW(Lookup("folder")->Property(ConstData("file"), *Lookup("string")),
+                 InspectorBlacklisted);
+    EXPECT_THROW(Lookup("folder")->Property(ConstData("sizes"), World()), OperationNotDefined);
+    EXPECT_NO_THROW(Lookup("file")->Property(ConstData("name"), World()));
+    EXPECT_EQ(log.keys, keys);
+
+    log.keys.clear();
+    Registry().Validate(&log);
+    EXPECT_EQ(log.keys, keys);
+    EXPECT_THROW(Lookup("file")->Property(ConstData("sizes"), World()), InspectorBlacklisted);
+}
+
+// Threads that bind at once, each asking for every property of every type in an order of its
+// own, so that several link one type's properties (and the ancestors' on the way, and a tuple
+// type named by a result) at the same moment, all find what was registered.
+TEST_F(TypeRegistryLinking, PropertiesLinkedOnSeveralThreadsAtOnce) {
+    constexpr std::size_t typeCount = 24;
+    constexpr std::size_t propertyCount = 20;
+    constexpr std::size_t threadCount = 8;
+    const char* pair = vocabulary.Keep("( integer, string )");
+    std::vector<std::string> phrases;
+    for (std::size_t p = 0; p < propertyCount; ++p)
+        phrases.push_back("p" + std::to_string(p));
+    std::deque<int> data;
+    std::vector<const char*> typeNames;
+    for (std::size_t t = 0; t < typeCount; ++t) {
+        // Chains of four: a type's parent is the one before it.
+        typeNames.push_back(vocabulary.Keep("type " + std::to_string(t)));
+        vocabulary.Type(typeNames[t], 8, t % 4 ? typeNames[t - 1] : nullptr);
+        for (std::size_t p = 0; p < propertyCount; ++p)
+            vocabulary.Property(phrases[p].c_str(), vocabulary.Keep(phrases[p] + "s"), "",
+                                typeNames[t], p % 2 ? "integer" : pair, &Getter,
+                                &data.emplace_back());
+        if (t % 4 == 0)
+            vocabulary.Property("root", "roots", "", typeNames[t], "integer", &Getter,
+                                &data.emplace_back());
+    }
+    std::vector<const GuardType*> types;
+    for (const char* name : typeNames)
+        types.push_back(Lookup(name));
+    const GuardType& world = World();
+
+    // found[thread][type * (propertyCount + 1) + property]: the user data and result type found.
+    using Found = std::pair<const void*, const GuardType*>;
+    std::vector<std::vector<Found>> found(threadCount);
+    std::latch start(threadCount);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < threadCount; ++i)
+        threads.emplace_back([&, i] {
+            found[i].resize(typeCount * (propertyCount + 1));
+            start.arrive_and_wait();
+            for (std::size_t n = 0; n < typeCount; ++n) {
+                const std::size_t t = (n * 5 + i * 7) % typeCount;
+                for (std::size_t p = 0; p <= propertyCount; ++p) {
+                    const ConstData phrase(p < propertyCount ? ConstData(phrases[p])
+                                                             : ConstData("root"));
+                    const PropertyAccessor* accessor = types[t]->Property(phrase, world).accessor;
+                    found[i][t * (propertyCount + 1) + p] = {accessor->userData,
+                                                             accessor->resultType};
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    const GuardType* tuple = Lookup(pair);
+    for (std::size_t t = 0; t < typeCount; ++t) {
+        const std::size_t root = t - t % 4;
+        for (std::size_t p = 0; p <= propertyCount; ++p) {
+            // Each type's properties come first, then a "root" after each chain's root's.
+            const std::size_t first = t * propertyCount + (t + 3) / 4;
+            const void* registered = p < propertyCount
+                                         ? &data[first + p]
+                                         : &data[root * propertyCount + root / 4 + propertyCount];
+            const GuardType* result = p < propertyCount && p % 2 == 0 ? tuple : Lookup("integer");
+            for (std::size_t i = 0; i < threadCount; ++i)
+                EXPECT_EQ(found[i][t * (propertyCount + 1) + p], Found(registered, result))
+                    << "type " << t << ", property " << p << ", thread " << i;
+        }
+    }
+}
+
 TEST_F(TypeRegistryLinking, AFailedLinkLeavesNothingHalfLinked) {
     struct ThrowingLog : InspectorBlacklistLog {
         void LogBlacklistedInspector(ConstData) override { throw std::runtime_error("log"); }
@@ -267,8 +377,9 @@ const char* const orderedPhrases[] = {
 };
 
 // The order in which linking leaves the properties of each object type: the associations
-// (singular, then plural, of each registration in registration order) sorted by object type,
-// phrase and index type as std::sort sorts them, registrations with equal keys included.
+// (singular, then plural, of each registration, the later registrations first) sorted by phrase
+// and index type, equal keys in that order, so that the later of two registrations of one key
+// is the one found.
 TEST_F(TypeRegistryLinking, PropertiesAreLinkedInTheSortOfTheirRegistrations) {
     vocabulary.Type("file", 8);
     vocabulary.Type("folder", 8);
@@ -308,8 +419,10 @@ TEST_F(TypeRegistryLinking, PropertiesAreLinkedInTheSortOfTheirRegistrations) {
             return ConstData(a.phrase) < ConstData(b.phrase);
         return std::less<const GuardType*>()(type(a.index), type(b.index));
     };
-    std::vector<Registered> expected = registered;
-    std::sort(expected.begin(), expected.end(), order);
+    std::vector<Registered> expected;
+    for (std::size_t i = registered.size(); i > 0; i -= 2)
+        expected.insert(expected.end(), {registered[i - 2], registered[i - 1]});
+    std::stable_sort(expected.begin(), expected.end(), order);
     for (const char* object : objects) {
         SCOPED_TRACE(object);
         const auto linked = Lookup(object)->Properties();

@@ -107,12 +107,19 @@ process ProcessListing::Next() {
             if (errno != 0) throw FileIOError(0);
             throw NoSuchObject();
         }
-        if (std::atol(entry->d_name) == 0) continue;
-        struct stat status {};
-        const std::string path = root_ + "/" + entry->d_name;
-        if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
+        if (std::atol(entry->d_name) == 0 || !IsFolder(*entry)) continue;
         return process(entry->d_name);
     }
+}
+
+bool ProcessListing::IsFolder(const dirent& entry) const {
+    // The listing tells the kind of most entries itself, which spares a status read for each
+    // process; a link, or an entry of a kind it does not tell, is followed.
+    if (entry.d_type == DT_DIR) return true;
+    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) return false;
+    struct stat status {};
+    const std::string path = root_ + "/" + entry.d_name;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 int ProcessListing::Close() {

@@ -70,6 +70,8 @@ public:
 
 private:
     int Close();
+    // Whether the entry is a folder, as a status read of it (following a link) would say.
+    bool IsFolder(const dirent& entry) const;
 
     std::string root_;
     DIR* folder_ = nullptr;

@@ -39,14 +39,16 @@ ProcessorState& State() {
     return state;
 }
 
-// The counters and the brand from the "cpu_info" statistics, once until the cache is cleared.
-void SetupCPUGlobals() {
+// The counters and the brand from the "cpu_info" statistics (those of `reading`, or read now
+// when it is null), once until the cache is cleared.
+void SetupCPUGlobals(UnixPlatform::ProcessorReading* reading) {
     ProcessorState& s = State();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     if (s.counted) return;
     s.counted = true;
     s.packages = s.cores = s.threads = 0;
-    const auto statistics = UnixPlatform::ReadProcessorStatistics();
+    const auto statistics = reading != nullptr ? UnixPlatform::ReadProcessorStatistics(*reading)
+                                               : UnixPlatform::ReadProcessorStatistics();
     if (!statistics) return;
     std::optional<std::uint32_t> chip;
     std::optional<std::uint32_t> core;
@@ -82,14 +84,14 @@ long ConfiguredCount() {
 
 // The id of the processor of ordinal n, the n-th id that exists; NoSuchObject when n is 0, above
 // the configured count, or beyond the ids that exist.
-std::int32_t IdOfOrdinal(std::uint32_t n) {
+std::int32_t IdOfOrdinal(std::uint32_t n, UnixPlatform::ProcessorReading& reading) {
     const long configured = ConfiguredCount();
     if (n == 0 || configured < 0 || n > static_cast<unsigned long>(configured))
         throw NoSuchObject();
     std::uint32_t counted = 0;
     for (std::int32_t candidate = 0; candidate < kProcessorIdLimit; ++candidate) {
         errno = 0;
-        if (UnixPlatform::ProcessorStatus(candidate) == -1 && errno == EINVAL) continue;
+        if (reading.Status(candidate) == -1 && errno == EINVAL) continue;
         if (++counted == n) return candidate;
     }
     throw NoSuchObject();
@@ -130,12 +132,16 @@ std::string FamilyNameOfBrand(std::string brand) {
     return brand;
 }
 
-processor::processor(std::uint32_t n) : processor(n, IdOfOrdinal(n), UnixPlatform::ReadCpuInfo()) {}
+processor::processor(std::uint32_t n) : processor(n, UnixPlatform::ReadProcessors()) {}
 
-processor::processor(std::uint32_t n, std::int32_t existingId, const UnixPlatform::CpuInfo& cpuinfo)
+processor::processor(std::uint32_t n, UnixPlatform::ProcessorReading&& reading)
+    : processor(n, IdOfOrdinal(n, reading), reading) {}
+
+processor::processor(std::uint32_t n, std::int32_t existingId,
+                     UnixPlatform::ProcessorReading& reading)
     : ordinal(n) {
     UnixPlatform::ProcessorInformation info;
-    if (!UnixPlatform::ProcessorInfo(existingId, info, cpuinfo)) throw NoSuchObject();
+    if (!UnixPlatform::ProcessorInfo(existingId, info, reading)) throw NoSuchObject();
     id = existingId;
     state = StateText(info.state);
     type = info.type;
@@ -143,7 +149,7 @@ processor::processor(std::uint32_t n, std::int32_t existingId, const UnixPlatfor
     clockMHz = info.clockMHz;
     ProcessorState& s = State();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
-    SetupCPUGlobals();
+    SetupCPUGlobals(&reading);
     if (!s.brand.empty()) {
         brand = s.brand;
         familyName = FamilyNameOfBrand(s.brand);
@@ -194,22 +200,23 @@ processor Processor_of_world() {
     return found;
 }
 
-// Walks the ids once: the configured count and the processor blocks are read at the start, and
-// each processor continues the search for existing ids where the one before it stopped.
+// Walks the ids once: the configured count and the processor files are read at the start (each
+// processor's status the first time it is needed), and each processor continues the search for
+// existing ids where the one before it stopped.
 class processor_iterator {
 public:
     void Start() {
         next_ = 1;
         candidate_ = 0;
         configured_ = ConfiguredCount();
-        cpuinfo_ = UnixPlatform::ReadCpuInfo();
+        reading_ = UnixPlatform::ReadProcessors();
     }
     bool Finished() { return configured_ < 0 || next_ > static_cast<unsigned long>(configured_); }
     processor Next() {
         for (; candidate_ < kProcessorIdLimit; ++candidate_) {
             errno = 0;
-            if (UnixPlatform::ProcessorStatus(candidate_) == -1 && errno == EINVAL) continue;
-            return processor(next_++, candidate_++, cpuinfo_);
+            if (reading_.Status(candidate_) == -1 && errno == EINVAL) continue;
+            return processor(next_++, candidate_++, reading_);
         }
         throw NoSuchObject();
     }
@@ -218,7 +225,7 @@ private:
     std::uint32_t next_ = 1;
     std::int32_t candidate_ = 0;
     long configured_ = -1;
-    UnixPlatform::CpuInfo cpuinfo_;
+    UnixPlatform::ProcessorReading reading_;
 };
 
 inspector_string TextOrNone(const std::string& text) {
@@ -255,7 +262,7 @@ inspector_string FamilyName_of(Of, const processor& p) {
 }
 
 cpupackage CPUPackage_of_world() {
-    SetupCPUGlobals();
+    SetupCPUGlobals(nullptr);
     return cpupackage();
 }
 

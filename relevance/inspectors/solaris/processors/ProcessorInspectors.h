@@ -9,7 +9,7 @@
 #include <string>
 
 namespace UnixPlatform {
-struct CpuInfo;
+class ProcessorReading;
 }
 
 class processor {
@@ -19,10 +19,10 @@ public:
     // The processor of ordinal n, read now; NoSuchObject when n is 0, above the configured count,
     // or names no existing id.
     explicit processor(std::uint32_t n);
-    // The processor of ordinal n whose id the caller found to exist, read now with the processor
-    // blocks of `cpuinfo` (an iteration that walks the ids and reads them once); NoSuchObject when
-    // the id no longer exists.
-    processor(std::uint32_t n, std::int32_t existingId, const UnixPlatform::CpuInfo& cpuinfo);
+    // The processor of ordinal n whose id the caller found to exist, read now from `reading` (an
+    // iteration that walks the ids reads the processor files once for all of them); NoSuchObject
+    // when the id does not exist.
+    processor(std::uint32_t n, std::int32_t existingId, UnixPlatform::ProcessorReading& reading);
 
     std::uint32_t ordinal = 0;
     std::int32_t id = -1;
@@ -32,6 +32,9 @@ public:
     std::string fpuType;
     std::string brand;
     std::string familyName;
+
+private:
+    processor(std::uint32_t n, UnixPlatform::ProcessorReading&& reading);
 };
 
 class cpupackage {

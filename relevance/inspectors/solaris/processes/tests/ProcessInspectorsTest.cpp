@@ -81,6 +81,18 @@ TEST_P(FixtureProcesses, ListingsPatternsAndProperties) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, FixtureProcesses, testing::Values("C", "C.UTF-8"));
 
+// The listing takes the kind of an entry from the folder where it tells one and follows a link:
+// a numbered link to a process folder is listed, a dangling one and a file are not.
+TEST(ProcessListingKinds, LinksAreFollowedAndFilesSkipped) {
+    proctests::ProcFixture proc;
+    proc.Add({"10", "ab", 1, 0, 0, "", ""});
+    proc.Write("15", "a file, not a process folder");
+    std::filesystem::create_directory_symlink(proc.Path() + "/10", proc.Path() + "/16");
+    std::filesystem::create_directory_symlink(proc.Path() + "/99", proc.Path() + "/17");
+    EXPECT_EQ(RelevanceAnswer("number of processes"), "2");
+    EXPECT_EQ(RelevanceAnswer("unique values of pids of processes"), "10; 16");
+}
+
 TEST(LiveProcesses, ProcessZeroHasNoValueAndInitIsListed) {
     EXPECT_EQ(RelevanceAnswer("exists process 0"), "False");
     EXPECT_EQ(RelevanceAnswer("exists process whose (pid of it = 1)"), "True");
