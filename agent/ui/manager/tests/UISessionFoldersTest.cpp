@@ -204,7 +204,9 @@ TEST_F(UISessionFoldersTest, AFolderAnotherUserHoldsAndKeepsFillingNeverStopsThe
         std::filesystem::remove_all(parent);
         std::filesystem::remove_all(aside);
         if (!c.heldParent) PrepareSessionBaseDirectory(base, true);
-        if (c.earlierAside == 1) ASSERT_EQ(::symlink(victim.c_str(), aside.c_str()), 0);
+        if (c.earlierAside == 1) {
+            ASSERT_EQ(::symlink(victim.c_str(), aside.c_str()), 0);
+        }
         std::unique_ptr<HeldFolder> earlier;
         if (c.earlierAside == 2) earlier = std::make_unique<HeldFolder>(aside, 0755);
         const HeldFolder held(c.heldParent ? parent : base + "/.7_someone", 0700);
