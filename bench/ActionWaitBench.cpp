@@ -8,11 +8,11 @@
 // actions of the older kind whose relevance stays true after they run, which the agent takes
 // again on every walk of its relevant actions; it counts the runs by the agent log's "starting
 // action" lines and reports the agent's processor milliseconds per run over runs 1-100 and over
-// the last hundred of ZEL_BENCH_REPEAT_RUNS runs (3,000 by default; 10,000 for a longer look),
-// their ratio (late over early: 1 when a run's cost does not grow with the runs before it), the
-// kilobytes the agent writes per run over the same two stretches (a measure of its work that the
-// machine's load does not move), the runs a second and the agent's share of a processor. Needs
-// root (the mount namespace).
+// the last hundred of ZEL_BENCH_REPEAT_RUNS runs (3,000 by default; 10,000 for a longer look)
+// and over all of them, the ratio of the first two (late over early: 1 when a run's cost does not
+// grow with the runs before it), the kilobytes the agent writes per run over the same two stretches
+// (a measure of its work that the machine's load does not move), the runs a second and the agent's
+// share of a processor. Needs root (the mount namespace).
 #include "bench/AgentHarness.h"
 #include "bench/ToolComparison.h"
 
@@ -183,12 +183,15 @@ public:
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(folder_, error)) {
             const std::string extension = entry.path().extension().string();
-            struct stat status {};
-            if ((extension != ".log" && extension != ".bkg") ||
-                ::stat(entry.path().c_str(), &status) != 0 || files_.count(status.st_ino) != 0)
-                continue;
+            if (extension != ".log" && extension != ".bkg") continue;
+            // The inode of what was opened: the name may have moved on since the listing.
             const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat status {};
             if (fd < 0) continue;
+            if (::fstat(fd, &status) != 0 || files_.count(status.st_ino) != 0) {
+                ::close(fd);
+                continue;
+            }
             Read(files_[status.st_ino] = Followed{fd, {}});
         }
         return count_;
@@ -304,6 +307,7 @@ void BM_RepeatedActions(benchmark::State& state) {
         state.counters["runs"] = static_cast<double>(lateEnd.runs);
         state.counters["runs_per_s"] = static_cast<double>(lateEnd.runs) / wall;
         state.counters["cpu_share_pct"] = 100.0 * (lateEnd.cpu - start.cpu) / wall;
+        state.counters["cpu_ms_per_run"] = MsPerRun(start, lateEnd);
         state.counters["cpu_ms_per_run_first_100"] = earlyMs;
         state.counters["cpu_ms_per_run_last_100"] = lateMs;
         state.counters["x_last_over_first"] = earlyMs > 0 ? lateMs / earlyMs : 0;
