@@ -148,6 +148,14 @@ inline std::string SettingsWith(const std::string& deployment,
     return path;
 }
 
+// The agent program to run: the one built with the benchmark, or the one ZEL_BENCH_CLIENT names
+// (a copy taken from the same build folder before a change, beside its two crypto library links:
+// it trusts that folder's test CA), to compare two versions in one sitting.
+inline std::string ClientProgram() {
+    const char* other = std::getenv("ZEL_BENCH_CLIENT");
+    return other != nullptr && *other != '\0' ? other : ZEL_CLIENT_PROGRAM;
+}
+
 // The agent's folders as an installation leaves them.
 inline void Install(const std::string& root, const std::string& deployment) {
     for (const char* sub : {"var-opt/ZELClient", "etc-opt/ZELClient", "opt/ZELClient/bin"})
@@ -156,7 +164,7 @@ inline void Install(const std::string& root, const std::string& deployment) {
     fs::copy_file(deployment + "/actionsite.azqm", root + "/etc-opt/ZELClient/actionsite.azqm");
     const fs::path bin = root + "/opt/ZELClient/bin";
     std::ofstream(bin / "ZELClient") << "the installed program's place\n";
-    const fs::path builds = fs::path(ZEL_CLIENT_PROGRAM).parent_path();
+    const fs::path builds = fs::path(ClientProgram()).parent_path();
     for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
         fs::create_symlink(fs::read_symlink(builds / build), bin / build);
 }
@@ -172,7 +180,7 @@ inline int ApplySettings(const std::string& settings, const std::string& output)
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
         ::_exit(124);
-    ::_exit(WaitFor(Spawn({ZEL_CLIENT_PROGRAM, "-setSettings", settings}, output)));
+    ::_exit(WaitFor(Spawn({ClientProgram(), "-setSettings", settings}, output)));
 }
 
 // In a child: the private namespace, the settings applied, then the agent in the foreground
@@ -214,7 +222,7 @@ inline pid_t StartAgent(const std::string& root, const std::string& settings,
         for (std::string word; words >> word;)
             command.push_back(word);
     }
-    command.insert(command.end(), {ZEL_CLIENT_PROGRAM, "-noservice"});
+    command.insert(command.end(), {ClientProgram(), "-noservice"});
     std::vector<char*> argv;
     for (std::string& word : command)
         argv.push_back(word.data());

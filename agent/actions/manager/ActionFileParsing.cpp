@@ -6,6 +6,7 @@
 #include "agent/actions/context/UnknownCommandBehavior.h"
 #include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/fields/ActionData.h"
+#include "agent/actions/manager/ActionMastheadKeys.h"
 #include "agent/actions/prefetch/MirrorDownloadActionParser.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
@@ -15,7 +16,6 @@
 #include "agent/crypto/certificates/Certificates.h"
 #include "agent/crypto/signatures/SignatureSets.h"
 #include "agent/crypto/stores/CertificateStacks.h"
-#include "agent/masthead/MastheadHeaderSet.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/settings/PlatformOptions.h"
 #include "agent/sites/Site.h"
@@ -25,28 +25,15 @@
 #include "agent/sites/content/MessageFile.h"
 #include "agent/sites/content/MessageLocation.h"
 #include "agent/sites/filelist/FileListSignaturePolicy.h"
-#include "agent/sites/masthead/MastheadSignaturePolicy.h"
-#include "agent/sites/masthead/MastheadTypes.h"
-#include "agent/sites/masthead/ReadMasthead.h"
 #include "agent/sites/masthead/SiteCertificates.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/cryptoseam/AutoX509.h"
 #include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/fileio/UnixFileLoop.h"
 
+#include <memory>
+
 namespace {
-
-// The masthead header set form that the action masthead is read in.
-constexpr std::uint32_t cActionMastheadVersion = 2;
-
-void ReadActionMastheadKeys(const FileLocation& masthead, SignatureSet& keys) {
-    MastheadHeaderSet headers;
-    MastheadHeaderSetMaker maker;
-    IgnoredMastheadBody body;
-    MastheadSignaturePolicy policy;
-    ReadMasthead(masthead, maker(headers, cActionMastheadVersion), body, keys,
-                 policy(headers, MastheadTypeSet::EnterpriseAndActionSites()));
-}
 
 // The site folder's "*_crt.dat" certificates, those that read; without any such file the
 // certificates of its "CertStore.dat" (none when that does not read either).
@@ -105,13 +92,13 @@ bool ReadComma(std::string_view text, std::size_t& at) {
 bool VerifyActionFileSignature(const FileLocation& masthead, const FileLocation& actionFile,
                                const SiteType& type, std::string_view siteTag,
                                const FileLocation& siteFolder, std::string& signerName) {
-    SignatureSet keys;
-    ReadActionMastheadKeys(masthead, keys);
+    // Borrowed by the policy below: held until the check is done.
+    const std::shared_ptr<const SignatureSet> keys = ActionMastheadKeys::The().Of(masthead);
     // A mailbox site's content is signed for no one site in particular.
     const std::string tag = type.IsMailboxSite() ? std::string() : std::string(siteTag);
     FileListSignaturePolicy policy(type.IsActionSite(), type.GetSequenceNumber(),
                                    type.IsOperatorSite(), true, tag);
-    policy.SetKeys(keys);
+    policy.SetKeys(*keys);
     policy.IgnoreTimeErrors();
     AutoX509Stack certificates = SiteCertificateStack(siteFolder);
     SignatureSet signatures;

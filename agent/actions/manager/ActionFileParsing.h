@@ -22,9 +22,10 @@ class SiteType;
 // masthead: its signer must chain to one of the masthead's owners under the policy that the
 // site's own file lists meet (certificate time errors ignored: signed content stays in a site for
 // years) and must not be revoked. The site folder's "*_crt.dat" certificates, or else its
-// "CertStore.dat" stack, complete the signer's chain. False for a null site; a failed check
-// throws the crypto layer's error. On success `signerName` is the signer's "DBName:" name entry,
-// else its commonName.
+// "CertStore.dat" stack, complete the signer's chain. The masthead's keys come from
+// ActionMastheadKeys, which verifies the masthead again whenever what its verification reads has
+// changed. False for a null site; a failed check throws the crypto layer's error. On success
+// `signerName` is the signer's "DBName:" name entry, else its commonName.
 bool VerifyActionFileSignature(const FileLocation& actionFile, const Site* site,
                                std::string& signerName);
 // The same with the masthead, the site's type, tag and storage folder given.

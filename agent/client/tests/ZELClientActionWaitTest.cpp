@@ -7,8 +7,13 @@
 // 1").
 //
 // An action of the older kind (no minimum agent version) whose relevance stays true after it ran
-// is taken again on later walks, while one of the current kind runs once.
+// is taken again on later walks, while one of the current kind runs once. Each take checks the
+// action file against the action masthead as the masthead file reads then: a masthead changed in
+// place between two takes, its size and time kept, stops the action at its next take.
 #include "agent/client/tests/ProgramFixture.h"
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -78,6 +83,36 @@ TEST_P(ZELClientRepeatedActionTest, OnlyAnActionOfTheOlderKindIsTakenAgainWhileR
     EXPECT_TRUE(WaitForLog("ActionLogMessage: (action:301) ending action", 60s)) << LogTail();
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
     EXPECT_EQ(LogCount("ActionLogMessage: (action:301) starting action"), 1u) << LogTail();
+}
+
+TEST_P(ZELClientRepeatedActionTest, AMastheadChangedInPlaceFailsTheNextTakesSignatureCheck) {
+    ApplySettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return LogCount("ActionLogMessage: (action:310) ending action") >= 2; }, 300s))
+        << LogTail();
+    // One letter of the signed description changes case: the signature no longer matches.
+    const fs::path masthead = etcOpt.Child("ZELClient/actionsite.azqm");
+    std::string altered = ReadFile(masthead);
+    const std::size_t at = altered.find("The action site");
+    ASSERT_NE(at, std::string::npos);
+    altered[at] = 't';
+    const auto written = fs::last_write_time(masthead);
+    const std::size_t from = Log().size();
+    std::ofstream(masthead, std::ios::binary | std::ios::trunc) << altered;
+    fs::last_write_time(masthead, written);
+    const std::string failed =
+        "ActionLogMessage: (action:310) action failed signature verification for Execution";
+    EXPECT_TRUE(WaitUntil([&] { return Log().find(failed, from) != std::string::npos; }, 120s))
+        << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+    // Failed, the action is not taken again.
+    const std::string log = Log();
+    const std::size_t failure = log.find(failed, from);
+    ASSERT_NE(failure, std::string::npos);
+    EXPECT_EQ(log.find("ActionLogMessage: (action:310) starting action", failure),
+              std::string::npos)
+        << LogTail();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientActionWaitTest, ::testing::Values("C.UTF-8"),

@@ -154,13 +154,16 @@ void X509RevocationStore::DeleteCRLs(Entries::iterator first, Entries::iterator 
     }
 }
 
-void X509RevocationStore::DropSuperseded(Entries& entries, Entries::iterator first,
+bool X509RevocationStore::DropSuperseded(Entries& entries, Entries::iterator first,
                                          Entries::iterator last, X509_CRL* crl, X509* issuer) {
     auto superseded = std::stable_partition(first, last, [&](const CRLWithKeyID& e) {
         return !(Signed(issuer, e.crl) && ShouldReplace(crl, e.crl));
     });
+    if (superseded == last) return false;
     DeleteCRLs(superseded, last);
     entries.erase(superseded, last);
+    ++changes_;
+    return true;
 }
 
 void X509RevocationStore::Add(X509_CRL* crl, stack_st_X509* certificates) {
@@ -186,6 +189,7 @@ void X509RevocationStore::Add(X509_CRL* crl, stack_st_X509* certificates) {
     AutoX509_CRL copy = DuplicateX509_CRL(crl);
     X509_CRL* stored = copy.Get();
     AddX509_CRL(stack_, std::move(copy));
+    ++changes_;
     if (keyID) {
         auto at = std::upper_bound(crlsByKeyID_.begin(), crlsByKeyID_.end(), keyID);
         crlsByKeyID_.insert(at, CRLWithKeyID{stored, std::move(akid)});
@@ -258,7 +262,13 @@ void X509RevocationStore::Clear() {
     Clear(lock_.GetToken());
 }
 
+std::uint64_t X509RevocationStore::ChangeCount() const {
+    const CriticalSectionTokenPL token = lock_.GetToken();
+    return changes_;
+}
+
 void X509RevocationStore::Clear(const CriticalSectionTokenPL&) {
+    ++changes_;
     index_.Clear();
     crlsByKeyID_.clear();
     crlsWithoutKeyID_.clear();

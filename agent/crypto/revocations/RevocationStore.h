@@ -16,6 +16,7 @@
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/platformhelpers/CriticalSection.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +95,10 @@ public:
     // A deep copy of every stored CRL.
     AutoX509_CRLStack GetRevocationStack() const;
     bool IsEmpty() const;
+    // How many times the stored lists have changed (a list stored or dropped, the store cleared or
+    // read) since the store was made. A caller that keeps an answer it drew from the store keeps
+    // the count with it: while the count is the same, the store answers every question as before.
+    std::uint64_t ChangeCount() const;
     void Clear();
     // For a caller that holds the lock already.
     void Clear(const CriticalSectionTokenPL& token);
@@ -117,14 +122,15 @@ public:
 
 private:
     void DeleteCRLs(Entries::iterator first, Entries::iterator last);
-    // Drops the entries of `range` that the new CRL of `issuer` supersedes.
-    void DropSuperseded(Entries& entries, Entries::iterator first, Entries::iterator last,
+    // Drops the entries of `range` that the new CRL of `issuer` supersedes; whether there were any.
+    bool DropSuperseded(Entries& entries, Entries::iterator first, Entries::iterator last,
                         X509_CRL* crl, X509* issuer);
 
     AutoX509_CRLStack stack_;
     Entries crlsByKeyID_;
     Entries crlsWithoutKeyID_;
     IndirectRevocationIndex index_;
+    std::uint64_t changes_ = 0;
     CriticalSectionPL lock_;
 };
 

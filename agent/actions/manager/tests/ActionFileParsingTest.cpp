@@ -4,6 +4,7 @@
 #include "agent/actions/manager/ActionFileParsing.h"
 
 #include "agent/actions/fields/ActionData.h"
+#include "agent/actions/manager/ActionMastheadKeys.h"
 #include "agent/actions/relevant/PendingList.h"
 #include "agent/actions/relevant/RelevantActionList.h"
 #include "agent/actions/script/ActionShellCommand.h"
@@ -11,6 +12,9 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "agent/crypto/CryptoInitialisationState.h"
+#include "agent/crypto/crls/tests/CRLTestSupport.h"
+#include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
+#include "agent/crypto/revocations/RevocationStore.h"
 #include "agent/crypto/signatures/SignatureSets.h"
 #include "agent/crypto/stores/CertificateStacks.h"
 #include "agent/sites/SiteType.h"
@@ -30,6 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +170,75 @@ TEST_F(ActionFileSignature, CertStoreIsReadOnlyWithoutCertificateFiles) {
     // A certificate file that does not read still counts as one: the store stays unread.
     siteFolder.WriteFile("broken_crt.dat", "not a certificate");
     EXPECT_THROW(Verify(deployment, file), NoAuthorizedSignature);
+}
+
+// The masthead's keys are verified once and handed out again while its bytes, the allowed
+// signature algorithms and the revocation store stay as they were.
+TEST_F(ActionFileSignature, AnUnchangedMastheadIsVerifiedOnceForAllChecks) {
+    const Deployment deployment("--offer");
+    EXPECT_TRUE(Verify(deployment, deployment.Offer()));
+    const std::uint64_t verified = ActionMastheadKeys::The().Verifications();
+    for (int check = 0; check < 4; ++check)
+        EXPECT_TRUE(Verify(deployment, deployment.Offer()));
+    EXPECT_EQ(ActionMastheadKeys::The().Verifications(), verified);
+}
+
+// Whatever the masthead's verification depends on changes after a check that passed: the next
+// check verifies the masthead afresh and refuses what a fresh check refuses; once the change is
+// undone, the check passes again.
+TEST_F(ActionFileSignature, EveryChangeTheMastheadsVerificationSeesIsVerifiedAfresh) {
+    const Deployment deployment("--offer");
+    const std::string masthead = deployment.Path("actionsite.azqm");
+    const std::string genuine = Testing::ReadWholeFile(masthead);
+    const auto written = std::filesystem::last_write_time(masthead);
+    AllowableHashAlgorithms& algorithms = AllowableHashAlgorithms::The();
+    const HashAlgorithms download = algorithms.GetDownloadAlgorithms();
+    const HashAlgorithms signature = algorithms.GetSignatureAlgorithms();
+    struct Change {
+        const char* what;
+        std::function<void()> make, undo;
+    };
+    const std::vector<Change> changes = {
+        {"one byte of the signed part, size and time kept",
+         [&] {
+             std::string altered = genuine;
+             const std::size_t at = altered.find("The action site");
+             altered[at] = 't';
+             std::ofstream(masthead, std::ios::binary | std::ios::trunc) << altered;
+             std::filesystem::last_write_time(masthead, written);
+         },
+         [&] { std::ofstream(masthead, std::ios::binary | std::ios::trunc) << genuine; }},
+        {"the masthead's digest no longer allowed for signatures",
+         [&] {
+             HashAlgorithms stronger;
+             stronger.push_back(U8("sha512"));
+             algorithms.SetAlgorithms(download, stronger);
+         },
+         [&] { algorithms.SetAlgorithms(download, signature); }},
+        {"the masthead's owner revoked",
+         [&] {
+             const AutoX509 owner = StoreTesting::CAcertificate("owner");
+             AutoX509Stack issuers = CreateX509Stack();
+             for (const char* role : {"root", "registrar"})
+                 PushX509(issuers, StoreTesting::CAcertificate(role).Get());
+             const AutoX509_CRL list = CRLTesting::CRLBuilder("registrar")
+                                           .WithKeyID()
+                                           .Revoke(SerialNumber(owner.Get()))
+                                           .Build();
+             X509RevocationStore::The().Add(list.Get(), issuers.Get());
+         },
+         [&] { X509RevocationStore::The().Clear(); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_TRUE(Verify(deployment, deployment.Offer()));
+        const std::uint64_t verified = ActionMastheadKeys::The().Verifications();
+        change.make();
+        EXPECT_ANY_THROW(Verify(deployment, deployment.Offer()));
+        EXPECT_GT(ActionMastheadKeys::The().Verifications(), verified);
+        change.undo();
+        EXPECT_TRUE(Verify(deployment, deployment.Offer()));
+    }
 }
 
 // A content file in a temporary folder with one message location per message.

@@ -156,6 +156,37 @@ TEST_F(RevocationStoreTest, ANewerCRLReplacesTheOlderWithItsIndirectRevocations)
     EXPECT_FALSE(store.IsIndirectlyRevoked(revokedIndirectly.Get(), policy));
 }
 
+// The change count moves exactly when what the store holds changes: a list stored, a list
+// replaced by a newer one, the store read or cleared; a list offered again, an older one or one
+// without a findable issuer leaves it.
+TEST_F(RevocationStoreTest, TheChangeCountMovesWithWhatTheStoreHolds) {
+    X509RevocationStore store;
+    AutoX509_CRL older = CRLBuilder("owner").WithKeyID().Age(3600).Revoke(5).Build();
+    AutoX509_CRL newer = CRLBuilder("owner").WithKeyID().Age(60).Revoke(6).Build();
+    AutoX509_CRL foreign = CRLBuilder("foreign-root").Revoke(9).Build();
+    std::uint64_t count = store.ChangeCount();
+    const auto moved = [&] {
+        const bool changed = store.ChangeCount() != count;
+        count = store.ChangeCount();
+        return changed;
+    };
+    store.Add(older.Get(), issuers.Get());
+    EXPECT_TRUE(moved());
+    store.Add(older.Get(), issuers.Get());
+    EXPECT_FALSE(moved());
+    store.Add(foreign.Get(), issuers.Get());
+    EXPECT_FALSE(moved());
+    store.Add(newer.Get(), issuers.Get());
+    EXPECT_TRUE(moved());
+    store.Add(older.Get(), issuers.Get());
+    EXPECT_FALSE(moved());
+    const std::string written = store.Write();
+    store.Read(ConstBuffer(ConstData(written.data(), written.size())));
+    EXPECT_TRUE(moved());
+    store.Clear();
+    EXPECT_TRUE(moved());
+}
+
 TEST_F(RevocationStoreTest, ACRLWithoutAFindableIssuerIsNotStored) {
     X509RevocationStore store;
     AutoX509_CRL crl = CRLBuilder("owner").WithKeyID().Revoke(5).Build();
