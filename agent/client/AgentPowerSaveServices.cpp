@@ -66,7 +66,8 @@ public:
         UnixPlatform::GetBatteryState(flags, value);
         return flags;
     }
-    // This platform has no state of its own for the network: it always counts as connected.
+    // optional: this platform keeps no state of the network, so the agent always counts as
+    // connected.
     bool GetNetworkState() override { return true; }
 
     bool ExistsMDVisible() override { return ::ExistsMDVisible(); }

@@ -2,11 +2,13 @@
 #include "agent/client/AgentServices.h"
 
 #include "agent/client/AgentClientAuthenticationServices.h"
+#include "agent/client/AgentCryptoSetUpContext.h"
 #include "agent/client/AgentInitialisationServices.h"
 #include "agent/client/AgentManagerServices.h"
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
 #include "agent/client/ClientLogServices.h"
+#include "agent/client/FoundationDebugLog.h"
 #include "agent/client/MastheadKeysEncryption.h"
 #include "agent/client/SitesFromMasthead.h"
 #include "agent/client/registration/AgentRegistrationServices.h"
@@ -37,8 +39,6 @@
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/control/properties/PropertyManager.h"
 #include "agent/crypto/CryptoSetUp.h"
-#include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
-#include "agent/crypto/fipscontext/EvalFipsContext.h"
 #include "agent/eval/context/TarnelContext.h"
 #include "agent/eval/evaluator/ClientCpuBudget.h"
 #include "agent/eval/questions/ClientTranscodeHooks.h"
@@ -79,7 +79,9 @@
 #include "agent/sites/advice/NewEvaluationContext.h"
 #include "agent/sites/advice/RelevantMessage.h"
 #include "agent/sites/content/ContentLog.h"
+#include "agent/sites/content/NotationFile.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
+#include "agent/sites/notation/NotationStore.h"
 #include "agent/sites/versions/SiteVersionNumbers.h"
 #include "agent/ui/UIChannelServices.h"
 #include "agent/ui/UIMain.h"
@@ -88,7 +90,6 @@
 #include "foundation/formats/url/URLInfo.h"
 #include "relevance/engine/contexts/InspectorDeploymentContext.h"
 
-#include "files/storage/StoragePath.h"
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -239,22 +240,6 @@ void InstallGatherHooks(ControlManager& control, TarnelContext& context) {
     SetSiteGatherHooks(std::move(hooks));
 }
 
-// The crypto set-up of the agent: the desired FIPS mode from the setting and the action
-// masthead, and the library builds beside the installed program.
-class AgentCryptoSetUpContext final : public CryptoSetUpContext {
-public:
-    FipsModeConfiguration ClientFipsModeConfiguration(const FileLocation& masthead) override {
-        return ::ClientFipsModeConfiguration(masthead);
-    }
-    void SetEvalFipsContext(bool desired, const char* status) override {
-        ::SetEvalFipsContext(desired, status);
-    }
-    std::optional<FileLocation> ExecutableLocation() override {
-        return StoragePath::GetExecutableLocation();
-    }
-    void InitializeEquivalentSubjectHolder() override {}
-};
-
 } // namespace
 
 void InstallControlServices() {
@@ -280,8 +265,9 @@ void InstallControlServices() {
     InstallLogServices();
     RelevanceSubstitution::SetDebugLog(&ClientDebug::DebugMessage, &ClientDebug::VerboseMessage);
     // The debug lines of the layers below the log (site loads and gathers, the content timers,
-    // the cloud context) go to the agent's debug log.
+    // the cloud context, the foundation) go to the agent's debug log.
     InstallDebugMessageSink(&ClientDebug::DebugMessage);
+    InstallFoundationDebugLog();
     InstallEvaluationTimerServices();
 }
 
@@ -343,6 +329,9 @@ void InstallEvaluationServices(ControlManager& control, PowerHistory& powerHisto
 
     static AdviceListRestoreTarget restore(ContentAdviceList::TheAdviceList());
     InstallSiteNotationStore(&restore);
+    // Site data that an earlier version of the agent kept comes in with its notations converted.
+    static StoredNotationConversions conversions(&Site::IsBadDate);
+    NotationFile::SetLegacyConversions(&conversions);
 
     // The site database paces by the CPU budget and sizes its page cache by "MaxCacheSize" and
     // "MinCacheSize".

@@ -9,6 +9,7 @@
 #include "agent/actions/running/RunningActionServices.h"
 #include "agent/client/AgentServices.h"
 #include "agent/client/ClientDebugMessages.h"
+#include "agent/client/FoundationDebugLog.h"
 #include "agent/client/InitialisationServices.h"
 #include "agent/client/LoopServices.h"
 #include "agent/client/MissingRequiredService.h"
@@ -18,11 +19,16 @@
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/operators/OperatorSiteSets.h"
+#include "agent/control/options/OptionsManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
 #include "agent/control/properties/PropertyManager.h"
+#include "agent/crypto/CryptoSetUp.h"
 #include "agent/eval/context/ClientA2AContext.h"
+#include "agent/eval/context/EvalProcessTable.h"
 #include "agent/eval/context/TarnelServices.h"
+#include "agent/main/commands/MastheadDerivedKeysEncryptor.h"
 #include "agent/main/driver/UIConnect.h"
+#include "agent/main/loop/MainLoopHelpers.h"
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/RegistrationServices.h"
@@ -30,6 +36,8 @@
 #include "agent/reports/ReportManagerServices.h"
 #include "agent/reports/archive/ArchiveBuild.h"
 #include "agent/reports/archive/ArchiveManager.h"
+#include "agent/settings/configfiles/PasswordReencryption.h"
+#include "agent/settings/configfiles/TextObfuscator.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/AdviceListReceiver.h"
 #include "agent/sites/advice/BackgroundServices.h"
@@ -37,13 +45,16 @@
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/ManagerServices.h"
 #include "agent/sites/content/LocationEvents.h"
+#include "agent/sites/content/NotationFile.h"
 #include "agent/sites/gather/SiteGatherHooks.h"
+#include "agent/sites/notation/NotationStore.h"
 #include "agent/sites/subscription/SubscriptionServices.h"
 #include "agent/ui/UIMain.h"
 #include "agent/ui/compliance/ClientAPIManager.h"
 #include "agent/ui/manager/IOManServices.h"
 #include "agent/ui/pages/PageRelevanceServices.h"
 #include "agent/webserver/config/HTTPServerLogger.h"
+#include "files/storage/ClientFileRetryLog.h"
 #include "relevance/engine/registry/InspectorFamilyMark.h"
 
 #include <utility>
@@ -118,6 +129,19 @@ AgentServiceCheck CheckAgentServices() {
         {"action evaluation context", ActionManager::The().GetEvalContext() != nullptr},
         {"HTTPS server logger", HTTPServerLogger::s_logger != nullptr},
         {"companion agent context", ClientA2AContext::IsInstalled()},
+        {"crypto set-up context", CryptoSetUpContextInstalled()},
+        {"masthead keys encryption", MastheadDerivedKeysEncryptor::Installed() != nullptr},
+        {"option values", OptionsManager::HasOptionValues()},
+        {"idle evaluation control", IdleInterruptor::HasIdleEvaluation()},
+        {"process table", EvalProcessTable::Registered() != nullptr},
+        {"site masthead guard", Site::HasMastheadGuard()},
+        {"site user-interface hooks", Site::HasInterfaceHooks()},
+        {"stored value protection", textobfuscator::TextObfuscatorInstalled() &&
+                                        textobfuscator::PasswordReencryptorInstalled()},
+        {"site notation store", StoredNotationFile::IsInstalled()},
+        {"legacy notation conversions", NotationFile::HasLegacyConversions()},
+        {"file retry log", ClientFileRetryLog::IsInstalled()},
+        {"foundation debug log", FoundationDebugLogInstalled()},
     };
     for (const auto& [name, present] : seams)
         if (!present) missing.emplace_back(name);

@@ -6,7 +6,10 @@
 // have yet are listed apart and written to the debug log.
 //
 // A later service that must be installed joins the list in CheckAgentServices with its name; one
-// that is not built yet joins `notBuiltYet` until it is.
+// that is not built yet joins `notBuiltYet` until it is. Every service interface of the agent is
+// in the table beside this file (RequiredServices.table) with its entry here, or with the reason
+// why the start-up installs none: the seam check (scripts/check-seams.py) fails for one that the
+// table does not hold.
 #pragma once
 
 #include <string>

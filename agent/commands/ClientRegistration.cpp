@@ -46,15 +46,6 @@ std::string DiagnosticOf(const std::exception_ptr& error) {
     }
 }
 
-// A masthead reader that takes every masthead as relevant: the commands have no evaluation
-// context.
-class PlainMastheadGuard final : public MastheadRelevanceGuard {
-public:
-    void Reset() override {}
-    DataReceiver& Receiver() override { return DataReceiver::Ignore(); }
-    bool TestRelevance() override { return true; }
-};
-
 bool Exists(const FileLocation& location) {
     UnixPlatform::UnixFileInfo info;
     return info.Set(location) == 0 && info.Exists();
@@ -273,7 +264,8 @@ bool BuildRelayUrl(const std::string& relay, std::string& url) {
         const FileLocation& file = UnixPlatform::ActionMasthead();
         Masthead masthead;
         try {
-            PlainMastheadGuard guard;
+            // The commands have no evaluation context: every masthead is relevant.
+            EveryMastheadRelevant guard;
             masthead.Load(file, file, guard);
         } catch (...) {
             const AutoUString<UTF8> path = file.GetDisplayPath();

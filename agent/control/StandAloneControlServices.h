@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+// optional: the control manager's stand-in until the agent installs its own services, on which
+// the start-up refuses to run: until then there is no evaluation state to save, no user interface
+// to check, no budget to charge, no report to ask for and no debug log.
 class StandAloneControlServices : public ControlServices {
 public:
     int StartEvaluationTimeInterval(int kind) override { return kind; }

@@ -46,10 +46,14 @@ void Send(CryptoSetUpSink sink, unsigned long level, unsigned long minimum, cons
 
 } // namespace
 
-CryptoSetUp& CryptoSetUp::The() {
+CryptoSetUpContext& DefaultContext() {
     // Never destroyed, like the state it sets up.
     static auto* defaultContext = new DefaultCryptoSetUpContext;
-    static auto* setUp = new CryptoSetUp(CryptoInitialisationState::The(), *defaultContext);
+    return *defaultContext;
+}
+
+CryptoSetUp& CryptoSetUp::The() {
+    static auto* setUp = new CryptoSetUp(CryptoInitialisationState::The(), DefaultContext());
     return *setUp;
 }
 
@@ -182,6 +186,10 @@ bool CryptoSetUp::FirstRefresh(FipsModeConfiguration configuration, CryptoSetUpS
 
 void SetCryptoSetUpContext(CryptoSetUpContext& context) {
     CryptoSetUp::The().SetContext(context);
+}
+
+bool CryptoSetUpContextInstalled() {
+    return &CryptoSetUp::The().Context() != &DefaultContext();
 }
 
 void InitializeOpenSSL(bool fips, const FileLocation* location) {

@@ -29,6 +29,7 @@ public:
     // SetContext (DefaultCryptoSetUpContext until then).
     static CryptoSetUp& The();
     void SetContext(CryptoSetUpContext& context) { context_ = &context; }
+    const CryptoSetUpContext& Context() const { return *context_; }
 
     // The one-time set-up with the FIPS build when `fips`, else the ordinary build, looked for in
     // the folder of `location` when that names an existing file, in `location` itself otherwise,
@@ -79,6 +80,8 @@ private:
 
 // The process's set-up: CryptoSetUp::The().
 void SetCryptoSetUpContext(CryptoSetUpContext& context);
+// Whether a context was given (the process's set-up has another than the default one).
+bool CryptoSetUpContextInstalled();
 void InitializeOpenSSL(bool fips, const FileLocation* location = nullptr);
 bool RefreshFipsModeFromConfiguration(const FileLocation& masthead, CryptoSetUpSink sink,
                                       unsigned long level);

@@ -26,6 +26,8 @@ public:
 
 // The context of a process whose agent gave none: no setting and no masthead requirement (FIPS
 // disabled by default), nothing recorded, no executable location, no subject table.
+// optional: such a process has no inspectors to tell the mode, and makes its table of equivalent
+// subjects at its first use.
 class DefaultCryptoSetUpContext : public CryptoSetUpContext {
 public:
     FipsModeConfiguration ClientFipsModeConfiguration(const FileLocation&) override {

@@ -153,6 +153,15 @@ public:
     virtual bool TestRelevance() = 0;
 };
 
+// The guard of a process or command that evaluates no relevance: every masthead is relevant.
+class EveryMastheadRelevant final : public MastheadRelevanceGuard {
+public:
+    // optional: the guard keeps nothing of what it is fed, so there is nothing to reset.
+    void Reset() override {}
+    DataReceiver& Receiver() override { return DataReceiver::Ignore(); }
+    bool TestRelevance() override { return true; }
+};
+
 class MastheadHeaderSetMaker : public MastheadHeaderReceiver {
 public:
     // Without a guard the relevance text only reaches the header set.

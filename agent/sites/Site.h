@@ -139,6 +139,7 @@ public:
     // The evaluator of a masthead's relevance that loading uses (not owned; the agent's start-up
     // installs one over its evaluation context). Unset, every masthead is relevant.
     static void SetMastheadGuard(MastheadRelevanceGuard* guard);
+    static bool HasMastheadGuard();
 
     // ---- One site ----
 
@@ -283,6 +284,8 @@ public:
         std::function<void()> siteDataChanged;
     };
     static void SetInterfaceHooks(InterfaceHooks hooks);
+    // Whether both user-interface callbacks are set.
+    static bool HasInterfaceHooks();
 
     // A new connection to the file at `location`, read-write, with the handlers, the schema and
     // the pragmas (WAL, journal_size_limit=0, synchronous=NORMAL, the largest page cache).

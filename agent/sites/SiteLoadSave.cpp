@@ -45,14 +45,6 @@ MastheadRelevanceGuard*& TheMastheadGuard() {
     return guard;
 }
 
-// A guard that finds every masthead relevant, for a process without an evaluation context.
-class RelevantMastheadGuard final : public MastheadRelevanceGuard {
-public:
-    void Reset() override {}
-    DataReceiver& Receiver() override { return DataReceiver::Ignore(); }
-    bool TestRelevance() override { return true; }
-};
-
 std::uint32_t Seconds(Instant instant) {
     return static_cast<std::uint32_t>(instant.Microseconds() / 1000000);
 }
@@ -105,6 +97,10 @@ void CheckNotationsHaveFiles(const UStringRef<UTF8>& name) {
 
 void Site::SetMastheadGuard(MastheadRelevanceGuard* guard) {
     TheMastheadGuard() = guard;
+}
+
+bool Site::HasMastheadGuard() {
+    return TheMastheadGuard() != nullptr;
 }
 
 Site* Site::Load(const UStringRef<UTF8>& name, Site* actionSite, std::uint64_t computerId) {
@@ -217,7 +213,7 @@ Site* Site::LoadRows(const UStringRef<UTF8>& name, Site* actionSite, Site*& made
     }
     Masthead masthead;
     const FileLocation mastheadFile = StoragePath::SiteMastheadLocation(site->m_dataFolder);
-    RelevantMastheadGuard everyMasthead;
+    EveryMastheadRelevant everyMasthead;
     MastheadRelevanceGuard* guard = TheMastheadGuard();
     masthead.Load(mastheadFile, mastheadFile, guard ? *guard : everyMasthead);
     if (!masthead.relevant) throw MastheadNotRelevant();

@@ -430,6 +430,11 @@ void Site::SetInterfaceHooks(InterfaceHooks interfaceHooks) {
     InstalledInterfaceHooks() = std::move(interfaceHooks);
 }
 
+bool Site::HasInterfaceHooks() {
+    const InterfaceHooks& hooks = InstalledInterfaceHooks();
+    return hooks.siteStatus && hooks.siteDataChanged;
+}
+
 void Site::SiteDataChanged() {
     if (InstalledInterfaceHooks().siteDataChanged) InstalledInterfaceHooks().siteDataChanged();
 }

@@ -24,6 +24,10 @@ void ClientFileRetryLog::Install(const FileRetryLog* log) {
     installedLog.store(log);
 }
 
+bool ClientFileRetryLog::IsInstalled() {
+    return installedLog.load() != nullptr;
+}
+
 std::string MakeFileRetryLogLine(bool succeeded, UStringRef<UTF8> operation,
                                  const FileLocation& first, const FileLocation* second,
                                  std::uint32_t attempt) {

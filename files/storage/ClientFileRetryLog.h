@@ -17,6 +17,7 @@ public:
     static const FileRetryLog& The();
     // Installs `log` (not owned; nullptr removes it). For start-up, before other threads use it.
     static void Install(const FileRetryLog* log);
+    static bool IsInstalled();
 };
 
 // "Retry warning, attempt {n} succeeded for {op} ({first}" or "Retry error, attempt {n} failed

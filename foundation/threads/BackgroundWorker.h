@@ -33,8 +33,9 @@ public:
     virtual ~WorkerSleep() = default;
     virtual void MilliSecondSleep(std::uint32_t milliseconds) = 0;
     // Waits up to `milliseconds`, or less once `done` answers true after `signal` was notified;
-    // answers the milliseconds left, 0 when the whole wait was spent. This one sleeps the whole
-    // wait through MilliSecondSleep, so a test's sleep keeps its own clock; the real clock wakes.
+    // answers the milliseconds left, 0 when the whole wait was spent.
+    // optional: a sleep with a clock of its own (a test's) spends the whole wait through
+    // MilliSecondSleep, so that its clock sees it; the real clock wakes at the signal.
     virtual std::uint32_t WaitForSignal(std::uint32_t milliseconds, WorkerSignal& signal,
                                         const std::function<bool()>& done);
 };
@@ -68,8 +69,10 @@ public:
 protected:
     // One cycle of the work; answers the delay in milliseconds before the next.
     virtual unsigned long DoWork() = 0;
-    // Wake whatever DoWork may be blocked on.
+    // Called on the requesting thread: wake whatever DoWork may be blocked on.
+    // optional: a worker whose DoWork never blocks has nothing to wake.
     virtual void NotifyShutdownRequested() {}
+    // optional: as above, for a pause.
     virtual void NotifyPauseRequested() {}
     // Stores the paused flag; subclasses stop or restart their own activity and call the base.
     virtual void SetPausedFlag(bool paused);

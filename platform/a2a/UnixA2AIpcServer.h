@@ -59,27 +59,38 @@ private:
     std::atomic<bool> input_{false};
 };
 
+// The shipped endpoint is this class itself: the platform has no endpoint for a companion agent,
+// so each operation answers that it is not supported (and GetData that there is no data), and
+// the agent's A2A thread logs the failed open once and keeps trying to connect.
 class A2AIpcServer {
 public:
     virtual ~A2AIpcServer() = default;
+    // optional: no endpoint on this platform: not supported.
     virtual A2AResultStatus Open() { return ResultNotSupported; }
+    // optional: no endpoint on this platform: not supported.
     virtual A2AResultStatus Close() { return ResultNotSupported; }
     // Starts accepting one companion.
+    // optional: no endpoint on this platform: not supported.
     virtual A2AResultStatus Connect() { return ResultNotSupported; }
     // Starts reading one message.
+    // optional: no endpoint on this platform: not supported.
     virtual A2AResultStatus StartRead() { return ResultNotSupported; }
     // Hands over the message just read; ResultSuccess when there is one.
+    // optional: no endpoint on this platform, so no message ever came: no data.
     virtual A2AResultStatus GetData(std::vector<std::uint8_t>& /*bytes*/) { return ResultNoData; }
     // Writes one whole message.
+    // optional: no endpoint on this platform: not supported.
     virtual A2AResultStatus Write(const std::uint8_t* /*data*/, std::size_t /*size*/) {
         return ResultNotSupported;
     }
     // Blocks until an I/O completion, a stop or input event or the time-out (negative: none).
+    // optional: no endpoint on this platform: not supported.
     virtual A2AResultStatus WaitForDataOrEvent(A2AWaitEvents& /*events*/,
                                                std::int64_t /*timeoutMicroseconds*/) {
         return ResultNotSupported;
     }
     // Drops the companion.
+    // optional: no endpoint on this platform: not supported.
     virtual A2AResultStatus ResetConnection() { return ResultNotSupported; }
 };
 

@@ -88,12 +88,18 @@ public:
     // The first enabled row, in table order, whose keyword is a prefix of `text` (ASCII case
     // ignored, no word boundary); null when none is.
     virtual const CommandTable* FindCommand(std::string_view text) const;
-    // Whether the condition of an "if" or "elseif" holds; the base answers true.
+    // Whether the condition of an "if" or "elseif" holds.
+    // optional: a reader that evaluates nothing takes every branch; the command object that runs
+    // the action evaluates the condition in the action's context.
     virtual bool EvaluateCondition(const std::string& condition);
-    // Evaluates relevance text into `result`; the base leaves `result` alone.
+    // Evaluates relevance text into `result`.
+    // optional: a reader without an evaluation context leaves `result` as it is; the agent's
+    // download-list reader evaluates it.
     virtual void EvaluateRelevanceAsString(std::string_view text, std::string& result);
     // Whether the files of `list` must still be downloaded (`kickKind` chooses the CPU kick of
-    // the hash checks); the base answers true.
+    // the hash checks).
+    // optional: a reader that knows no download cache has every file still to download; the
+    // agent's download-list reader asks its cache.
     virtual bool NeedToDownloadFiles(DownloadList& list, std::int32_t kickKind);
     // Back to the state of a new pass over a script (ResetParser).
     virtual void Reset();

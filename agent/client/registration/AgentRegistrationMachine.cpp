@@ -48,7 +48,7 @@ void AgentRegistrationServices::BalanceCpuBudget() {
     ClientCpuBudget::The().Balance();
 }
 
+// optional: no transport of the agent's own; the measurement opens the platform's ICMP sockets.
 ICMPTransport* AgentRegistrationServices::RelaySelectionTransport() {
-    // The measurement opens the platform's own ICMP sockets.
     return nullptr;
 }

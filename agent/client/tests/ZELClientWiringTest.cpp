@@ -1,5 +1,6 @@
 // The agent program's wiring end to end, against the loopback relay: the start-up's check of its
-// services (passed by the program, failed by a start-up that lacks a service), the inspector
+// services (passed by the program, failed by a start-up that lacks a service), the foundation's
+// debug lines in the agent's debug log, the inspector
 // families answering as ovk answers, operator and custom sites gathered by the rules of their
 // seams (site-level relevance, downloads and their log lines, the throttling settings on the
 // wire), the agent's sites and settings as its properties report them and ovk answers, a
@@ -82,6 +83,18 @@ TEST_P(WiringTest, AStartUpThatLacksAServiceStopsNamingIt) {
     for (const std::string& name : SplitList(missing, ", "))
         EXPECT_EQ(name.rfind("inspector family ", 0), 0u) << name;
     EXPECT_NE(log.find("Client shutdown (Unexpected error)"), std::string::npos) << LogTail();
+}
+
+// The foundation's debug lines reach the agent's debug log: a report sequence file that cannot be
+// read is noted there when the first report is made.
+TEST_P(WiringTest, TheFoundationsDebugLinesReachTheAgentsDebugLog) {
+    ApplySettings();
+    const fs::path global = fs::path(varOpt.Path()) / "ZELClient/__ZELData/__Global";
+    fs::create_directories(global);
+    std::ofstream(global / "ReportSequenceData", std::ios::binary) << "no sequence numbers here";
+    RunToTheFirstReport();
+    if (HasFatalFailure()) return;
+    EXPECT_NE(DebugLog().find("ReportSequenceData load error"), std::string::npos) << LogTail();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, WiringTest, ::testing::Values("C.UTF-8", "C"),

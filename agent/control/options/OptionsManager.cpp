@@ -50,6 +50,10 @@ void OptionsManager::InstallOptionValues(OptionValues& values) {
     installedValues = &values;
 }
 
+bool OptionsManager::HasOptionValues() {
+    return installedValues != nullptr;
+}
+
 OptionsManager::OptionsManager(OptionValues& values)
     : values(values), global(values.GlobalOptions()) {
     SetEvaluationSpeed(Idle);

@@ -166,6 +166,7 @@ public:
     static OptionsManager& The();
     // Plugs in the option cache and services before the first The(); the caller keeps it alive.
     static void InstallOptionValues(OptionValues& values);
+    static bool HasOptionValues();
 
     // An options manager over `values`, for tests.
     explicit OptionsManager(OptionValues& values);

@@ -32,7 +32,7 @@ constexpr unsigned long cNextTick = 0;
 constexpr unsigned long cIdleDelay = 100;
 constexpr unsigned long cPowerSaveDelay = 1000;
 
-// Drops every line; the log of a manager made without one.
+// optional: the log of a manager made without one drops every line.
 class DroppedLog final : public FastEvaluationLog {
 public:
     void Write(std::string_view, bool) override {}

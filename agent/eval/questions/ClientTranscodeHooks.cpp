@@ -53,6 +53,7 @@ public:
             out = MakeUString(HookBytes<Local8Bit>(HookText(local)));
         });
     }
+    // optional: these conversions serve until the agent installs its configured ones, which log.
     void LogError(const CharacterSetResult&) const override {}
 
 private:

@@ -24,13 +24,6 @@ private:
     GuardReceiver receiver_;
 };
 
-class ContextFreeMastheadGuard final : public MastheadRelevanceGuard {
-public:
-    void Reset() override {}
-    DataReceiver& Receiver() override { return DataReceiver::Ignore(); }
-    bool TestRelevance() override { return true; }
-};
-
 } // namespace
 
 void RelayAuthenticationMessage(std::string_view text) {
@@ -49,7 +42,7 @@ bool LoadActionSiteMasthead(Masthead& masthead, const FileLocation& file, std::s
         ContextMastheadGuard guard(AdviceListReceiver::context);
         masthead.Load(file, file, guard);
     } else {
-        ContextFreeMastheadGuard guard;
+        EveryMastheadRelevant guard;
         masthead.Load(file, file, guard);
     }
     if (!masthead.IsAuthorized())

@@ -109,3 +109,7 @@ IdleInterruptor::~IdleInterruptor() {
 void IdleInterruptor::SetIdleEvaluation(IdleEvaluationControl* control) {
     idleEvaluation = control;
 }
+
+bool IdleInterruptor::HasIdleEvaluation() {
+    return idleEvaluation != nullptr;
+}

@@ -103,6 +103,7 @@ public:
 
     // Plugs in the advice pool (null: none, the guard does nothing); the caller keeps it alive.
     static void SetIdleEvaluation(IdleEvaluationControl* control);
+    static bool HasIdleEvaluation();
 };
 
 // Sets a busy flag for its scope; nested guards over one flag leave it set until the outermost

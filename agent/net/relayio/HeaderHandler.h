@@ -27,7 +27,9 @@ public:
     // Appends complete lines (each ended by CR LF): the throttling lines when asked for, then
     // "User-Agent: (<application name> <version>)".
     virtual void ProcessRequestHeader(CopiedUString<UTF8>& headers);
-    // Lets a derived handler name the socket's address; the base adds nothing.
+    // Lets a derived handler name the socket's address.
+    // optional: only the registration names the connection's own address in its request; every
+    // other exchange adds nothing.
     virtual void AddSocketAddress(CopiedUString<UTF8>& headers, int socket);
     // Offered the TLS session of an exchange answered 200 whose connection stays open after it
     // (the persistent connection): a handler that takes it over reads and writes the connection

@@ -17,5 +17,6 @@ public:
 
 // Installs `reencryptor` (not owned; null removes it), at start-up.
 void InstallPasswordReencryptor(const PasswordReencryptor* reencryptor);
+bool PasswordReencryptorInstalled();
 
 } // namespace textobfuscator

@@ -21,6 +21,10 @@ void InstallTextObfuscator(const TextObfuscator* obfuscator) {
     installed = obfuscator;
 }
 
+bool TextObfuscatorInstalled() {
+    return Installed() != nullptr;
+}
+
 AutoUString<UTF8> Obfuscate(const UStringRef<UTF8>& text) {
     const TextObfuscator* obfuscator = installed;
     if (!obfuscator) throw NoTextObfuscator();
@@ -39,6 +43,10 @@ AutoUString<UTF8> CheckAndUpgradeObfuscation(const UStringRef<UTF8>& text) {
 
 void InstallPasswordReencryptor(const PasswordReencryptor* reencryptor) {
     installedReencryptor = reencryptor;
+}
+
+bool PasswordReencryptorInstalled() {
+    return installedReencryptor.load() != nullptr;
 }
 
 AutoUString<UTF8> CheckAndReencryptPassword(const UStringRef<UTF8>& text) {

@@ -33,6 +33,7 @@ public:
 // Installs `obfuscator` (not owned; null removes it). For start-up, before other threads use the
 // settings; tests install a double.
 void InstallTextObfuscator(const TextObfuscator* obfuscator);
+bool TextObfuscatorInstalled();
 
 // A secret value was to be protected while no protection was installed.
 class NoTextObfuscator : public DebuggableException {};

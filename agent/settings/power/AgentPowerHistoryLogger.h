@@ -5,6 +5,9 @@
 
 #include "agent/settings/power/PowerHistoryLogger.h"
 
+// optional: the agent keeps no store of its power history on this platform: the events live in
+// memory only and the history starts afresh at every start, so there is nothing to open, write,
+// clean or empty.
 class AgentPowerHistoryLogger : public PowerHistoryLogger {
 public:
     void Initialize(const FileLocation& location) override;

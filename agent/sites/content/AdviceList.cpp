@@ -3,6 +3,8 @@
 
 namespace {
 
+// optional: the stand-in until the advice list is installed holds no message, so there is none to
+// remove or write back.
 class EmptyAdviceList final : public AdviceList {
 public:
     std::uint32_t Count() const override { return 0; }

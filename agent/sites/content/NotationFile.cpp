@@ -72,3 +72,7 @@ void NotationFile::TransformNotations(sqlite3* db, DataReceiver& fileChecksum,
 void NotationFile::SetLegacyConversions(LegacyNotationConversions* conversions) {
     InstalledConversions() = conversions;
 }
+
+bool NotationFile::HasLegacyConversions() {
+    return InstalledConversions() != nullptr;
+}

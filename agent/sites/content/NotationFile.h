@@ -83,6 +83,7 @@ public:
                                    std::uint32_t fileId, NotationFaults& faults);
     // Installs the conversions (not owned; null removes them).
     static void SetLegacyConversions(LegacyNotationConversions* conversions);
+    static bool HasLegacyConversions();
 
     // Installs the maker of every file's store (an empty function removes it).
     static void SetFactory(Factory factory);

@@ -532,6 +532,10 @@ void StoredNotationFile::Install(std::function<NotationStoreContext(MessageFile&
     });
 }
 
+bool StoredNotationFile::IsInstalled() {
+    return s_restoreTarget != nullptr;
+}
+
 void StoredNotationFile::Uninstall() {
     NotationFile::SetFactory({});
     NotationFile::SetOpenCheck({});

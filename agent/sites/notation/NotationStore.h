@@ -141,6 +141,7 @@ public:
     static void Install(std::function<NotationStoreContext(MessageFile&)> context,
                         NotationRestoreTarget* target);
     static void Uninstall();
+    static bool IsInstalled();
     // Switches buffered writing; switching it off flushes.
     static void SetBufferedWrite(bool on);
     static bool BufferedWrite();

@@ -16,14 +16,6 @@
 
 namespace {
 
-// Evaluates nothing: every masthead is relevant.
-class UnevaluatedMastheadGuard final : public MastheadRelevanceGuard {
-public:
-    void Reset() override {}
-    DataReceiver& Receiver() override { return DataReceiver::Ignore(); }
-    bool TestRelevance() override { return true; }
-};
-
 // Loads the masthead; false after the debug message that says why it was refused.
 bool LoadCheckedMasthead(const FileLocation& location, Masthead& out, MastheadRelevanceGuard& guard,
                          SubscriptionServices& services) {
@@ -52,7 +44,7 @@ bool LoadCheckedMasthead(const FileLocation& location, Masthead& out, MastheadRe
 
 bool ParseMasthead(const FileLocation& location, Masthead& out, bool evaluate) {
     SubscriptionServices& services = SubscriptionServices::Current();
-    UnevaluatedMastheadGuard unevaluated;
+    EveryMastheadRelevant unevaluated;
     MastheadRelevanceGuard* guard = evaluate ? services.RelevanceGuard() : nullptr;
     if (!LoadCheckedMasthead(location, out, guard ? *guard : unevaluated, services)) return false;
     if (!out.IsAuthorized() || out.gatherURL.UText().IsEmpty()) {

@@ -55,6 +55,7 @@ public:
 };
 
 // This platform's groups as the manager sees them: none, and no domain membership.
+// optional: with no domain there is no membership cached, so nothing to purge.
 class SystemGroupLookups final : public IOManGroupLookups {
 public:
     void GetLocalGroupList(int kind, std::vector<LocalGroupInfo>& list) override;

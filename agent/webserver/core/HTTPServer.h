@@ -12,8 +12,9 @@
 // connection may be displaced do new connections wait in the listen queue. One address holds at
 // most maxActiveFileDownloads connections (when that is not 0): a further one is closed at once.
 //
-// Dispatch offers each request to subclasses through four hooks (the agent's ClientHttpServer
-// overrides AllowRequest), logs it, and serves it as a file under the document root.
+// Dispatch offers each request to subclasses through four hooks (admission, AllowRequest, is each
+// server's own: the agent's ClientHttpServer checks its peers), logs it, and serves it as a file
+// under the document root.
 #pragma once
 
 #include "agent/settings/process/UnixEvent.h"
@@ -76,12 +77,16 @@ public:
     const WritingHTTPConnectionPool& WritingPool() const { return m_writingPool; }
 
 protected:
+    // optional: a notice of each complete request, for a server that watches them.
     virtual void OnNewRequest(const std::shared_ptr<HTTPRequestParameters>& request);
+    // optional: a notice at the start of every pass, for a server with work of its own there.
     virtual void OnPumpingSockets();
-    // `plugIn` is the plug-in found for the path, or null.
+    // Admits the request or refuses it; `plugIn` is the plug-in found for the path, or null.
+    // Every server decides for itself whom it serves.
     virtual RequestAllowedErrorCode
-    AllowRequest(const std::shared_ptr<HTTPRequestParameters>& request, HTTPPlugIn* plugIn);
+    AllowRequest(const std::shared_ptr<HTTPRequestParameters>& request, HTTPPlugIn* plugIn) = 0;
     // True takes the request over entirely; the server then does nothing more with it.
+    // optional: a server that serves every request as a file takes none over.
     virtual bool ProcessExternalRequest(const std::shared_ptr<HTTPRequestParameters>& request,
                                         const bool& stopping,
                                         const HTTPServerConfiguration& configuration);

@@ -25,11 +25,6 @@ void HTTPServer::OnNewRequest(const std::shared_ptr<HTTPRequestParameters>&) {}
 
 void HTTPServer::OnPumpingSockets() {}
 
-RequestAllowedErrorCode HTTPServer::AllowRequest(const std::shared_ptr<HTTPRequestParameters>&,
-                                                 HTTPPlugIn*) {
-    return RequestAllowed;
-}
-
 bool HTTPServer::ProcessExternalRequest(const std::shared_ptr<HTTPRequestParameters>&, const bool&,
                                         const HTTPServerConfiguration&) {
     return false;

@@ -69,8 +69,11 @@ public:
     virtual ~JSONValue() = default;
 
     virtual void Accept(JSONVisitor& visitor) const = 0;
+    // optional: false for every kind but the null node, which says true.
     virtual bool IsNull() const { return false; }
+    // optional: false for every kind but the object, which says true.
     virtual bool IsObject() const { return false; }
+    // optional: false for every kind but the array, which says true.
     virtual bool IsArray() const { return false; }
     // Appends to an array; every other kind throws CannotAddJSONValue and stays unchanged.
     virtual void AddValue(SharingPtr<JSONValue> value);

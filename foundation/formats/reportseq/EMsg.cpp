@@ -17,3 +17,7 @@ void EMsg::DebugMessage(const UStringRef<UTF8>& message) {
 void EMsg::SetDebugLogSink(DebugLogSink* sink) {
     installedSink.store(sink);
 }
+
+bool EMsg::HasDebugLogSink() {
+    return installedSink.load() != nullptr;
+}

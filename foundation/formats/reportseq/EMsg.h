@@ -23,4 +23,5 @@ public:
     // Installs `sink` (not owned; nullptr removes it). Meant for start-up, before other threads
     // log.
     static void SetDebugLogSink(DebugLogSink* sink);
+    static bool HasDebugLogSink();
 };

@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <vector>
 
+// optional: the parser's own events do nothing, so that a subclass that takes them overrides only
+// those it needs.
 class SimpleXMLParserPL : public XMLHandler {
 public:
     enum class State : std::uint8_t {

@@ -24,7 +24,9 @@ public:
     virtual void EndElement(const UStringRef<UTF8>& name) = 0;
     // A piece of character data. One run of text may arrive in several pieces.
     virtual void Characters(const UStringRef<UTF8>& text) = 0;
-    // A tag whose name begins with "?" (the name includes it). Ignored by default.
+    // A tag whose name begins with "?" (the name includes it).
+    // optional: a handler that has no use for processing instructions (the document's
+    // "<?xml ...?>" heading among them) lets them pass.
     virtual void DoProcessingInstructionElement(const UStringRef<UTF8>& /*name*/,
                                                 const XMLAttributePointers& /*attributes*/) {}
 };

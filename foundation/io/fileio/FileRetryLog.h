@@ -14,11 +14,14 @@ public:
 
     // Called once when an operation (its name, its location, its second location for
     // two-location operations or null) succeeded at attempt number `attempts`, 2 or more.
+    // optional: the base log records nothing: it is the log of every retrying operation whose
+    // caller gives none.
     virtual void LogRetrySuccess(UStringRef<UTF8> /*operation*/, const FileLocation& /*location*/,
                                  const FileLocation* /*second*/, std::uint32_t /*attempts*/) const {
     }
     // Called once when the last allowed attempt, number `attempts`, failed, just before its
     // failure is rethrown.
+    // optional: as above, the base log records nothing; the failure itself is rethrown.
     virtual void LogRetryFailure(UStringRef<UTF8> /*operation*/, const FileLocation& /*location*/,
                                  const FileLocation* /*second*/, std::uint32_t /*attempts*/) const {
     }

@@ -6,5 +6,7 @@
 class CpuBudget {
 public:
     virtual ~CpuBudget() = default;
+    // optional: the plain budget never pauses: readers that work for no evaluation (the query
+    // tools', a reader given no budget) run at full speed.
     virtual void Balance() {}
 };

@@ -34,7 +34,7 @@ std::atomic<PasswdSource*> installedPasswdSource{nullptr};
 
 } // namespace
 
-void* PasswdSource::Allocate(std::size_t size) {
+void* SystemPasswdSource::Allocate(std::size_t size) {
     return std::calloc(1, size);
 }
 

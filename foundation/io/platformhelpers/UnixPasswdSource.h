@@ -23,7 +23,7 @@ public:
                            passwd*& found) = 0;
     virtual int FindByUid(uid_t uid, passwd& entry, std::vector<char>& storage, passwd*& found) = 0;
     // Zero-filled storage of `size` bytes to be released with free, or null when there is none.
-    virtual void* Allocate(std::size_t size);
+    virtual void* Allocate(std::size_t size) = 0;
 };
 
 // The C library's user database.
@@ -32,6 +32,8 @@ public:
     int FindByName(const char* name, passwd& entry, std::vector<char>& storage,
                    passwd*& found) override;
     int FindByUid(uid_t uid, passwd& entry, std::vector<char>& storage, passwd*& found) override;
+    // The C library's allocator.
+    void* Allocate(std::size_t size) override;
 };
 
 // The source in use: the installed one, or the system's.

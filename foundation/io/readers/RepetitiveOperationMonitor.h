@@ -6,5 +6,6 @@
 class RepetitiveOperationMonitor {
 public:
     virtual ~RepetitiveOperationMonitor() = default;
+    // optional: the plain monitor lets every repetition run; a subclass pauses, accounts or stops.
     virtual void CheckOperation() const {}
 };

@@ -34,7 +34,9 @@ public:
     virtual void AddLanguage(FormatOverrideLink& link);
     // Unlinks a set; a link that is not in this context is left alone.
     virtual void RemoveLanguage(FormatOverrideLink& link);
-    // False for this class; a derived context installed as the custom one may say otherwise.
+    // Whether this is a custom context.
+    // optional: false for the standard context; a derived context installed as the custom one
+    // says true.
     virtual bool isCustom() const;
     // A new, empty context of the same class.
     virtual std::unique_ptr<FormatOverrideContext> CreateNewInstance() const;

@@ -10,6 +10,7 @@ public:
 
     void Start(TokenPosition position) override;
     void Lex(TokenRange range, ConstBuffer& buffer) override;
+    // optional: the byte was reported as it was lexed; the end adds nothing.
     void End(TokenRange range) override;
 
 private:

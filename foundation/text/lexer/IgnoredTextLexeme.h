@@ -10,6 +10,7 @@ public:
     explicit IgnoredTextLexeme(const ByteSet& ignored) : ignored(ignored) {}
 
     void Lex(TokenRange range, ConstBuffer& buffer) override;
+    // optional: ignored text is reported neither as it is lexed nor at its end.
     void End(TokenRange range) override;
 
 private:

@@ -22,6 +22,7 @@ public:
     Lexeme& operator=(const Lexeme&) = delete;
 
     // A new token begins at `position`.
+    // optional: a lexeme that keeps no state from one token to the next has nothing to set up.
     virtual void Start(TokenPosition position);
     // Consumes the bytes at the front of `buffer` that belong to the token. `range` runs from the
     // token's start to the position of the buffer's first unread byte. On a byte that does not

@@ -13,7 +13,7 @@ class EndLexemeAcceptor {
 public:
     virtual ~EndLexemeAcceptor() = default;
     // Called by the lexer's Start, before the first byte of a stream.
-    virtual void Reset() {}
+    virtual void Reset() = 0;
     // The stream ended; `length` is the number of bytes it held.
     virtual void AcceptEnd(TokenPosition length) = 0;
 };

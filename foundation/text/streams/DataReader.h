@@ -19,12 +19,16 @@ public:
     virtual void Reset() = 0;
     // No more bytes will come.
     virtual bool Finished() const = 0;
+    // optional: the negation of Finished, the same for every reader; a reader that knows it
+    // sooner (one with bytes pushed back) says so.
     virtual bool Unfinished() const;
     // Copies as many bytes as are available now and fit into the window's free room, advancing
     // its cursor. May deliver nothing.
     virtual DataReader& operator>>(Buffer& window) = 0;
     // Fills the whole range or throws NoMoreData. The base reads into the range until it is full
     // or the reader is finished; on failure the bytes already copied stay in the range.
+    // optional: the base serves every reader through the window reads above; a reader that can
+    // fill a range at once does so.
     virtual DataReader& operator>>(Data range);
 
     // The process-wide empty reader; usable from any thread.
@@ -32,6 +36,7 @@ public:
 };
 
 // Always finished; delivers nothing. Reading a non-empty range throws NoMoreData.
+// optional: with nothing in it there is no first byte to go back to.
 class EmptyDataReader final : public DataReader {
 public:
     void Reset() override {}

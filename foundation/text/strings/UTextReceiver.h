@@ -13,10 +13,13 @@ public:
     using Unit = typename E::Unit;
 
     virtual ~UTextReceiver() = default;
+    // optional: a receiver that keeps nothing of a stream has nothing to start.
     virtual void Start(const E& /*tag*/) {}
+    // optional: a receiver that keeps nothing drops the units it gets.
     virtual void Receive(ConstArrayOf<Unit> /*units*/) {}
+    // optional: a receiver that keeps nothing has nothing to finish.
     virtual void ReceiveEnd() {}
-    // The number of bytes the receiver would hold after taking `units`; 0 for receivers that keep
-    // nothing.
+    // The number of bytes the receiver would hold after taking `units`.
+    // optional: 0 for a receiver that keeps nothing.
     virtual std::size_t SizeOfReceivedBytes(ConstArrayOf<Unit> /*units*/) { return 0; }
 };

@@ -7,7 +7,8 @@ class IntervalRPNSemantics {
 public:
     virtual ~IntervalRPNSemantics() = default;
 
-    virtual void Reset() {}
+    // Ready for a new text.
+    virtual void Reset() = 0;
     virtual void PushNumber(double value) = 0;
     // The count of days on top becomes seconds.
     virtual void MakeDays() = 0;

@@ -32,6 +32,8 @@ public:
     void Reset() override;
     void AcceptEnd(TokenPosition length) override;
     void AcceptText(TokenRange range, ConstData text) override;
+    // optional: the rest of the text after the version is ignored, its end too.
+    void AcceptEndOfText(TokenRange) override {}
 
 private:
     // Stores the next part, unless all parts are written.

@@ -1,8 +1,6 @@
 // Passing a run of bytes on to the text acceptor one chunk's piece at a time.
 #include "foundation/text/versions/TextLexeme.h"
 
-void TextLexemeAcceptor::AcceptEndOfText(TokenRange) {}
-
 void TextLexeme::Lex(TokenRange range, ConstBuffer& buffer) {
     const std::uint8_t* first = buffer.Cursor();
     const std::uint8_t* last = first;

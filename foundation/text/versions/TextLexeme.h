@@ -13,7 +13,7 @@ public:
     // call. A piece may be empty.
     virtual void AcceptText(TokenRange range, ConstData text) = 0;
     // The run is over; `range` covers all of it.
-    virtual void AcceptEndOfText(TokenRange range);
+    virtual void AcceptEndOfText(TokenRange range) = 0;
 };
 
 class TextLexeme : public Lexeme {

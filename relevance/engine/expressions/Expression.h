@@ -65,7 +65,9 @@ public:
     virtual const Expression* ReferentForIt() const;
     // Whether everything the values depend on, apart from "it", is described by fingerprint
     // functions; AddDependencyOnIt adds exactly those functions.
+    // optional: not known unless a node says so, which keeps its values out of the cache.
     virtual bool DependencyOnItKnown() const;
+    // optional: a node that knows no dependency has none to add.
     virtual void AddDependencyOnIt(Fingerprinter& fingerprint) const;
     virtual bool Fingerprintable() const;
     // Recomputes, for the present state of the machine, the fingerprint that a recorded
@@ -78,13 +80,16 @@ public:
     // A consistency check of this node and its sub-nodes; changes nothing.
     virtual bool StateIsValid() const = 0;
     // Visits each direct sub-node once, in field order.
+    // optional: a leaf has no sub-node to visit.
     virtual void Accept(InspectorExpressionVisitor& visitor) const;
     // The direct sub-nodes, as Accept visits them.
+    // optional: a leaf has none.
     virtual std::vector<const Expression*> GetLeaf() const;
     // The node's class name.
     virtual const char* GetExpressionName() const = 0;
     // The operand that this node's walks follow in a loop rather than by recursion (the first
     // operand of an operator chain, the operand of a unary run: OperandChain.h), or null.
+    // optional: null for every node that heads no chain.
     virtual const Expression* ChainedOperand() const;
     // Adds the current value to `fingerprint` through the result type's fingerprint function.
     virtual void FingerprintValue(Fingerprinter& fingerprint) const;

@@ -86,18 +86,21 @@ public:
     virtual ~InspectorActionContext() = default;
 
     // The current-action query: fills `data` from the running action and answers whether there
-    // is one. A context that cannot answer keeps this default, which throws
-    // InspectorActionContextError.
+    // is one.
+    // optional: a context may offer the action interface without this query; asking it then
+    // fails with InspectorActionContextError, which the inspectors report.
     virtual bool GetCurrentActionData(InspectorActionData&) const {
         throw InspectorActionContextError();
     }
     // The action whose relevance, script or properties are being evaluated now (relevance's
     // "action"), kept apart from the running one above.
+    // optional: as above, a context without this query fails with InspectorActionContextError.
     virtual bool GetEvaluatedActionData(InspectorActionData&) const {
         throw InspectorActionContextError();
     }
     // Any action by its content id; `check` (may be null) is called now and then during a long
     // search so that it can be interrupted.
+    // optional: as above, a context without this query fails with InspectorActionContextError.
     virtual bool GetActionDataById(std::uint64_t, InspectorActionData&, void (*)()) const {
         throw InspectorActionContextError();
     }

@@ -11,6 +11,7 @@
 #include "relevance/engine/registry/InspectorContext.h"
 
 // The interrupter of contexts that cannot stop evaluations: it is always too soon.
+// optional: since it is always too soon, there is never an interruption to throw.
 class DoNotInterrupt final : public InspectorInterrupter {
 public:
     bool TooSoon() const override { return true; }

@@ -18,6 +18,7 @@ public:
     GuardParsingAction& operator=(const GuardParsingAction&) = delete;
 
     // Pushes the token's value, if it has one, into `semantics`.
+    // optional: a token without a value (a bare reserved phrase) pushes nothing.
     virtual void PushInto(GuardRPNSemantics& semantics) const;
 
     GuardLanguage::PartOfSpeech PartOfSpeech() const { return partOfSpeech; }

@@ -51,7 +51,8 @@ public:
         }
         throw NoSuchObject();
     }
-    virtual bool ShouldWeReturnThisOne(const std::string&) const { return true; }
+    // Every element of the collection is returned.
+    static bool ShouldWeReturnThisOne(const std::string&) { return true; }
 
 private:
     std::size_t position = 0;

@@ -4,6 +4,8 @@
 
 #include "relevance/engine/registry/InspectorBlacklistLog.h"
 
+// optional: the co-process answers the agent's questions only; what its blacklist disables is
+// the agent's to log.
 class NullInspectorBlacklistLog : public InspectorBlacklistLog {
 public:
     void LogBlacklistedInspector(ConstData) override {}

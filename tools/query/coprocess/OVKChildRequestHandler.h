@@ -54,6 +54,7 @@ public:
     // when nothing of the response is left.
     bool fetchResponseData() override;
     const std::vector<unsigned char>& peekResponseData() const override { return currentChunk; }
+    // optional: the handler holds nothing that must be put away before the worker's goodbye.
     void prepareForShutdown() override {}
 
 private:

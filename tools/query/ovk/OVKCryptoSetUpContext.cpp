@@ -3,6 +3,7 @@
 
 #include "agent/crypto/fipscontext/ClientFipsModeConfiguration.h"
 #include "agent/crypto/fipscontext/EvalFipsContext.h"
+#include "agent/crypto/names/EquivalentSubjects.h"
 #include "agent/settings/process/ExecutableLocation.h"
 
 FipsModeConfiguration
@@ -20,4 +21,8 @@ std::optional<FileLocation> OVKCryptoSetUpContext::ExecutableLocation() {
     const FileLocation location = RunningProgramLocation();
     if (location.IsEmpty()) return std::nullopt;
     return location;
+}
+
+void OVKCryptoSetUpContext::InitializeEquivalentSubjectHolder() {
+    ::InitializeEquivalentSubjectHolder();
 }

@@ -55,7 +55,8 @@ protected:
     // store, the verification error of the context when the chain does not verify.
     virtual AutoX509Stack BuildCertificateChain(X509_STORE* trusted,
                                                 const X509Signer& signer) const;
-    // Nothing here.
+    // optional: the base lets a signer sign for any use; a policy whose signers' certificates may
+    // forbid the use (the site file lists') checks it.
     virtual void CheckIntent(PKCS7_SIGNER_INFO* signerInfo) const;
     // Throws when the signer may not sign.
     virtual void CheckAuthorization(const PKCS7SignaturePolicyParameter& parameter) const = 0;

@@ -4,6 +4,7 @@
 // finish; slowloris senders are closed at the read time-out; and when they hold every
 // connection the server allows, a new client takes the place of the oldest of them at once.
 #include "agent/webserver/core/HTTPServer.h"
+#include "agent/webserver/core/tests/AdmissionServer.h"
 
 #include "agent/webserver/config/TLSServerContext.h"
 #include "agent/webserver/config/tests/RecordingLogger.h"
@@ -161,7 +162,7 @@ protected:
         sockets.push_back(
             std::make_unique<ServerSocket>(IPAddressUnified(127, 0, 0, 1), configuration));
         port = LocalPort(sockets.back()->Descriptor());
-        server = std::make_unique<HTTPServer>(configuration, plugIns, stop, &sockets);
+        server = std::make_unique<AdmissionServer>(configuration, plugIns, stop, &sockets);
         server->SetSSLContext(MakeSharedSslContext(
             TestLocation(Testing::TestCAFile("relay-tls-chain", ".pem")),
             TestLocation(Testing::TestCAFile("relay-tls", ".key")), true, false));

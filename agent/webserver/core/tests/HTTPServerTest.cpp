@@ -9,6 +9,7 @@
 #include "agent/net/relayio/SocketErrors.h"
 #include "agent/webserver/config/TLSServerContext.h"
 #include "agent/webserver/config/tests/RecordingLogger.h"
+#include "agent/webserver/core/tests/AdmissionServer.h"
 #include "agent/webserver/net/tests/NetTestSupport.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/ConnectFlood.h"
@@ -96,18 +97,7 @@ bool ClosedByServer(int fd, int milliseconds) {
     return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
 }
 
-// A server whose admission answer the test chooses.
-class TestServer : public HTTPServer {
-public:
-    using HTTPServer::HTTPServer;
-    RequestAllowedErrorCode admission = RequestAllowed;
-
-protected:
-    RequestAllowedErrorCode AllowRequest(const std::shared_ptr<HTTPRequestParameters>&,
-                                         HTTPPlugIn*) override {
-        return admission;
-    }
-};
+using TestServer = AdmissionServer;
 
 class HTTPServerTest : public ::testing::Test {
 protected:

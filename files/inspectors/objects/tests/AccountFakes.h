@@ -4,6 +4,7 @@
 #include "foundation/io/platformhelpers/UnixGroupSource.h"
 #include "foundation/io/platformhelpers/UnixPasswdSource.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,7 @@ public:
         found = nullptr;
         return 0;
     }
+    void* Allocate(std::size_t size) override { return std::calloc(1, size); }
 };
 
 // A group database whose every lookup answers as the test says, recording the buffer sizes.

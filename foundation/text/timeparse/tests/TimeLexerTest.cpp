@@ -40,6 +40,7 @@ public:
         Add(std::string("c:") + static_cast<char>(byte));
     }
     void AcceptEnd(TokenPosition length) override { Add("end:" + std::to_string(length)); }
+    void Reset() override {}
 
     std::string Lex(const std::string& text) {
         tokens.clear();
@@ -65,6 +66,7 @@ public:
         Add(std::string("c:") + static_cast<char>(byte));
     }
     void AcceptEnd(TokenPosition length) override { Add("end:" + std::to_string(length)); }
+    void Reset() override {}
 
     std::string Lex(const std::string& text) {
         tokens.clear();

@@ -25,6 +25,7 @@ public:
     void AcceptEnd(TokenPosition length) override {
         events.push_back("end " + std::to_string(length));
     }
+    void Reset() override {}
 
     std::vector<std::string> events;
 

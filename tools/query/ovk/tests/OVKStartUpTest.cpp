@@ -2,6 +2,7 @@
 // configuration ovk gives the crypto set-up.
 #include "tools/query/ovk/OVKStartUp.h"
 
+#include "agent/crypto/names/tests/SubjectTableRequest.h"
 #include "agent/masthead/tests/MastheadFileText.h"
 #include "agent/settings/configfiles/SettingsText.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
@@ -95,6 +96,14 @@ TEST(OVKCryptoSetUpContext, TheLibraryIsLookedForBesideTheRunningProgram) {
     StoragePath::Reset();
     ASSERT_TRUE(location);
     EXPECT_EQ(UTF8ToStd(location->PathRef()), running);
+}
+
+// Once the set-up has entered FIPS mode, ovk makes the table of equivalent certificate subjects
+// at once, as the agent does.
+TEST(OVKCryptoSetUpContext, TheSetUpsRequestMakesTheEquivalentSubjectTable) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    OVKCryptoSetUpContext context;
+    EXPECT_EXIT(ExitZeroWhenItMakesTheSubjectTable(context), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
