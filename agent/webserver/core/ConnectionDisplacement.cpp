@@ -1,9 +1,9 @@
-// The displacement order: places held by the address, silence, age.
+// The displacement order: places held by the address, silence, age; none within its grace.
 #include "agent/webserver/core/ConnectionDisplacement.h"
 
 #include <map>
 
-std::optional<std::size_t> ChooseDisplaced(const std::vector<HeldConnection>& held) {
+std::optional<std::size_t> ChooseDisplaced(const std::vector<HeldConnection>& held, TimeMark now) {
     std::map<IPAddressUnified, std::size_t> places;
     for (const HeldConnection& connection : held)
         ++places[connection.address];
@@ -16,6 +16,8 @@ std::optional<std::size_t> ChooseDisplaced(const std::vector<HeldConnection>& he
     };
     std::optional<std::size_t> chosen;
     for (std::size_t i = 0; i < held.size(); ++i)
-        if (held[i].displaceable && (!chosen || before(held[i], held[*chosen]))) chosen = i;
+        if (held[i].displaceable && now - held[i].since >= cDisplacementGrace &&
+            (!chosen || before(held[i], held[*chosen])))
+            chosen = i;
     return chosen;
 }

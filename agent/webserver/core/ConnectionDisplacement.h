@@ -24,8 +24,14 @@ struct HeldConnection {
     TimeMark since;
 };
 
-// The index in `held` of the connection to close for a new one: among the displaceable ones,
-// one of the address that holds the most places (every held connection counted), one that has
-// sent nothing before one that has, and then the oldest. None when no connection is
-// displaceable.
-std::optional<std::size_t> ChooseDisplaced(const std::vector<HeldConnection>& held);
+// How long a new connection keeps its place whatever comes after it: the time a peer has to send
+// its first bytes. Without it a crowd that reconnects as fast as the server accepts would push
+// every connection out within microseconds, a peer's too before its first bytes arrive; with it the
+// crowd's turnover is bounded and it waits in the listen queue.
+inline constexpr TimeInterval cDisplacementGrace = TimeInterval::Millisecond() * 20;
+
+// The index in `held` of the connection to close for a new one at `now`: among the displaceable
+// ones made at least cDisplacementGrace before, one of the address that holds the most places
+// (every held connection counted), one that has sent nothing before one that has, and then the
+// oldest. None when no connection may be displaced.
+std::optional<std::size_t> ChooseDisplaced(const std::vector<HeldConnection>& held, TimeMark now);

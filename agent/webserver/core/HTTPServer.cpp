@@ -186,7 +186,7 @@ bool HTTPServer::AcceptsMore() const {
            HandshakeCount() < handshakeCap;
 }
 
-std::list<std::unique_ptr<ReadingHTTPConnection>>::iterator HTTPServer::Displaced() {
+std::list<std::unique_ptr<ReadingHTTPConnection>>::iterator HTTPServer::Displaced(TimeMark now) {
     // At the handshake cap only a connection still in its handshake makes room for a new one.
     const bool handshakesOnly =
         HandshakeCount() >= std::max(1u, m_configuration.maxConnections / 2);
@@ -200,13 +200,13 @@ std::list<std::unique_ptr<ReadingHTTPConnection>>::iterator HTTPServer::Displace
     }
     for (const auto& request : m_requestsInProgress)
         held.push_back({request->clientAddress, false, false, TimeMark()});
-    const std::optional<std::size_t> chosen = ChooseDisplaced(held);
+    const std::optional<std::size_t> chosen = ChooseDisplaced(held, now);
     if (!chosen) return m_readingConnections.end();
     return std::next(m_readingConnections.begin(), std::ptrdiff_t(*chosen));
 }
 
 void HTTPServer::AddSocketsForSelect(SocketSet& sockets) {
-    if (AcceptsMore() || Displaced() != m_readingConnections.end())
+    if (AcceptsMore() || Displaced(TimeMark::Now()) != m_readingConnections.end())
         for (const auto& listener : *m_sockets)
             sockets.AddReadSocket(listener->Descriptor());
     for (const auto& connection : m_readingConnections)
@@ -225,7 +225,7 @@ void HTTPServer::Accept(const ServerSocket& listener, const TimeMark& now) {
             return;
         }
         if (!AcceptsMore()) {
-            const auto displaced = Displaced();
+            const auto displaced = Displaced(now);
             if (displaced == m_readingConnections.end()) return;
             (*displaced)->Parameters()->socket.Reset();
             m_readingConnections.erase(displaced);

@@ -9,8 +9,10 @@
 // handshake (which must finish within a few seconds, see ReadingHTTPConnection); beyond that it
 // takes the place of a connection whose request has not come whole (of one still in its
 // handshake when handshakes fill their half), chosen by ChooseDisplaced, and only when no held
-// connection may be displaced do new connections wait in the listen queue. One address holds at
-// most maxActiveFileDownloads connections (when that is not 0): a further one is closed at once.
+// connection may be displaced (each keeps its place for a short grace) do new connections wait in
+// the listen queue, which is as long as the system allows so that a crowd does not overflow it. One
+// address holds at most maxActiveFileDownloads connections (when that is not 0): a further one is
+// closed at once.
 //
 // Dispatch offers each request to subclasses through four hooks (admission, AllowRequest, is each
 // server's own: the agent's ClientHttpServer checks its peers), logs it, and serves it as a file
@@ -120,8 +122,9 @@ private:
     void MakeConfiguredContext();
     void Accept(const ServerSocket& listener, const TimeMark& now);
     bool AcceptsMore() const;
-    // The reading connection a new one displaces when no place is free; the end when none may.
-    std::list<std::unique_ptr<ReadingHTTPConnection>>::iterator Displaced();
+    // The reading connection a new one displaces at `now` when no place is free; the end when
+    // none may.
+    std::list<std::unique_ptr<ReadingHTTPConnection>>::iterator Displaced(TimeMark now);
     // Reading connections whose socket has not finished its handshake.
     unsigned long HandshakeCount() const;
     // Reading connections plus requests in progress of the peer at `address`.

@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr int cListenBacklog = 128;
+// As long as the system allows: a crowd of connects that fills a short queue makes the kernel drop
+// the handshakes of the peers behind it.
+constexpr int cListenBacklog = SOMAXCONN;
 constexpr std::int64_t cRetrySeconds = 30;
 
 bool IsLinkLocalWithoutZone(const IPAddressUnified& address) {

@@ -77,8 +77,30 @@ TEST(ConnectionDisplacementTest, ChoosesByPlacesOfTheAddressThenSilenceThenAge) 
          {{1, answering, true, 1}, {1, answering, true, 2}, {2, reading, speaking, 3}},
          2},
     };
+    const TimeMark later(std::int64_t(100) * 1000000);
     for (const Case& c : cases)
-        EXPECT_EQ(ChooseDisplaced(Connections(c.held)), c.chosen) << c.what;
+        EXPECT_EQ(ChooseDisplaced(Connections(c.held), later), c.chosen) << c.what;
+}
+
+// A connection keeps its place for the grace after it was made, however it ranks: a crowd that
+// reconnects at once cannot push a peer out before the peer's first bytes have come.
+TEST(ConnectionDisplacementTest, AConnectionWithinItsGraceIsNotDisplaced) {
+    const IPAddressUnified crowd(10, 0, 0, 1), peer(10, 0, 0, 2);
+    const TimeMark made(std::int64_t(50) * 1000000);
+    const TimeMark within = TimeMark(made.Microseconds() + cDisplacementGrace.Microseconds() - 1);
+    const TimeMark after = TimeMark(made.Microseconds() + cDisplacementGrace.Microseconds());
+    // The peer's silent connection is the oldest of the most crowded address's; the crowd's are
+    // newer still.
+    const std::vector<HeldConnection> held = {
+        {peer, true, true, made},
+        {crowd, true, true, within},
+        {crowd, true, true, within},
+    };
+    EXPECT_EQ(ChooseDisplaced(held, within), std::nullopt);
+    EXPECT_EQ(ChooseDisplaced({{peer, true, true, made}}, after), std::optional<std::size_t>(0));
+    EXPECT_EQ(
+        ChooseDisplaced(held, TimeMark(within.Microseconds() + cDisplacementGrace.Microseconds())),
+        std::optional<std::size_t>(1));
 }
 
 } // namespace

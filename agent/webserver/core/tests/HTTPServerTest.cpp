@@ -534,7 +534,8 @@ TEST_F(HTTPServerTest, AHeadOfFiftyThousandHeaderLinesIsRefused) {
 
 // A thousand silent connects from a thousand addresses, each opened again as soon as the server
 // lets it go, hold every place the server has; a peer that completes its handshake and asks is
-// served all the same: a new connection pushes out the oldest one that has not asked.
+// served all the same: a new connection pushes out the oldest one that has not asked once that
+// one's grace is over, and the crowd waits in the listen queue without overflowing it.
 TEST_F(HTTPServerTest, APeerIsServedWhileAThousandAddressesHoldSilentConnects) {
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
@@ -563,6 +564,8 @@ TEST_F(HTTPServerTest, APeerIsServedWhileAThousandAddressesHoldSilentConnects) {
         Testing::PeerClientOptions peer;
         peer.role = "peer";
         peer.sourceAddress = from;
+        // The connection waits in the listen queue behind the crowd's.
+        peer.timeout = std::chrono::seconds(30);
         Testing::PeerClient client(port, peer);
         ASSERT_TRUE(client.Connected()) << from;
         const Testing::PeerResponse response = client.Get("/Content1.txt");
