@@ -85,6 +85,19 @@ inline std::map<std::string, std::string> SectionValues(const std::string& file,
     return values;
 }
 
+// The relay's options for an action site of one content file, `file`, holding `messages` (JSON
+// objects separated by commas), with the debug log; the deployment's content is written in `work`.
+inline Testing::LoopbackRelayOptions
+ActionSiteRelayOptions(const Testing::TemporaryFolder& work, const std::string& messages,
+                       const std::string& file = "Actions.zqv") {
+    const std::string content = R"([{"tag": "actionsite", "versions": [{"files": [{"name": ")" +
+                                file + R"(", "messages": [)" + messages + "]}]}]}]";
+    Testing::LoopbackRelayOptions options;
+    options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
+                             work.WriteFile("content.json", content)};
+    return options;
+}
+
 class ZELClientProgramTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -103,16 +116,9 @@ protected:
         return options;
     }
 
-    // The relay's options for an action site of one content file, `file`, holding `messages`
-    // (JSON objects separated by commas), with the debug log.
     Testing::LoopbackRelayOptions ActionSiteRelayOptions(const std::string& messages,
                                                          const std::string& file = "Actions.zqv") {
-        const std::string content = R"([{"tag": "actionsite", "versions": [{"files": [{"name": ")" +
-                                    file + R"(", "messages": [)" + messages + "]}]}]}]";
-        Testing::LoopbackRelayOptions options;
-        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
-                                 work.WriteFile("content.json", content)};
-        return options;
+        return ProgramTesting::ActionSiteRelayOptions(work, messages, file);
     }
 
     // A relay of its own for the deployment made with `makeArguments` beside those of

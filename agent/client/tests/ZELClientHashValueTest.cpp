@@ -62,13 +62,7 @@ protected:
         std::string messages;
         for (const HashCase& c : Cases())
             messages += (messages.empty() ? "" : ", ") + ActionMessage(c);
-        const std::string content =
-            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", )"
-            R"("messages": [)" +
-            messages + "]}]}]}]";
-        Testing::LoopbackRelayOptions options;
-        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
-                                 work.WriteFile("content.json", content)};
+        Testing::LoopbackRelayOptions options = ActionSiteRelayOptions(messages);
         // The relay holds each action's file, so that nothing but the hash value holds it back.
         const std::string data = work.WriteFile("a.bin", "8 bytes\n");
         for (const HashCase& c : Cases()) {

@@ -70,13 +70,7 @@ Testing::LoopbackRelayOptions LinkRelayOptions(const Testing::TemporaryFolder& w
                                                const std::string& messages,
                                                const std::vector<int>& bundleActions) {
     const std::string bundle = work.WriteFile("bundle.bin", LinkBundle());
-    const std::string content =
-        R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", )"
-        R"("messages": [)" +
-        messages + "]}]}]}]";
-    Testing::LoopbackRelayOptions options;
-    options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
-                             work.WriteFile("content.json", content)};
+    Testing::LoopbackRelayOptions options = ActionSiteRelayOptions(work, messages);
     for (const int id : bundleActions)
         options.makeArguments.insert(options.makeArguments.end(),
                                      {"--download", std::to_string(id) + ":1:" + bundle});

@@ -53,13 +53,7 @@ class ZELClientPrefetchTest : public ZELClientProgramTest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
         const std::string messages = Messages();
-        const std::string content =
-            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", )"
-            R"("messages": [)" +
-            messages + "]}]}]}]";
-        Testing::LoopbackRelayOptions options;
-        options.makeArguments = {"--debug-log", "/var/opt/ZELClient/debug.log", "--content",
-                                 work.WriteFile("content.json", content)};
+        Testing::LoopbackRelayOptions options = ActionSiteRelayOptions(messages);
         for (const std::string& download : Downloads()) {
             options.makeArguments.push_back("--download");
             options.makeArguments.push_back(download);
