@@ -120,18 +120,25 @@ protected:
             R"("action": {"script": "appendfile served"}}]}]}]}])";
         return {"--content", work.WriteFile("content.json", content)};
     }
+    // Runs the agent until the action has ended and gives its log and the heading above the
+    // action's echo line.
+    void RunTheAction(std::string& log, std::string& heading) {
+        ApplySettings();
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ASSERT_TRUE(WaitForLog("ActionLogMessage: (action:41) ending action", 300s)) << LogTail();
+        ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
+            << ReadFile(output);
+        log = Log();
+        const std::string echo = "   Command succeeded appendfile served (action:41)";
+        ASSERT_NE(log.find(echo), std::string::npos) << log;
+        heading = HeadingAbove(log, echo);
+    }
 };
 
 TEST_P(ZELClientActionEchoTest, EchoLinesStandUnderTheActionSite) {
-    ApplySettings();
-    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-    ASSERT_TRUE(WaitForLog("ActionLogMessage: (action:41) ending action", 300s)) << LogTail();
-    ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
-    const std::string log = Log();
-
-    const std::string echo = "   Command succeeded appendfile served (action:41)";
-    ASSERT_NE(log.find(echo), std::string::npos) << log;
-    const std::string heading = HeadingAbove(log, echo);
+    std::string log, heading;
+    RunTheAction(log, heading);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(std::regex_match(heading, std::regex(R"(At \d\d:\d\d:\d\d [+-]\d{4} - actionsite )"
                                                      R"(\(http://[^)]*/sites/actionsite\))")))
         << heading;
@@ -151,15 +158,9 @@ protected:
 };
 
 TEST_P(ZELClientHeadingTest, TheSitesControlCharactersStandEscapedInItsHeading) {
-    ApplySettings();
-    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-    ASSERT_TRUE(WaitForLog("ActionLogMessage: (action:41) ending action", 300s)) << LogTail();
-    ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
-    const std::string log = Log();
-
-    const std::string echo = "   Command succeeded appendfile served (action:41)";
-    ASSERT_NE(log.find(echo), std::string::npos) << log;
-    const std::string heading = HeadingAbove(log, echo);
+    std::string log, heading;
+    RunTheAction(log, heading);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(std::regex_match(
         heading, std::regex(R"(At \d\d:\d\d:\d\d [+-]\d{4} - actionsite \(http://127\.0\.0\.1:\d+)"
                             R"(/sites\\nAt 01:02:03 \+0000 - forged\\x1b\[2K/actionsite\))")))

@@ -9,6 +9,7 @@
 #include "agent/client/tests/PlainArchive.h"
 #include "agent/client/tests/ProgramFixture.h"
 
+#include "testing/FolderTree.h"
 #include "testing/PeerClient.h"
 
 #include <sys/stat.h>
@@ -317,27 +318,6 @@ std::vector<LinkRow> LinkRows() {
     return rows;
 }
 
-// What a folder holds, below it and sorted: each entry's path, kind, mode, and a file's content
-// or a link's target.
-std::string TreeOf(const std::string& folder) {
-    std::vector<std::string> lines;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        struct stat status {};
-        ::lstat(entry.path().c_str(), &status);
-        std::string line = entry.path().lexically_relative(folder).string() + " " +
-                           std::to_string(status.st_mode & 0177777) + " " +
-                           std::to_string(status.st_uid);
-        if (S_ISREG(status.st_mode)) line += " " + ReadFile(entry.path());
-        if (S_ISLNK(status.st_mode)) line += " -> " + fs::read_symlink(entry.path()).string();
-        lines.push_back(line);
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string tree;
-    for (const std::string& line : lines)
-        tree += line + "\n";
-    return tree;
-}
-
 class ZELClientPathLinkTest : public ZELClientProgramTest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
@@ -438,7 +418,7 @@ protected:
 TEST_P(ZELClientPathLinkTest, ALinkOfAnotherUserOnThePathStopsEveryFileCommandAndRootsOwnLead) {
     LayOutTheFolders();
     if (HasFatalFailure()) return;
-    const std::string victimBefore = TreeOf(Test("victim"));
+    const std::string victimBefore = Testing::FolderTree(Test("victim"));
     ApplySettings({{"_ZELClient_Download_RetryMinutes", "0"}});
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
@@ -451,21 +431,22 @@ TEST_P(ZELClientPathLinkTest, ALinkOfAnotherUserOnThePathStopsEveryFileCommandAn
     EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
 
     // Nothing in root's folder was made, changed or taken away.
-    EXPECT_EQ(TreeOf(Test("victim")), victimBefore);
+    EXPECT_EQ(Testing::FolderTree(Test("victim")), victimBefore);
     // What the commands that act on a link itself did, and what the followed links led to.
-    EXPECT_EQ(TreeOf(Test("out")),
+    EXPECT_EQ(Testing::FolderTree(Test("out")),
               "fetched-end.bin 33188 0 " + LinkBundle() +
                   "\n"
                   "took-end-home 41471 4242 -> /var/opt/ZELTest/victim/take-end-home.txt\n"
                   "took-end-sticky 41471 4242 -> /var/opt/ZELTest/victim/take-end-sticky.txt\n"
                   "took-end-world 41471 4242 -> /var/opt/ZELTest/victim/take-end-world.txt\n");
-    EXPECT_EQ(TreeOf(Test("allowed")), "landing 16877 0\n"
-                                       "landing/Content1.txt 33188 0 from the archive\n\n"
-                                       "landing/sub 16877 0\n"
-                                       "landing/sub/Content2.txt 33188 0 second\n\n"
-                                       "made 16877 0\n"
-                                       "made/sub 16877 0\n"
-                                       "through.txt 33188 0 seed\n\n");
+    EXPECT_EQ(Testing::FolderTree(Test("allowed")),
+              "landing 16877 0\n"
+              "landing/Content1.txt 33188 0 from the archive\n\n"
+              "landing/sub 16877 0\n"
+              "landing/sub/Content2.txt 33188 0 second\n\n"
+              "made 16877 0\n"
+              "made/sub 16877 0\n"
+              "through.txt 33188 0 seed\n\n");
     for (const std::string kind : {"world", "sticky", "home"})
         for (const char* gone : {"end-take", "end-del", "end-tree"})
             EXPECT_FALSE(fs::is_symlink(Test(kind + "/" + gone))) << kind << "/" << gone;

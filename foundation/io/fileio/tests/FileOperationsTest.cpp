@@ -5,6 +5,7 @@
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/UnixFileOperations.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
+#include "testing/FolderTree.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -442,32 +443,6 @@ std::string LinkText(const std::string& path) {
                     : std::string(text, static_cast<std::size_t>(size));
 }
 
-// Every entry below `root` with its kind, permission bits and content or link text, in a
-// form that compares whole trees.
-std::string TreeListing(const std::string& root) {
-    std::vector<std::string> lines;
-    for (auto entry = std::filesystem::recursive_directory_iterator(root);
-         entry != std::filesystem::recursive_directory_iterator(); ++entry) {
-        const std::string path = entry->path().string();
-        const mode_t mode = ModeOf(path);
-        std::string line = path.substr(root.size()) + " " + std::to_string(mode & 07777) + " ";
-        if (S_ISLNK(mode))
-            line += "link " + LinkText(path);
-        else if (S_ISDIR(mode))
-            line += "folder";
-        else if (S_ISREG(mode))
-            line += "file " + Slurp(path);
-        else
-            line += "other";
-        lines.push_back(line);
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string listing;
-    for (const std::string& line : lines)
-        listing += line + "\n";
-    return listing;
-}
-
 // A tree with every kind a folder move must carry: private and read-only folders, a file with
 // its own mode, links to a file, to a folder and to nothing.
 std::string MakeMovableTree(const Testing::TemporaryFolder& folder) {
@@ -490,12 +465,12 @@ TEST_F(FileOperationsTest, AcrossFileSystemsAFolderArrivesWholeWithItsLinksAndMo
     if (other.Path().empty() || DeviceOf(other.Path()) == DeviceOf(folder.Path()))
         GTEST_SKIP() << "no second file system at /dev/shm";
     const std::string tree = MakeMovableTree(folder);
-    const std::string before = TreeListing(tree);
+    const std::string before = Testing::FolderTree(tree);
     const mode_t treeMode = ModeOf(tree) & 07777;
     const std::string to = other.Path() + "/tree";
     MoveFile(At(tree), At(to));
     EXPECT_FALSE(Exists(tree));
-    EXPECT_EQ(TreeListing(to), before);
+    EXPECT_EQ(Testing::FolderTree(to), before);
     EXPECT_EQ(ModeOf(to) & 07777, treeMode);
     // A link on its own moves as a link, too.
     const std::string link = folder.Child("link");
@@ -513,7 +488,7 @@ TEST_F(FileOperationsTest, AcrossFileSystemsAFolderThatCannotMoveWholeStaysWhere
     const std::string tree = MakeMovableTree(folder);
     // A named pipe has no content to copy: it cannot go to another file system.
     ASSERT_EQ(::mkfifo((tree + "/sub/pipe").c_str(), 0600), 0);
-    const std::string before = TreeListing(tree);
+    const std::string before = Testing::FolderTree(tree);
     const std::string to = other.Path() + "/tree";
     try {
         MoveFile(At(tree), At(to));
@@ -525,7 +500,7 @@ TEST_F(FileOperationsTest, AcrossFileSystemsAFolderThatCannotMoveWholeStaysWhere
     } catch (const std::exception& error) {
         ADD_FAILURE() << "not the move error: " << error.what();
     }
-    EXPECT_EQ(TreeListing(tree), before);
+    EXPECT_EQ(Testing::FolderTree(tree), before);
     EXPECT_FALSE(Exists(to));
     ::chmod((tree + "/sealed").c_str(), 0755); // so that the clean-up can empty it
 }
@@ -538,27 +513,6 @@ TEST_F(FileOperationsTest, AMoveAcrossFileSystemsKeepsAPrivateFilePrivate) {
     ASSERT_EQ(::chmod(from.c_str(), 0600), 0);
     MoveFile(At(from), At(other.Path() + "/secret"));
     EXPECT_EQ(ModeOf(other.Path() + "/secret") & 0777, 0600u);
-}
-
-// What a folder holds, below it and sorted: each entry's path, mode and owner, a file's content
-// and a link's target.
-std::string TreeOf(const std::string& top) {
-    std::vector<std::string> lines;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
-        struct stat status {};
-        ::lstat(entry.path().c_str(), &status);
-        std::string line = entry.path().lexically_relative(top).string() + " " +
-                           std::to_string(status.st_mode) + " " + std::to_string(status.st_uid);
-        if (S_ISREG(status.st_mode)) line += " " + Slurp(entry.path());
-        if (S_ISLNK(status.st_mode))
-            line += " -> " + std::filesystem::read_symlink(entry.path()).string();
-        lines.push_back(line);
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string tree;
-    for (const std::string& line : lines)
-        tree += line + "\n";
-    return tree;
 }
 
 // Links that another user (4242) planted in a folder everybody may write, leading into a folder
@@ -625,7 +579,7 @@ TEST_F(FileOperationsLinkTest, EveryVerbRefusesAnotherUsersLinkOnTheWayAndNamesI
         {"CopyFile from at", [&] { UnixPlatform::CopyFile(World("end-file"), Other("copy")); },
          "end-file"},
     };
-    const std::string victim = TreeOf(folder.Child("victim"));
+    const std::string victim = Testing::FolderTree(folder.Child("victim"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         try {
@@ -636,8 +590,8 @@ TEST_F(FileOperationsLinkTest, EveryVerbRefusesAnotherUsersLinkOnTheWayAndNamesI
                       std::string::npos)
                 << Text(error.uwhat());
         }
-        EXPECT_EQ(TreeOf(folder.Child("victim")), victim);
-        EXPECT_EQ(TreeOf(folder.Child("other")), "");
+        EXPECT_EQ(Testing::FolderTree(folder.Child("victim")), victim);
+        EXPECT_EQ(Testing::FolderTree(folder.Child("other")), "");
         EXPECT_EQ(Slurp(seed), "seed\n");
     }
 }
