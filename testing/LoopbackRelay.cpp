@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -98,14 +99,18 @@ void SendAll(const Socket& socket, std::string_view data) {
         throw std::runtime_error(std::string("send: ") + strerror(ECONNRESET));
 }
 
-std::uint16_t FreeUdpPort() {
+// Whether a UDP socket can take the port on the loopback address, as the agent's listener does.
+bool FreeForUdp(std::uint16_t port) {
     const Socket socket(SOCK_DGRAM);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    if (bind(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error(std::string("no free UDP port: ") + strerror(errno));
-    return ntohs(address.sin_port);
+    const sockaddr_in address = Loopback(port);
+    return bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+// The first port of the kernel's range for the local ends of outgoing connections.
+unsigned FirstEphemeralPort() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    unsigned first = 0;
+    return range >> first && first > 20000 && first <= 65535 ? first : 32768;
 }
 
 // Whether a TCP socket can listen on the port of every address, as the agent's HTTPS server does.
@@ -123,11 +128,15 @@ bool FreeForTcp(std::uint16_t port) {
     return free;
 }
 
-// The agent's port: free for UDP notifications and for the agent's HTTPS server.
+// The agent's port: free for UDP notifications and for the agent's HTTPS server, and below the
+// kernel's range for outgoing connections, so that no connection of the agent or of the relay
+// takes it as its local end before the agent's server listens on it.
 std::uint16_t FreeAgentPort() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::uint16_t port = FreeUdpPort();
-        if (FreeForTcp(port)) return port;
+    std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<unsigned> ports(10000, FirstEphemeralPort() - 1);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const auto port = static_cast<std::uint16_t>(ports(random));
+        if (FreeForUdp(port) && FreeForTcp(port)) return port;
     }
     throw std::runtime_error("no port free for both UDP and TCP");
 }
