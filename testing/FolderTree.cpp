@@ -1,12 +1,12 @@
 // A folder's tree as sorted lines of path, mode, owner and content.
 #include "testing/FolderTree.h"
 
+#include "testing/Fixtures.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace Testing {
@@ -19,12 +19,7 @@ std::string FolderTree(const std::string& folder) {
         ::lstat(entry.path().c_str(), &status);
         std::string line = entry.path().lexically_relative(folder).string() + " " +
                            std::to_string(status.st_mode) + " " + std::to_string(status.st_uid);
-        if (S_ISREG(status.st_mode)) {
-            std::ifstream file(entry.path(), std::ios::binary);
-            std::ostringstream content;
-            content << file.rdbuf();
-            line += " " + content.str();
-        }
+        if (S_ISREG(status.st_mode)) line += " " + ReadWholeFile(entry.path());
         if (S_ISLNK(status.st_mode)) line += " -> " + fs::read_symlink(entry.path()).string();
         lines.push_back(line);
     }
