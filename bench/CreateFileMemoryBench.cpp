@@ -11,6 +11,7 @@
 // 127.0.0.1.
 //
 //     sudo build/release/bench/bench_createfile_memory
+#include "agent/client/tests/JsonText.h"
 #include "bench/AgentHarness.h"
 
 #include <benchmark/benchmark.h>
@@ -27,19 +28,6 @@ using namespace agentbench;
 
 constexpr const char* cTextFile = "/var/opt/ZELBench/text.txt";
 constexpr const char* cGoFile = "/var/opt/ZELBench/go";
-
-std::string JsonEscaped(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        if (c == '"' || c == '\\') escaped += '\\';
-        if (c == '\n') {
-            escaped += "\\n";
-            continue;
-        }
-        escaped += c;
-    }
-    return escaped;
-}
 
 // Writes the text file of `megabytes` MB under `root`'s /var/opt; the text the concatenation of
 // its lines makes.
@@ -86,7 +74,7 @@ void BM_LargeText(benchmark::State& state, Case c) {
         const pid_t agent =
             StartAtRest(folder,
                         ActionContent(1, true, std::string("exists file \"") + cGoFile + "\"",
-                                      JsonEscaped(c.script)),
+                                      Testing::JsonEscaped(c.script)),
                         relay, why);
         if (agent < 0) {
             state.SkipWithError(why.c_str());
