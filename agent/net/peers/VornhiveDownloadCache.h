@@ -166,6 +166,8 @@ public:
 
     bool GetDownloadURL(std::string_view hash, URL& url) const override;
     void RemovePeerFromList(const URL& url, std::string_view hash) const override;
+    // Busy answers count on the cache's clock against the waiting-remote time-out.
+    bool PeerAnsweredBusy(const URL& url, std::string_view hash) const override;
     // _ZELClient_Vornhive_ResponseTimeoutSeconds.
     TimeInterval PeerResponseTimeout() const override;
 
