@@ -79,6 +79,8 @@ void VornhiveDownloadCache::ConfigurePeerCache(const PeerCacheSettings& given) {
         enabled_ = false;
         return;
     }
+    // Until the agent reads the action-site masthead.
+    deploymentId_ = 0;
     {
         const std::lock_guard<std::recursive_mutex> hold(lock_);
         const PeerCacheSettings kept = settings_;

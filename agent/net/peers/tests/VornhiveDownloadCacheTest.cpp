@@ -137,6 +137,28 @@ TEST_F(VornhiveDownloadCacheTest, OwnAndForeignDeploymentDatagramsAreDropped) {
     EXPECT_TRUE(Logged(debugLog, "Vornhive: Received peer command 1"));
 }
 
+// With the masthead's deployment id 12, datagrams of deployment 0 and 12 are taken and those of 13
+// dropped; the id in force at reception decides, and a new configuration forgets it.
+TEST_F(VornhiveDownloadCacheTest, DatagramsOfAnotherDeploymentAreDropped) {
+    struct Case {
+        std::uint32_t own, sender;
+        bool taken;
+    };
+    for (const Case& c : {Case{12, 0, true}, Case{12, 12, true}, Case{12, 13, false},
+                          Case{0, 13, true}, Case{13, 13, true}, Case{13, 12, false}}) {
+        VornhiveDownloadCache other;
+        Make(other, 100, 7);
+        other.UpdateDeploymentId(c.own);
+        Ask(other, hashA);
+        Receive(other, "10.0.0.9", 4, hashA + ",100,8," + std::to_string(c.sender) + ",");
+        EXPECT_EQ(State(other, hashA), c.taken ? Available : Eligibility)
+            << c.own << " hears " << c.sender;
+    }
+    cache.UpdateDeploymentId(12);
+    Make(cache, 100, 7);
+    EXPECT_EQ(cache.GetDeploymentId(), 0u);
+}
+
 // Two agents of equal priority: the lower computer id answers and downloads, the other waits.
 TEST_F(VornhiveDownloadCacheTest, TheElectionFavoursPriorityThenTheLowerId) {
     VornhiveDownloadCache b;
