@@ -87,7 +87,9 @@ bool PeerNetwork::Available(std::string& why) {
 }
 
 PeerNetwork::PeerNetwork(int agents) {
-    if (agents < 1 || agents > 8) throw std::invalid_argument("a peer network has 1 to 8 agents");
+    if (agents < 1 || agents > cMostAgents)
+        throw std::invalid_argument("a peer network has 1 to " + std::to_string(cMostAgents) +
+                                    " agents");
     try {
         Make(agents);
     } catch (...) {

@@ -182,6 +182,20 @@ TEST_F(PeerNetworkTest, TheAgentsReachEachOtherAndTheHubAndNothingElse) {
     EXPECT_EQ(HostNetwork(), before);
 }
 
+// A subnet of 32 agents: the last reaches the first; a 33rd is refused.
+TEST_F(PeerNetworkTest, ThirtyTwoAgentsShareTheSubnet) {
+    EXPECT_THROW(PeerNetwork(PeerNetwork::cMostAgents + 1), std::invalid_argument);
+    PeerNetwork network(PeerNetwork::cMostAgents);
+    ASSERT_EQ(network.Agents(), 32);
+    EXPECT_EQ(PeerNetwork::AgentAddress(31), "10.77.0.32");
+    const std::string listening = work.Child("listening");
+    Testing::ChildProcess listener(Probe(network.Agent(0), {"listen", "10.77.0.1", "40001"}),
+                                   Testing::ServiceEnvironment("C"), listening);
+    ASSERT_TRUE(WaitForText(listening, "ready", 30s)) << ReadIfThere(listening);
+    EXPECT_EQ(RunProbe(network.Agent(31), {"connect", "10.77.0.1", "40001"}), "ok hello\n");
+    EXPECT_TRUE(WaitForText(listening, "accepted 10.77.0.32", 30s)) << ReadIfThere(listening);
+}
+
 // The destructor ends what runs in the namespaces, a program that ignores SIGTERM 10 s later by
 // SIGKILL, then deletes the namespaces.
 TEST_F(PeerNetworkTest, TheDestructorEndsItsProcessesThenDeletesTheNamespaces) {
