@@ -17,6 +17,7 @@
 #include "agent/net/peers/VornhivePeerMessage.h"
 #include "testing/AddressSanitizer.h"
 #include "testing/ConnectFlood.h"
+#include "testing/PeerAgent.h"
 #include "testing/PeerClient.h"
 #include "testing/PeerNetwork.h"
 
@@ -65,129 +66,32 @@ std::string ActionMessage() {
            R"( "action": {"script": ")" + Testing::JsonEscaped(script) + R"("}})";
 }
 
-// One agent of the network: its private folders, its namespace and its runs.
-class Agent {
+// One agent of the network; a run that does not end by the agent's own shutdown fails the test.
+class Agent : public Testing::PeerAgent {
 public:
     Agent(std::string network, std::string address, std::string computerId)
-        : network_(std::move(network)), address_(std::move(address)),
-          computerId_(std::move(computerId)) {
-        MakeInstalledFolders(varOpt_.Path(), etcOpt_.Path(), opt_.Path());
-        output_ = work_.Child("output.txt");
-    }
+        : PeerAgent({Testing::BuildPath(ZEL_CLIENT_LAUNCHER), Testing::BuildPath(ZEL_CLIENT_PROGRAM),
+                     Testing::BuildPath(ZEL_CRYPTO_BUILDS)},
+                    std::move(network), std::move(address), std::move(computerId)) {}
 
-    const std::string& Address() const { return address_; }
-    const std::string& ComputerId() const { return computerId_; }
-
-    std::vector<std::string> Command(const std::vector<std::string>& arguments,
-                                     bool privateProcesses = false) const {
-        std::vector<std::string> command = {Testing::BuildPath(ZEL_CLIENT_LAUNCHER)};
-        if (privateProcesses) command.push_back("--private-processes");
-        for (const std::string& part :
-             {std::string("--netns"), network_, varOpt_.Path(), etcOpt_.Path(), opt_.Path(),
-              Testing::BuildPath(ZEL_CLIENT_PROGRAM)})
-            command.push_back(part);
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return command;
-    }
-
-    // The masthead as installed and the deployment's settings with `more`, applied as
-    // "-setSettings" does. With `held`, this agent's computer id and listen port are held from
-    // an earlier registration; without, the agent has neither until the relay gives them.
-    void Install(Testing::LoopbackRelay& relay,
-                 const std::vector<std::pair<std::string, std::string>>& more,
+    // The relay's masthead and settings with `more`; see PeerAgent::Install.
+    void Install(Testing::LoopbackRelay& relay, const Testing::SettingPairs& more,
                  const std::vector<std::string>& environment, bool held) {
-        fs::copy_file(relay.MastheadPath(), etcOpt_.Child("ZELClient/actionsite.azqm"),
-                      fs::copy_options::overwrite_existing);
-        std::string settings = ReadFile(relay.SettingsPath());
-        std::vector<std::pair<std::string, std::string>> identity;
-        if (held) identity = {{"ComputerId", computerId_}, {"ListenPort", cListenPort}};
-        for (const auto& [name, pairs] :
-             {std::pair{std::string("\"client_settings\": ["), more},
-              std::pair{std::string("\"global_settings\": ["), identity}}) {
-            const std::size_t at = settings.find(name);
-            ASSERT_NE(at, std::string::npos) << settings;
-            std::string entries;
-            for (const auto& [key, value] : pairs)
-                entries += "{\"key\": \"" + key + "\", \"value\": \"" + value + "\"}, ";
-            if (!entries.empty() && settings.compare(at + name.size(), 1, "]") == 0)
-                entries.resize(entries.size() - 2);
-            settings.insert(at + name.size(), entries);
+        try {
+            PeerAgent::Install(relay.MastheadPath(), relay.SettingsPath(), more, environment, held,
+                               cListenPort);
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
         }
-        const std::string file = work_.WriteFile("settings.json", settings);
-        const int status =
-            Testing::RunProgram(Command({"-setSettings", file}, true), environment, output_, 120s);
-        ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output_);
-    }
-
-    void Start(const std::vector<std::string>& environment) {
-        process_ =
-            std::make_unique<Testing::ChildProcess>(Command({"-noservice"}), environment, output_);
     }
     // Stops the run: the agent's own shutdown, exit status 0.
     void Stop() {
-        if (!process_) return;
-        const int status = process_->Stop(60s);
-        process_.reset();
-        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output_);
+        if (!Running()) return;
+        EXPECT_EQ(PeerAgent::Stop(60s), "exit status 0") << Output();
         EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
-            << address_ << "\n"
+            << Address() << "\n"
             << LogTail();
     }
-
-    // The agent's resident size in bytes (its VmRSS), 0 when it does not run.
-    std::size_t ResidentBytes() const {
-        if (!process_) return 0;
-        std::ifstream status("/proc/" + std::to_string(process_->Pid()) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
-        return 0;
-    }
-
-    std::string Log() const {
-        std::string text;
-        const fs::path logs = fs::path(varOpt_.Path()) / "ZELClient/__ZELData/__Global/Logs";
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(logs, error))
-            if (entry.path().extension() == ".log") text += ReadFile(entry.path());
-        return text;
-    }
-    std::string DebugLog() const { return ReadFile(varOpt_.Child("ZELClient/debug.log")); }
-    std::string PeersLog() const { return ReadFile(varOpt_.Child("ZELClient/peers.log")); }
-    std::string LogTail() const {
-        const std::string log = Log();
-        const std::string debug = DebugLog();
-        const std::string peers = PeersLog();
-        return "agent " + address_ + " log:\n" +
-               (log.size() > 4000 ? log.substr(log.size() - 4000) : log) + "\npeers log:\n" +
-               (peers.size() > 4000 ? peers.substr(peers.size() - 4000) : peers) +
-               "\ndebug log:\n" +
-               (debug.size() > 3000 ? debug.substr(debug.size() - 3000) : debug) + "\noutput:\n" +
-               ReadFile(output_);
-    }
-    // Waits (at most `timeout`) until `done` holds; gives up once the agent has stopped.
-    bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) const {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            if (Log().find("Client shutdown (") != std::string::npos) return false;
-            std::this_thread::sleep_for(200ms);
-        }
-        return done();
-    }
-    bool WaitForLog(const std::string& text, std::chrono::seconds timeout) const {
-        return WaitUntil([&] { return Log().find(text) != std::string::npos; }, timeout);
-    }
-    std::string GlobalData(const std::string& name) const {
-        return varOpt_.Child("ZELClient/__ZELData/__Global/" + name);
-    }
-    std::string TestFile(const std::string& name) const { return varOpt_.Child("ZELTest/" + name); }
-
-private:
-    std::string network_, address_, computerId_;
-    Testing::TemporaryFolder varOpt_, etcOpt_, opt_, work_;
-    std::string output_;
-    std::unique_ptr<Testing::ChildProcess> process_;
 };
 
 // Two agents' namespaces, the relay in the hub serving the action and its file, and the agents
