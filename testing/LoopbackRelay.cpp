@@ -174,6 +174,7 @@ RelayRequest ToRequest(const std::map<std::string, std::string>& record) {
     RelayRequest request;
     request.number = Number(record, "number");
     request.event = Text(record, "event");
+    request.peer = Text(record, "peer");
     request.tls = Text(record, "tls") == "1";
     request.method = Text(record, "method");
     request.target = Text(record, "target");

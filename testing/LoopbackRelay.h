@@ -32,6 +32,7 @@ struct RelayRequest {
     // "request", "bad-request", "client-gone", "tls-refused", "plain-refused", "tls-error",
     // "fault" (a connection reset as it was accepted) or "relay-error".
     std::string event;
+    std::string peer; // the address and port the connection came from, "ADDRESS:PORT"
     bool tls = false;
     std::string method, target, requestType;
     std::string path;    // the request path, percent-decoded

@@ -10,8 +10,8 @@
 // closes every connection) is given up within the response time-out and the file comes from the
 // relay; and a thousand addresses flooding A's server with silent connects neither keep B from the
 // file nor grow A's memory with every flood.
-#include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/PatternBytes.h"
+#include "agent/client/tests/PeerAction.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "agent/net/peers/VornhivePeerMessage.h"
@@ -51,19 +51,8 @@ std::string Hex() {
     return Testing::Sha256Hex(FileBytes());
 }
 
-// Action 100 prefetches "got.bin" and copies it to /var/opt/ZELTest/got.bin.
 std::string ActionMessage() {
-    const std::string script = "begin prefetch block\n"
-                               "add prefetch item name=got.bin sha256=" +
-                               Hex() + " size=" + std::to_string(cFileSize) +
-                               " url=http://127.0.0.1/got.bin\n"
-                               "end prefetch block\n"
-                               "folder create /var/opt/ZELTest\n"
-                               "copy __Download/got.bin /var/opt/ZELTest/got.bin\n";
-    return R"({"id": 100, "subject": "Shared", "relevance": ")" +
-           Testing::JsonEscaped("not exists file \"/var/opt/ZELTest/got.bin\"") + R"(",)" +
-           R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)" +
-           R"( "action": {"script": ")" + Testing::JsonEscaped(script) + R"("}})";
+    return Testing::PrefetchActionMessage(Hex(), cFileSize);
 }
 
 // One agent of the network; a run that does not end by the agent's own shutdown fails the test.
@@ -103,10 +92,7 @@ protected:
         if (!Testing::CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
         if (!Testing::PeerNetwork::Available(why)) GTEST_SKIP() << why;
         network = std::make_unique<Testing::PeerNetwork>(2);
-        const std::string content =
-            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", )"
-            R"("messages": [)" +
-            ActionMessage() + "]}]}]}]";
+        const std::string content = Testing::ActionSiteContent(ActionMessage());
         Testing::LoopbackRelayOptions options;
         options.networkNamespace = network->Hub();
         options.address = Testing::PeerNetwork::cHubAddress;
