@@ -13,8 +13,9 @@
 // most fetches one serving peer served ("most_served"), with a line "served by" listing each
 // serving peer's count; and the seconds from the first agent's first step towards the file (its
 // request to the peers, or to its download manager) to the end of the last agent's action
-// ("last_end_s", the manual time), and from the agents' start ("from_start_s"). Needs root (the
-// namespaces); reaches nothing but the peer network's own addresses.
+// ("last_end_s", the manual time), and from the agents' start ("from_start_s"). With
+// ZEL_BENCH_LOGS naming a folder, the agents' logs are kept there. Needs root (the namespaces);
+// reaches nothing but the peer network's own addresses.
 #include "agent/client/tests/PatternBytes.h"
 #include "agent/client/tests/PeerAction.h"
 #include "testing/ChildProcess.h"
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <algorithm>
 #include <map>
@@ -99,6 +101,20 @@ std::uint64_t ContentLength(const std::string& head) {
     static const std::regex field("\r\ncontent-length: *([0-9]+)", std::regex::icase);
     std::smatch match;
     return std::regex_search(head, match, field) ? std::stoull(match[1]) : 0;
+}
+
+// With ZEL_BENCH_LOGS naming a folder, each agent's agent log, peer log and debug log are copied
+// there ("<agents>-<sharing>-<index>.agent.log" and so on) before the agents stop.
+void KeepLogs(const std::vector<std::unique_ptr<PeerAgent>>& peers, int agents, Sharing sharing) {
+    const char* folder = std::getenv("ZEL_BENCH_LOGS");
+    if (folder == nullptr || *folder == '\0') return;
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        const std::string stem = std::string(folder) + "/" + std::to_string(agents) + "-" +
+                                 std::to_string(int(sharing)) + "-" + std::to_string(i);
+        std::ofstream(stem + ".agent.log") << peers[i]->Log();
+        std::ofstream(stem + ".peers.log") << peers[i]->PeersLog();
+        std::ofstream(stem + ".debug.log") << peers[i]->DebugLog();
+    }
 }
 
 void BM_PeerSubnet(benchmark::State& state) {
@@ -213,6 +229,7 @@ void BM_PeerSubnet(benchmark::State& state) {
             if (began[i] && (!first || *began[i] < *first)) first = began[i];
             if (ended[i] && (!last || *ended[i] > *last)) last = ended[i];
         }
+        KeepLogs(peers, agents, sharing);
         ForEachAgent(peers.size(), [&](std::size_t i) { peers[i]->Stop(std::chrono::seconds(60)); });
         if (!unfinished.empty()) {
             std::fprintf(stderr, "%s\n", unfinished.c_str());
