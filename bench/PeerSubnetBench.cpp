@@ -29,12 +29,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,12 +91,6 @@ std::vector<std::string> Picks(const std::string& log) {
     return hosts;
 }
 
-bool IsFileRequest(const Testing::RelayRequest& request) {
-    return request.event == "request" &&
-           (request.path.find("/tnmirror/downloads/100/1") != std::string::npos ||
-            request.path.find("/tnmirror/downloads/sha256/") != std::string::npos);
-}
-
 std::uint64_t ContentLength(const std::string& head) {
     static const std::regex field("\r\ncontent-length: *([0-9]+)", std::regex::icase);
     std::smatch match;
@@ -135,13 +129,17 @@ void BM_PeerSubnet(benchmark::State& state) {
         options.networkNamespace = network.Hub();
         options.address = Testing::PeerNetwork::cHubAddress;
         options.agentUdpPort = 52311;
-        options.makeArguments = {"--debug-log",   "/var/opt/ZELClient/debug.log",
-                                 "--content",     work.WriteFile("content.json", Testing::ActionSiteContent(Testing::PrefetchActionMessage(hash, cFileSize))),
-                                 "--download",    "100:1:" + file,
-                                 "--peer-serving",
-                                 "--setting",
-                                 std::string("_ZELClient_Vornhive_Enabled=") +
-                                     (sharing == Off ? "0" : "1")};
+        options.makeArguments = {
+            "--debug-log",
+            "/var/opt/ZELClient/debug.log",
+            "--content",
+            work.WriteFile("content.json", Testing::ActionSiteContent(
+                                               Testing::PrefetchActionMessage(hash, cFileSize))),
+            "--download",
+            "100:1:" + file,
+            "--peer-serving",
+            "--setting",
+            std::string("_ZELClient_Vornhive_Enabled=") + (sharing == Off ? "0" : "1")};
         Testing::LoopbackRelay relay(options);
         relay.Set("version", "8.5.595.0");
         relay.Set("authenticating", "true");
@@ -152,8 +150,8 @@ void BM_PeerSubnet(benchmark::State& state) {
                                                   ZEL_CRYPTO_BUILDS};
         std::vector<std::unique_ptr<PeerAgent>> peers;
         for (int i = 0; i < agents; ++i)
-            peers.push_back(std::make_unique<PeerAgent>(
-                programs, network.Agent(i), Testing::PeerNetwork::AgentAddress(i), ""));
+            peers.push_back(std::make_unique<PeerAgent>(programs, network.Agent(i),
+                                                        Testing::PeerNetwork::AgentAddress(i), ""));
         const std::vector<std::string> environment = Testing::ServiceEnvironment("C.UTF-8");
         std::string failure;
         ForEachAgent(peers.size(), [&](std::size_t i) {
@@ -199,13 +197,14 @@ void BM_PeerSubnet(benchmark::State& state) {
         std::uint64_t relayFetches = 0, relayBytes = 0;
         std::vector<std::string> fetchedFromRelay;
         for (const Testing::RelayRequest& request : requests) {
-            if (!IsFileRequest(request)) continue;
+            if (!Testing::IsPrefetchFileRequest(request)) continue;
             ++relayFetches;
             if (request.status == 200 || request.status == 206)
                 relayBytes += ContentLength(request.replyHead);
         }
         for (const Testing::RelayRequest& request : requests)
-            if (IsFileRequest(request) && (request.status == 200 || request.status == 206))
+            if (Testing::IsPrefetchFileRequest(request) &&
+                (request.status == 200 || request.status == 206))
                 fetchedFromRelay.push_back(request.peer.substr(0, request.peer.rfind(':')));
         const std::string firstHolder = fetchedFromRelay.empty() ? "" : fetchedFromRelay.front();
 
@@ -216,9 +215,8 @@ void BM_PeerSubnet(benchmark::State& state) {
             picks += hosts.size();
             for (const std::string& host : hosts)
                 if (host == firstHolder) ++firstHolderPicks;
-            const bool fromRelay =
-                std::find(fetchedFromRelay.begin(), fetchedFromRelay.end(),
-                          peers[i]->Address()) != fetchedFromRelay.end();
+            const bool fromRelay = std::find(fetchedFromRelay.begin(), fetchedFromRelay.end(),
+                                             peers[i]->Address()) != fetchedFromRelay.end();
             if (ended[i] && !fromRelay && !hosts.empty()) {
                 ++fromPeers;
                 ++served[hosts.back()];
@@ -230,20 +228,23 @@ void BM_PeerSubnet(benchmark::State& state) {
             if (ended[i] && (!last || *ended[i] > *last)) last = ended[i];
         }
         KeepLogs(peers, agents, sharing);
-        ForEachAgent(peers.size(), [&](std::size_t i) { peers[i]->Stop(std::chrono::seconds(60)); });
+        ForEachAgent(peers.size(),
+                     [&](std::size_t i) { peers[i]->Stop(std::chrono::seconds(60)); });
         if (!unfinished.empty()) {
             std::fprintf(stderr, "%s\n", unfinished.c_str());
             state.SkipWithError("an agent did not end the action within 10 minutes");
             return;
         }
-        const double lastEnd = std::chrono::duration<double>(*last - (first ? *first : start)).count();
+        const double lastEnd =
+            std::chrono::duration<double>(*last - (first ? *first : start)).count();
         state.SetIterationTime(lastEnd);
         state.counters["relay_requests"] = double(relayFetches);
         state.counters["relay_MB"] = double(relayBytes) / 1e6;
         state.counters["from_peers"] = double(fromPeers);
         state.counters["picks"] = double(picks);
         state.counters["first_holder_picks"] = double(firstHolderPicks);
-        state.counters["first_holder_share"] = picks == 0 ? 0 : double(firstHolderPicks) / double(picks);
+        state.counters["first_holder_share"] =
+            picks == 0 ? 0 : double(firstHolderPicks) / double(picks);
         std::size_t most = 0;
         std::string line;
         for (const auto& [host, count] : served) {
@@ -254,7 +255,9 @@ void BM_PeerSubnet(benchmark::State& state) {
         state.counters["last_end_s"] = lastEnd;
         state.counters["from_start_s"] = std::chrono::duration<double>(*last - start).count();
         std::printf("%d agents, sharing %s: served by%s\n", agents,
-                    sharing == Off ? "off" : sharing == OnDefaultRetry ? "on" : "on (retry at once)",
+                    sharing == Off              ? "off"
+                    : sharing == OnDefaultRetry ? "on"
+                                                : "on (retry at once)",
                     line.empty() ? " none" : line.c_str());
     }
 }

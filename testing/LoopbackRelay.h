@@ -91,8 +91,8 @@ public:
 };
 
 struct LoopbackRelayOptions {
-    std::string tls = "auto";                // "auto", "off" or "only"
-    std::vector<std::string> makeArguments;  // more `zeldeploy make` arguments
+    std::string tls = "auto";               // "auto", "off" or "only"
+    std::vector<std::string> makeArguments; // more `zeldeploy make` arguments
     // The built-in content's demonstration action and its download (zeldeploy's default); tests
     // that need the plain test content leave it out. Has no effect with "--content".
     bool demoAction = false;

@@ -45,8 +45,7 @@ PeerAgent::PeerAgent(PeerAgentPrograms programs, std::string network, std::strin
     fs::create_directories(bin);
     std::ofstream(bin / "ZELClient") << "the installed program's place\n";
     for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
-        fs::create_symlink(fs::read_symlink(fs::path(programs_.cryptoBuilds) / build),
-                           bin / build);
+        fs::create_symlink(fs::read_symlink(fs::path(programs_.cryptoBuilds) / build), bin / build);
     output_ = work_.Child("output.txt");
 }
 
@@ -68,7 +67,8 @@ void PeerAgent::Install(const std::string& masthead, const std::string& settings
                         bool held, const std::string& listenPort) {
     fs::copy_file(masthead, etcOpt_.Child("ZELClient/actionsite.azqm"),
                   fs::copy_options::overwrite_existing);
-    std::string settings = SettingsWith(ReadWholeFile(settingsFile), "\"client_settings\": [", more);
+    std::string settings =
+        SettingsWith(ReadWholeFile(settingsFile), "\"client_settings\": [", more);
     if (held)
         settings = SettingsWith(std::move(settings), "\"global_settings\": [",
                                 {{"ComputerId", computerId_}, {"ListenPort", listenPort}});

@@ -80,8 +80,8 @@ TEST_P(AgentPeerConnectionsTest, StartUpTakesTheDeploymentIdOfTheActionSiteMasth
         std::string masthead; // the bytes of the action-site masthead; none when empty
         std::uint32_t id;
     };
-    for (const Case& c : {Case{ReadFile(init.masthead), masthead.siteSerialNumber},
-                          Case{"", 0}, Case{"not a masthead\n", 0}}) {
+    for (const Case& c : {Case{ReadFile(init.masthead), masthead.siteSerialNumber}, Case{"", 0},
+                          Case{"not a masthead\n", 0}}) {
         std::filesystem::remove(init.masthead);
         if (!c.masthead.empty()) WriteFile(init.masthead, c.masthead);
         Log::ResetForTest();

@@ -55,12 +55,33 @@ std::string ActionMessage() {
     return Testing::PrefetchActionMessage(Hex(), cFileSize);
 }
 
+// Peers answer within 5 s; pending downloads are checked again every minute; the agents
+// work without the idle pauses (the peer phase takes several passes of the action walk).
+// With `retryAtOnce`, a resumed job is due at once (else after the retry interval of a
+// minute and more, as by default). With `ipv4Only`, peer messages go by IPv4, so that the
+// peer URLs name the agents' addresses; else also by IPv6, where the dual-stack listener
+// hears only the ff02::75 group and the peers answer each other's link-local addresses.
+Testing::SettingPairs PeerSettings(bool ipv4Only, bool retryAtOnce) {
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"_ZELClient_Vornhive_Enabled", "1"},
+        {"_ZELClient_Vornhive_ResponseTimeoutSeconds", "5"},
+        {"_ZELClient_Download_CheckAvailabilitySeconds", "60"},
+        {"_ZELClient_Resource_WorkIdle", "500"},
+        {"_ZELClient_Resource_SleepIdle", "1"},
+        {"_ZELClient_Resource_WorkNormal", "500"},
+        {"_ZELClient_Resource_SleepNormal", "1"},
+        {"_ZELClient_Vornhive_DebugOutPath", "/var/opt/ZELClient/peers.log"}};
+    if (ipv4Only) settings.emplace_back("_ZELClient_Comm_IPCommunicationsMode", "OnlyIpv4");
+    if (retryAtOnce) settings.emplace_back("_ZELClient_Download_RetryMinutes", "0");
+    return settings;
+}
+
 // One agent of the network; a run that does not end by the agent's own shutdown fails the test.
 class Agent : public Testing::PeerAgent {
 public:
     Agent(std::string network, std::string address, std::string computerId)
-        : PeerAgent({Testing::BuildPath(ZEL_CLIENT_LAUNCHER), Testing::BuildPath(ZEL_CLIENT_PROGRAM),
-                     Testing::BuildPath(ZEL_CRYPTO_BUILDS)},
+        : PeerAgent({Testing::BuildPath(ZEL_CLIENT_LAUNCHER),
+                     Testing::BuildPath(ZEL_CLIENT_PROGRAM), Testing::BuildPath(ZEL_CRYPTO_BUILDS)},
                     std::move(network), std::move(address), std::move(computerId)) {}
 
     // The relay's masthead and settings with `more`; see PeerAgent::Install.
@@ -125,36 +146,15 @@ protected:
     std::vector<std::string> Environment() const { return Testing::ServiceEnvironment(Locale()); }
     // The environment of A's run.
     virtual std::vector<std::string> ServingEnvironment() const { return Environment(); }
-    // Peers answer within 5 s; pending downloads are checked again every minute; the agents
-    // work without the idle pauses (the peer phase takes several passes of the action walk).
-    // With `retryAtOnce`, a resumed job is due at once (else after the retry interval of a
-    // minute and more, as by default). With `ipv4Only`, peer messages go by IPv4, so that the
-    // peer URLs name the agents' addresses; else also by IPv6, where the dual-stack listener
-    // hears only the ff02::75 group and the peers answer each other's link-local addresses.
-    static std::vector<std::pair<std::string, std::string>> Settings(bool ipv4Only,
-                                                                     bool retryAtOnce) {
-        std::vector<std::pair<std::string, std::string>> settings = {
-            {"_ZELClient_Vornhive_Enabled", "1"},
-            {"_ZELClient_Vornhive_ResponseTimeoutSeconds", "5"},
-            {"_ZELClient_Download_CheckAvailabilitySeconds", "60"},
-            {"_ZELClient_Resource_WorkIdle", "500"},
-            {"_ZELClient_Resource_SleepIdle", "1"},
-            {"_ZELClient_Resource_WorkNormal", "500"},
-            {"_ZELClient_Resource_SleepNormal", "1"},
-            {"_ZELClient_Vornhive_DebugOutPath", "/var/opt/ZELClient/peers.log"}};
-        if (ipv4Only) settings.emplace_back("_ZELClient_Comm_IPCommunicationsMode", "OnlyIpv4");
-        if (retryAtOnce) settings.emplace_back("_ZELClient_Download_RetryMinutes", "0");
-        return settings;
+    static Testing::SettingPairs Settings(bool ipv4Only, bool retryAtOnce) {
+        return PeerSettings(ipv4Only, retryAtOnce);
     }
 
     // The relay's fetches of the file, by the action's ordinal or by its hash.
     std::vector<Testing::RelayRequest> FileRequests() const {
         std::vector<Testing::RelayRequest> found;
         for (const Testing::RelayRequest& request : relay->Requests())
-            if (request.event == "request" &&
-                (request.path.find("/tnmirror/downloads/100/1") != std::string::npos ||
-                 request.path.find("/tnmirror/downloads/sha256/") != std::string::npos))
-                found.push_back(request);
+            if (Testing::IsPrefetchFileRequest(request)) found.push_back(request);
         return found;
     }
     // How the agents start: `held`, a computer id and listen port from an earlier registration
@@ -280,6 +280,143 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerTest, ::testing::Values("C.UTF-8"
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
+
+// Two deployments on one subnet, each with its own relay in the hub (deployment ids 12 and 13, the
+// masthead's site serial numbers) and the same action with the same file: X0, X1 and X2 of the
+// first, Y0 of the second. X0 and Y0 start together and each fetches the file from its own relay
+// (without the deployment filter they would hold one election and one would fetch it from the
+// other); X1 then gets it from X0, the one holder of its deployment, and announces it once it
+// has it; X2, last, hears of both holders of its deployment, never of Y0, and fetches from one
+// of them. No agent fetches from another deployment's agent.
+class ZELClientPeerDeploymentsTest : public ::testing::Test {
+protected:
+    struct Deployment {
+        std::unique_ptr<Testing::LoopbackRelay> relay;
+        std::uint32_t id = 0;
+    };
+
+    void SetUp() override {
+        std::string why;
+        if (!Testing::CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
+        if (!Testing::PeerNetwork::Available(why)) GTEST_SKIP() << why;
+        network = std::make_unique<Testing::PeerNetwork>(4);
+        const std::string content =
+            work.WriteFile("content.json", Testing::ActionSiteContent(ActionMessage()));
+        const std::string file = work.WriteFile("got.bin", FileBytes());
+        for (auto [deployment, id, firstComputer] :
+             {std::tuple{&x, 12u, "30001"}, std::tuple{&y, 13u, "40001"}}) {
+            Testing::LoopbackRelayOptions options;
+            options.networkNamespace = network->Hub();
+            options.address = Testing::PeerNetwork::cHubAddress;
+            options.agentUdpPort = static_cast<std::uint16_t>(std::stoul(cListenPort));
+            options.folderName = "relay" + std::to_string(id);
+            options.makeArguments = {"--debug-log",     "/var/opt/ZELClient/debug.log",
+                                     "--content",       content,
+                                     "--download",      "100:1:" + file,
+                                     "--peer-serving",  "--site-serial-number",
+                                     std::to_string(id)};
+            deployment->relay = std::make_unique<Testing::LoopbackRelay>(options);
+            deployment->id = id;
+            // Each agent its own computer id, the two deployments' ids apart.
+            deployment->relay->Set("version", "8.5.595.0");
+            deployment->relay->Set("authenticating", "true");
+            deployment->relay->Set("computer-ids", "each");
+            deployment->relay->Set("computer-id", firstComputer);
+        }
+        for (int i = 0; i < 4; ++i)
+            agents.push_back(std::make_unique<Agent>(network->Agent(i),
+                                                     Testing::PeerNetwork::AgentAddress(i), ""));
+    }
+    void TearDown() override {
+        for (auto& agent : agents)
+            agent->Stop();
+        agents.clear();
+        x.relay.reset();
+        y.relay.reset();
+        network.reset();
+    }
+
+    Agent& X(int i) { return *agents.at(static_cast<std::size_t>(i)); }
+    Agent& Y0() { return *agents.at(3); }
+    void Start(Agent& agent, Deployment& deployment) {
+        agent.Install(*deployment.relay, PeerSettings(true, true), Environment(), false);
+        if (HasFatalFailure()) return;
+        agent.Start(Environment());
+    }
+    bool Ended(Agent& agent) {
+        return agent.WaitUntil(
+            [&] {
+                return agent.Log().find(cEnded) != std::string::npos &&
+                       ReadFile(agent.TestFile("got.bin")) == FileBytes();
+            },
+            300s);
+    }
+    static std::size_t FileFetches(Testing::LoopbackRelay& relay) {
+        const std::vector<Testing::RelayRequest> requests = relay.Requests();
+        return static_cast<std::size_t>(
+            std::count_if(requests.begin(), requests.end(), &Testing::IsPrefetchFileRequest));
+    }
+    // The addresses the agent's peer URLs named, in order.
+    static std::vector<std::string> Picked(const Agent& agent) {
+        std::vector<std::string> hosts;
+        const std::string log = agent.Log();
+        static const std::regex picked("Vornhive: Download peer URL https://([0-9.]+):");
+        for (auto at = std::sregex_iterator(log.begin(), log.end(), picked);
+             at != std::sregex_iterator(); ++at)
+            hosts.push_back((*at)[1]);
+        return hosts;
+    }
+    std::string Failure() const {
+        std::string text;
+        for (const auto& agent : agents)
+            text += agent->LogTail() + "\n";
+        return text;
+    }
+    static std::vector<std::string> Environment() { return Testing::ServiceEnvironment("C"); }
+
+    Testing::TemporaryFolder work;
+    std::unique_ptr<Testing::PeerNetwork> network;
+    Deployment x, y;
+    std::vector<std::unique_ptr<Agent>> agents;
+};
+
+TEST_F(ZELClientPeerDeploymentsTest, NoAgentFetchesFromAnotherDeploymentsAgents) {
+    Start(X(0), x);
+    Start(Y0(), y);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Ended(X(0))) << Failure();
+    ASSERT_TRUE(Ended(Y0())) << Failure();
+    EXPECT_EQ(FileFetches(*x.relay), 1u) << Failure();
+    EXPECT_EQ(FileFetches(*y.relay), 1u) << Failure();
+    // Each took the deployment id of its masthead.
+    for (Agent* agent : {&X(0), &Y0()})
+        EXPECT_EQ(agent->Log().find("Vornhive: Unable to retrieve Deployment ID."),
+                  std::string::npos)
+            << agent->LogTail();
+
+    Start(X(1), x);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Ended(X(1))) << Failure();
+    EXPECT_EQ(Picked(X(1)), std::vector<std::string>(Picked(X(1)).size(), X(0).Address()))
+        << Failure();
+    EXPECT_FALSE(Picked(X(1)).empty()) << Failure();
+
+    Start(X(2), x);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Ended(X(2))) << Failure();
+    // X2 heard of both holders of its deployment: X1 made its copy known.
+    const std::string heard = X(2).PeersLog();
+    EXPECT_NE(heard.find("is available on peer 30001 "), std::string::npos) << heard;
+    EXPECT_NE(heard.find("is available on peer 30002 "), std::string::npos) << heard;
+    EXPECT_EQ(heard.find("is available on peer 4000"), std::string::npos) << heard;
+    for (int i = 0; i < 3; ++i)
+        for (const std::string& host : Picked(X(i)))
+            EXPECT_NE(host, Y0().Address()) << Failure();
+    EXPECT_FALSE(Picked(X(2)).empty()) << Failure();
+    // The relays served only the two first agents.
+    EXPECT_EQ(FileFetches(*x.relay), 1u) << Failure();
+    EXPECT_EQ(FileFetches(*y.relay), 1u) << Failure();
+}
 
 // A peer that offers the file and does not serve it. From its network namespace it tells B, again
 // and again, that it holds the file (a file-available datagram to B's listen port, which B takes

@@ -175,7 +175,7 @@ TEST(VornhiveTargetRequestTest, BusyAnswersCountFromTheFirstAgainstTheLimit) {
     VornhiveTargetRequest request = Request();
     request.AddPeerAddress(U8("10.0.0.1"), 1);
     EXPECT_FALSE(request.PeerAnsweredBusy(UTextToIPAddress(U8("10.0.0.9")), Instant(0), limit));
-    EXPECT_FALSE(request.PeerAnsweredBusy(UTextToIPAddress(U8("10.0.0.9")),
-                                          Instant(999'000'000), limit));
+    EXPECT_FALSE(
+        request.PeerAnsweredBusy(UTextToIPAddress(U8("10.0.0.9")), Instant(999'000'000), limit));
     EXPECT_TRUE(request.busySince.empty());
 }
