@@ -4,6 +4,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/Fixtures.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>

@@ -8,6 +8,7 @@
 #include "testing/TemporaryFolder.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>

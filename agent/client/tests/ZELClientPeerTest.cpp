@@ -533,6 +533,89 @@ INSTANTIATE_TEST_SUITE_P(Peers, ZELClientPeerFailureTest,
                                  info.param == FailingPeer::Kind::Silent ? "Silent" : "Closing");
                          });
 
+// Five downloads from a peer agent's own loopback (with the deployment's peer certificate) that
+// ask to be sent one byte a second: they hold every transfer the serving agent allows, so it
+// answers every other peer busy. They end when this is destroyed.
+class BusyHolder {
+public:
+    BusyHolder(std::string networkNamespace, std::uint16_t port, std::string path)
+        : namespace_(std::move(networkNamespace)), port_(port), path_(std::move(path)) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~BusyHolder() {
+        stop_ = true;
+        thread_.join();
+    }
+    BusyHolder(const BusyHolder&) = delete;
+    BusyHolder& operator=(const BusyHolder&) = delete;
+
+    std::string Failure() const {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return failure_;
+    }
+
+private:
+    void Run() {
+        std::string failed = Testing::EnterNetworkNamespace(namespace_);
+        std::vector<std::unique_ptr<Testing::PeerClient>> holders;
+        for (int i = 0; failed.empty() && i < 5; ++i) {
+            Testing::PeerClientOptions options;
+            options.role = "peer";
+            options.sourceAddress = "127.0.0." + std::to_string(2 + i);
+            holders.push_back(std::make_unique<Testing::PeerClient>(port_, options));
+            if (!holders.back()->Connected() ||
+                !holders.back()->Send("GET " + path_ +
+                                      " HTTP/1.1\r\nHost: peer\r\n"
+                                      "x-zel-download-bytespersecond: 1\r\n\r\n"))
+                failed = "holder " + std::to_string(i) + " did not get its download going";
+        }
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            failure_ = failed;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(15);
+        while (!stop_ && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    const std::string namespace_;
+    const std::uint16_t port_;
+    const std::string path_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex lock_;
+    std::string failure_;
+    std::thread thread_;
+};
+
+// A holds the file but answers busy to every attempt: B's busy answers are not counted, but once
+// A has answered busy for longer than the waiting-remote time-out (300 s, its least value) B gives
+// A up and the relay serves the file. Run by hand (--gtest_also_run_disabled_tests): it takes
+// about seven minutes, with B asking again at the default retry interval.
+TEST_F(PeerAgents, DISABLED_APeerBusyAtEveryAttemptIsGivenUpForTheRelay) {
+    AFetchesTheFile({.retryAtOnce = false});
+    if (HasFatalFailure()) return;
+    const BusyHolder busy(network->Agent(0), relay->AgentUdpPort(), "/" + Hex());
+    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(busy.Failure(), "");
+    StartB({.retryAtOnce = false});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(BAsksThePeerAt(a->Address(), 120s)) << Failure();
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(b->WaitUntil([&] { return ReadFile(b->TestFile("got.bin")) == FileBytes(); }, 600s))
+        << Failure();
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_GE(took, 300s);
+    EXPECT_NE(b->PeersLog().find("Vornhive: Peer " + a->Address() + " has answered busy for file " +
+                                 Hex() + " for more than 300 seconds."),
+              std::string::npos)
+        << Failure();
+    // A served it once, to the relay's second fetch: B's.
+    EXPECT_EQ(FileRequests().size(), 2u) << Failure();
+    std::printf(
+        "B had the file %lld s after it first asked A\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(took).count()));
+}
+
 // The descriptor limit of this process, raised for a flood; false when it cannot hold `needed`.
 bool RoomForDescriptors(rlim_t needed) {
     rlimit limit{};

@@ -25,6 +25,16 @@ std::string Chosen(const VornhiveTargetRequest& request, std::uint32_t drawn) {
                                                       enumIPAddressToTextFormat::Compressed));
 }
 
+// The number the draw of a pick is asked to stay below: the sum of the candidates' weights.
+std::uint32_t DrawTotal(const VornhiveTargetRequest& request) {
+    std::uint32_t total = 0;
+    request.GetPeerAddress([&](std::uint32_t t) {
+        total = t;
+        return 0u;
+    });
+    return total;
+}
+
 VornhiveTargetRequest Request() {
     return VornhiveTargetRequest("00ff", 10, 7, Instant(5));
 }
@@ -47,12 +57,7 @@ TEST(VornhiveTargetRequestTest, PeersAreDrawnByTheirWeights) {
     for (std::uint32_t drawn : {0u, 1u, 2u})
         EXPECT_EQ(Chosen(request, drawn), "10.0.0.1");
     EXPECT_EQ(Chosen(request, 3), "10.0.0.2");
-    std::uint32_t total = 0;
-    request.GetPeerAddress([&](std::uint32_t t) {
-        total = t;
-        return 0u;
-    });
-    EXPECT_EQ(total, 4u);
+    EXPECT_EQ(DrawTotal(request), 4u);
 
     VornhiveTargetRequest zero = Request();
     zero.AddPeerAddress(U8("10.0.0.9"), 0);
@@ -68,12 +73,7 @@ TEST(VornhiveTargetRequestTest, OnlyTheFifteenLowestAddressesAreChosen) {
     VornhiveTargetRequest request = Request();
     for (int k = 20; k >= 1; --k)
         request.AddPeerAddress(StdToUTF8Ref("10.0.0." + std::to_string(k)), 1);
-    std::uint32_t total = 0;
-    request.GetPeerAddress([&](std::uint32_t t) {
-        total = t;
-        return 0u;
-    });
-    EXPECT_EQ(total, 15u);
+    EXPECT_EQ(DrawTotal(request), 15u);
     EXPECT_EQ(Chosen(request, 14), "10.0.0.15");
     // A draw beyond the fifteen falls back to the first peer.
     EXPECT_EQ(Chosen(request, 15), "10.0.0.1");
@@ -135,12 +135,7 @@ TEST(VornhiveTargetRequestTest, ABusyPeerIsSetAsideWhileAnotherOffersTheFile) {
     const TimeInterval limit = TimeInterval::Second() * 300;
     EXPECT_FALSE(request.PeerAnsweredBusy(UTextToIPAddress(U8("10.0.0.1")), Instant(0), limit));
     EXPECT_EQ(Chosen(request, 0), "10.0.0.2");
-    std::uint32_t total = 0;
-    request.GetPeerAddress([&](std::uint32_t t) {
-        total = t;
-        return 0u;
-    });
-    EXPECT_EQ(total, 15u);
+    EXPECT_EQ(DrawTotal(request), 15u);
     EXPECT_EQ(Chosen(request, 14), "10.0.0.16");
     for (int k = 2; k <= 16; ++k)
         request.PeerAnsweredBusy(UTextToIPAddress(StdToUTF8Ref("10.0.0." + std::to_string(k))),
