@@ -9,6 +9,7 @@
 #include "testing/Fixtures.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PrivateOptFolders.h"
+#include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 
 #include <arpa/inet.h>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -194,6 +196,27 @@ TEST_F(PeerNetworkTest, ThirtyTwoAgentsShareTheSubnet) {
     ASSERT_TRUE(WaitForText(listening, "ready", 30s)) << ReadIfThere(listening);
     EXPECT_EQ(RunProbe(network.Agent(31), {"connect", "10.77.0.1", "40001"}), "ok hello\n");
     EXPECT_TRUE(WaitForText(listening, "accepted 10.77.0.32", 30s)) << ReadIfThere(listening);
+}
+
+// The cleanup step deletes every namespace a record names, the hub and agents past the tenth
+// alike, and empties the record.
+TEST_F(PeerNetworkTest, TheCleanupDeletesEveryNamespaceOfARecord) {
+    PeerNetwork network(12);
+    std::string record;
+    std::vector<std::string> names = {network.Hub()};
+    for (int i = 0; i < network.Agents(); ++i)
+        names.push_back(network.Agent(i));
+    for (const std::string& name : names)
+        record += name + "\n";
+    const std::string path = work.WriteFile("record", record);
+    const std::string output = work.Child("cleanup.out");
+    const int status = Testing::RunProgram(
+        {ZEL_PYTHON3, Testing::SourcePath("testing/peer-network-cleanup"), path, ZEL_IP_PROGRAM},
+        Testing::ServiceEnvironment("C"), output, 120s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadIfThere(output);
+    for (const std::string& name : names)
+        EXPECT_FALSE(Exists(name)) << name << "\n" << ReadIfThere(output);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // The destructor ends what runs in the namespaces, a program that ignores SIGTERM 10 s later by
