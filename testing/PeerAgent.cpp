@@ -34,19 +34,23 @@ std::string SettingsWith(std::string settings, const std::string& anchor,
     return settings;
 }
 
+void MakeInstalledFolders(const std::string& varOpt, const std::string& etcOpt,
+                          const std::string& opt, const std::string& cryptoBuilds) {
+    fs::create_directories(fs::path(varOpt) / "ZELClient");
+    fs::create_directories(fs::path(etcOpt) / "ZELClient");
+    std::ofstream(fs::path(varOpt) / "ZELClient/zelclient.config");
+    const fs::path bin = fs::path(opt) / "ZELClient/bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "ZELClient") << "the installed program's place\n";
+    for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
+        fs::create_symlink(fs::read_symlink(fs::path(cryptoBuilds) / build), bin / build);
+}
+
 PeerAgent::PeerAgent(PeerAgentPrograms programs, std::string network, std::string address,
                      std::string computerId)
     : programs_(std::move(programs)), network_(std::move(network)), address_(std::move(address)),
       computerId_(std::move(computerId)) {
-    const fs::path varOpt = varOpt_.Path(), etcOpt = etcOpt_.Path(), opt = opt_.Path();
-    fs::create_directories(varOpt / "ZELClient");
-    fs::create_directories(etcOpt / "ZELClient");
-    std::ofstream(varOpt / "ZELClient/zelclient.config");
-    const fs::path bin = opt / "ZELClient/bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / "ZELClient") << "the installed program's place\n";
-    for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
-        fs::create_symlink(fs::read_symlink(fs::path(programs_.cryptoBuilds) / build), bin / build);
+    MakeInstalledFolders(varOpt_.Path(), etcOpt_.Path(), opt_.Path(), programs_.cryptoBuilds);
     output_ = work_.Child("output.txt");
 }
 

@@ -78,6 +78,12 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
+// The agent's folders as an installation leaves them, in the folders that stand for /var/opt,
+// /etc/opt and /opt: an empty settings file, a placeholder for the installed program, and links to
+// the crypto library builds in `cryptoBuilds`.
+void MakeInstalledFolders(const std::string& varOpt, const std::string& etcOpt,
+                          const std::string& opt, const std::string& cryptoBuilds);
+
 // The deployment's settings file text with `pairs` added to the entries that follow `anchor`
 // ("\"client_settings\": [" or "\"global_settings\": [").
 std::string SettingsWith(std::string settings, const std::string& anchor,

@@ -106,6 +106,17 @@ protected:
         EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadIfThere(output);
         return ReadIfThere(output);
     }
+    // Agent `from` connects by TCP to agent `to`, which sees it come from `from`'s address.
+    void ExpectConnects(const PeerNetwork& network, int from, int to) {
+        const std::string listening = work.Child("listening" + std::to_string(++runs));
+        const std::string address = PeerNetwork::AgentAddress(to);
+        Testing::ChildProcess listener(Probe(network.Agent(to), {"listen", address, "40001"}),
+                                       Testing::ServiceEnvironment("C"), listening);
+        ASSERT_TRUE(WaitForText(listening, "ready", 30s)) << ReadIfThere(listening);
+        EXPECT_EQ(RunProbe(network.Agent(from), {"connect", address, "40001"}), "ok hello\n");
+        EXPECT_TRUE(WaitForText(listening, "accepted " + PeerNetwork::AgentAddress(from), 30s))
+            << ReadIfThere(listening);
+    }
     // The host namespace's interfaces, addresses and routes, as the ip program lists them.
     std::string HostNetwork() {
         std::string text;
@@ -138,12 +149,7 @@ TEST_F(PeerNetworkTest, TheAgentsReachEachOtherAndTheHubAndNothingElse) {
     EXPECT_EQ(PeerNetwork::AgentAddress(1), "10.77.0.2");
 
     // TCP from one agent to the other, and to the hub's address.
-    const std::string listening = work.Child("listening");
-    Testing::ChildProcess listener(Probe(network.Agent(1), {"listen", "10.77.0.2", "40001"}),
-                                   Testing::ServiceEnvironment("C"), listening);
-    ASSERT_TRUE(WaitForText(listening, "ready", 30s)) << ReadIfThere(listening);
-    EXPECT_EQ(RunProbe(network.Agent(0), {"connect", "10.77.0.2", "40001"}), "ok hello\n");
-    EXPECT_TRUE(WaitForText(listening, "accepted 10.77.0.1", 30s)) << ReadIfThere(listening);
+    ExpectConnects(network, 0, 1);
     const std::string hubListening = work.Child("hub-listening");
     Testing::ChildProcess hub(Probe(network.Hub(), {"listen", PeerNetwork::cHubAddress, "40002"}),
                               Testing::ServiceEnvironment("C"), hubListening);
@@ -190,12 +196,7 @@ TEST_F(PeerNetworkTest, ThirtyTwoAgentsShareTheSubnet) {
     PeerNetwork network(PeerNetwork::cMostAgents);
     ASSERT_EQ(network.Agents(), 32);
     EXPECT_EQ(PeerNetwork::AgentAddress(31), "10.77.0.32");
-    const std::string listening = work.Child("listening");
-    Testing::ChildProcess listener(Probe(network.Agent(0), {"listen", "10.77.0.1", "40001"}),
-                                   Testing::ServiceEnvironment("C"), listening);
-    ASSERT_TRUE(WaitForText(listening, "ready", 30s)) << ReadIfThere(listening);
-    EXPECT_EQ(RunProbe(network.Agent(31), {"connect", "10.77.0.1", "40001"}), "ok hello\n");
-    EXPECT_TRUE(WaitForText(listening, "accepted 10.77.0.32", 30s)) << ReadIfThere(listening);
+    ExpectConnects(network, 31, 0);
 }
 
 // The cleanup step deletes every namespace a record names, the hub and agents past the tenth
