@@ -11,6 +11,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
+#include "testing/PeerAgent.h"
 #include "testing/PrivateOptFolders.h"
 #include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
@@ -45,15 +46,7 @@ using namespace std::chrono_literals;
 // are applied, and the installed program's folder with the crypto library builds.
 inline void MakeInstalledFolders(const fs::path& varOpt, const fs::path& etcOpt,
                                  const fs::path& opt) {
-    fs::create_directories(varOpt / "ZELClient");
-    fs::create_directories(etcOpt / "ZELClient");
-    std::ofstream(varOpt / "ZELClient/zelclient.config");
-    const fs::path bin = opt / "ZELClient/bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / "ZELClient") << "the installed program's place\n";
-    for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
-        fs::create_symlink(
-            fs::read_symlink(fs::path(Testing::BuildPath(ZEL_CRYPTO_BUILDS)) / build), bin / build);
+    Testing::MakeInstalledFolders(varOpt, etcOpt, opt, Testing::BuildPath(ZEL_CRYPTO_BUILDS));
 }
 
 inline std::string ReadFile(const fs::path& path) {
