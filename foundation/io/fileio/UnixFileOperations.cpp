@@ -7,9 +7,10 @@
 // copy stays).
 //
 // A move to another file system copies and then deletes, and arrives whole or not at all: the
-// source is walked by descriptor (UnixFolderDescriptors.h), links are copied as links, folders
-// are made private while they fill and get their permission bits through their own descriptors
-// once everything is in place, the copy is flushed to disk, and only then is the source removed.
+// source is walked by descriptor (UnixFolderDescriptors.h), links are copied as links (with their
+// owners), folders are made private while they fill and get their permission bits through their
+// own descriptors once everything is in place, the copy is flushed to disk, and only then is the
+// source removed.
 // Any failure on the way removes what was copied and leaves the source as it was.
 #include "foundation/io/fileio/UnixFileOperations.h"
 
@@ -117,7 +118,8 @@ void CopyRegularAt(const MoveCopy& copy, MoveState& state) {
     FinishCopy(target.Get(), copy.to, status);
 }
 
-void CopyLinkAt(const MoveCopy& copy, MoveState& state) {
+// Makes the link anew; `status` is the moved link's own.
+void CopyLinkAt(const MoveCopy& copy, const struct stat& status, MoveState& state) {
     std::vector<char> text(PATH_MAX + 1);
     const ssize_t size =
         ::readlinkat(copy.fromFolder, copy.fromName.c_str(), text.data(), text.size());
@@ -127,6 +129,11 @@ void CopyLinkAt(const MoveCopy& copy, MoveState& state) {
     if (::symlinkat(text.data(), copy.toFolder, copy.toName.c_str()) != 0)
         ThrowFileError(copy.to, errno);
     state.Created(copy);
+    // The new link is the mover's: it gets the moved link's owner back, or the move fails (and
+    // is undone), since a link of root's that another user made would be trusted.
+    if (::fchownat(copy.toFolder, copy.toName.c_str(), status.st_uid, status.st_gid,
+                   AT_SYMLINK_NOFOLLOW) != 0)
+        ThrowFileError(FileErrorMapping::WritingPath, copy.to, errno);
 }
 
 void CopyEntryAt(const MoveCopy& copy, MoveState& state);
@@ -154,7 +161,7 @@ void CopyEntryAt(const MoveCopy& copy, MoveState& state) {
     if (S_ISDIR(status.st_mode))
         CopyFolderAt(copy, status.st_mode & permissionBits, state);
     else if (S_ISLNK(status.st_mode))
-        CopyLinkAt(copy, state);
+        CopyLinkAt(copy, status, state);
     else if (S_ISREG(status.st_mode))
         CopyRegularAt(copy, state);
     else
