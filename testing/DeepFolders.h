@@ -1,0 +1,134 @@
+// Folder trees deeper than any path may be long, for tests of the walks that must survive them: a
+// chain of folders of one name, each inside the one before, made and removed from descriptors
+// (mkdirat, openat, unlinkat) so that no path longer than one name is ever given to the system.
+// The chain can be made as another user (a forked child that takes the user's ids first).
+#pragma once
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace Testing {
+
+namespace DeepFoldersDetail {
+
+inline int OpenFolder(int folder, const char* name) {
+    return ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Makes the chain below the open folder `folder` (closed here); true when all of it was made.
+inline bool MakeChainAt(int folder, std::size_t depth, const std::string& name) {
+    for (std::size_t level = 0; level < depth; ++level) {
+        if (::mkdirat(folder, name.c_str(), 0755) != 0) break;
+        const int inside = OpenFolder(folder, name.c_str());
+        ::close(folder);
+        folder = inside;
+        if (folder == -1) return false;
+        if (level + 1 == depth) {
+            ::close(folder);
+            return true;
+        }
+    }
+    if (folder != -1) ::close(folder);
+    return depth == 0;
+}
+
+} // namespace DeepFoldersDetail
+
+// Makes `depth` folders named `name`, each inside the one before, below the folder `top`. With
+// `uid` other than -1 the folders are made by that user (and group `uid`). True when all were
+// made.
+inline bool MakeFolderChain(const std::string& top, std::size_t depth,
+                            const std::string& name = "d", uid_t uid = static_cast<uid_t>(-1)) {
+    if (uid == static_cast<uid_t>(-1))
+        return DeepFoldersDetail::MakeChainAt(DeepFoldersDetail::OpenFolder(AT_FDCWD, top.c_str()),
+                                              depth, name);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int folder = DeepFoldersDetail::OpenFolder(AT_FDCWD, top.c_str());
+        const bool made = ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
+                          ::setresuid(uid, uid, uid) == 0 &&
+                          DeepFoldersDetail::MakeChainAt(folder, depth, name);
+        ::_exit(made ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// How many folders named `name` the chain below `top` holds.
+inline std::size_t FolderChainDepth(const std::string& top, const std::string& name = "d") {
+    int folder = DeepFoldersDetail::OpenFolder(AT_FDCWD, top.c_str());
+    std::size_t depth = 0;
+    while (folder != -1) {
+        const int inside = DeepFoldersDetail::OpenFolder(folder, name.c_str());
+        ::close(folder);
+        folder = inside;
+        if (folder != -1) ++depth;
+    }
+    return depth;
+}
+
+// Removes the chain of folders named `name` below `top` (empty folders only), from the deepest
+// up; what cannot be removed stays.
+inline void RemoveFolderChain(const std::string& top, const std::string& name = "d") {
+    int folder = DeepFoldersDetail::OpenFolder(AT_FDCWD, top.c_str());
+    if (folder == -1) return;
+    std::size_t depth = 0;
+    for (;;) {
+        const int inside = DeepFoldersDetail::OpenFolder(folder, name.c_str());
+        if (inside == -1) break;
+        ::close(folder);
+        folder = inside;
+        ++depth;
+    }
+    for (; depth > 0; --depth) {
+        const int up = ::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = up;
+        if (folder == -1 || ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) break;
+    }
+    if (folder != -1) ::close(folder);
+}
+
+// A folder for a deep tree, on /dev/shm where that is a memory file system (removing a deep tree
+// from a disk's file system takes minutes), else in the temporary folder; removed with what is
+// in it (a chain of "d" folders first, which a plain recursive removal could not take).
+class DeepTreeFolder {
+public:
+    DeepTreeFolder() {
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string pattern = std::string(base) + "/zeldeep.XXXXXX";
+            if (::mkdtemp(pattern.data())) {
+                path_ = pattern;
+                return;
+            }
+        }
+    }
+    ~DeepTreeFolder() {
+        if (path_.empty()) return;
+        RemoveFolderChain(path_);
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    DeepTreeFolder(const DeepTreeFolder&) = delete;
+    DeepTreeFolder& operator=(const DeepTreeFolder&) = delete;
+
+    // Empty when no folder could be made.
+    const std::string& Path() const { return path_; }
+    std::string Child(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+} // namespace Testing
