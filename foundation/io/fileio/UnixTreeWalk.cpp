@@ -38,7 +38,13 @@ FolderChain::FolderChain(OwnedDescriptor top) {
     folders_.push_back({std::move(top), status.st_dev, status.st_ino, false});
 }
 
-void FolderChain::Push(OwnedDescriptor inside, const struct stat& status, bool throughLink) {
+void FolderChain::Push(OwnedDescriptor inside, bool throughLink,
+                       const std::function<FileLocation()>& location) {
+    struct stat status {};
+    if (::fstat(inside.Get(), &status) != 0) {
+        const int error = errno;
+        ThrowFileError(location(), error);
+    }
     folders_.push_back({std::move(inside), status.st_dev, status.st_ino, throughLink});
     onChain_.insert({status.st_dev, status.st_ino});
     if (throughLink) ++throughLinks_;
@@ -137,30 +143,39 @@ bool TreeWalk::Enter(bool throughLink) {
         return false;
     }
     Level level{Names(inside.Get(), [this] { return Location(); }), 0, name_};
-    chain_.Push(std::move(inside), status, viaLink);
+    chain_.Push(std::move(inside), viaLink, [this] { return Location(); });
     levels_.push_back(std::move(level));
     return true;
 }
 
 FileLocation TreeWalk::Location() const {
-    return LocationOf(levels_.size() - 1, &name_);
+    return LocationOf(top_, levels_.size() - 1, &name_);
 }
 
 FileLocation TreeWalk::FolderLocation() const {
-    return LocationOf(levels_.size() - 1, nullptr);
+    return LocationOf(top_, levels_.size() - 1, nullptr);
 }
 
-FileLocation TreeWalk::LocationOf(std::size_t levels, const std::string* last) const {
+FileLocation TreeWalk::LocationBelow(const FileLocation& top) const {
+    return LocationOf(top, levels_.size() - 1, &name_);
+}
+
+FileLocation TreeWalk::FolderLocationBelow(const FileLocation& top) const {
+    return LocationOf(top, levels_.size() - 1, nullptr);
+}
+
+FileLocation TreeWalk::LocationOf(const FileLocation& top, std::size_t levels,
+                                  const std::string* last) const {
     std::vector<const std::string*> names;
     names.reserve(levels + 1);
     for (std::size_t level = 1; level <= levels; ++level)
         names.push_back(&levels_[level].name);
     if (last) names.push_back(last);
-    if (names.empty()) return top_;
+    if (names.empty()) return top;
     // All names but the last are joined into one step, so that the cost is one copy of the path;
     // the last is a child of its own, so that the location's name and parent are the entry's.
-    FileLocation folder = top_;
-    bool binary = top_.IsBinary();
+    FileLocation folder = top;
+    bool binary = top.IsBinary();
     std::string joined;
     for (std::size_t at = 0; at + 1 < names.size(); ++at) {
         const std::optional<std::string> text =

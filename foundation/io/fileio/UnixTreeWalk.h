@@ -50,10 +50,12 @@ public:
     // Starts at the open folder `top`.
     explicit FolderChain(OwnedDescriptor top);
 
-    // Puts the open folder `inside`, an entry of the innermost folder whose status is `status`, at
-    // the end. `throughLink`: it was reached through a link, so its ".." is not the folder above,
-    // which is then held open until it is the innermost again.
-    void Push(OwnedDescriptor inside, const struct stat& status, bool throughLink);
+    // Puts the open folder `inside`, an entry of the innermost folder, at the end. `throughLink`:
+    // it was reached through a link, so its ".." is not the folder above, which is then held open
+    // until it is the innermost again. A folder whose status cannot be read throws the mapped
+    // error naming `location()`.
+    void Push(OwnedDescriptor inside, bool throughLink,
+              const std::function<FileLocation()>& location);
     // Takes the innermost folder off the chain and gives its descriptor; the folder above is the
     // innermost one again, open. When it had to be opened again and is no longer the folder it
     // was, throws FolderMovedError naming `above()` (made only then).
@@ -127,6 +129,9 @@ public:
     FileLocation Location() const;
     // The location of Folder().
     FileLocation FolderLocation() const;
+    // The same two with the top's location replaced by `top` (for a copy of the tree there).
+    FileLocation LocationBelow(const FileLocation& top) const;
+    FileLocation FolderLocationBelow(const FileLocation& top) const;
     // The location of the top.
     const FileLocation& TopLocation() const noexcept { return top_; }
 
@@ -138,8 +143,10 @@ private:
         std::string name;
     };
 
-    // The location of the names of the levels below the top and then `last`, if any.
-    FileLocation LocationOf(std::size_t levels, const std::string* last) const;
+    // The location of the names of the levels below the top and then `last`, if any, below
+    // `top`.
+    FileLocation LocationOf(const FileLocation& top, std::size_t levels,
+                            const std::string* last) const;
     std::vector<std::string> Names(int folder, const std::function<FileLocation()>& location) const;
 
     FileLocation top_;

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,14 +93,14 @@ TEST_F(TreeWalkTest, ALinkIsEnteredOnlyWhenAskedAndNeverRoundACycle) {
               "+link +link/o -link +sub +sub/up (up) -sub ");
 }
 
-// With no more descriptors than the walk holds open (and the test's own), so that a walk holding
-// one per level fails long before the end.
+// With no more descriptors than two walks hold open (a copy walks its source and its target) and
+// the test's own, so that a walk holding one per level fails long before the end.
 class TightDescriptors {
 public:
     TightDescriptors() {
         ::getrlimit(RLIMIT_NOFILE, &limit_);
         const struct rlimit tight = {
-            OpenDescriptors() + UnixPlatform::FolderChain::cOpenFolders + 16, limit_.rlim_max};
+            OpenDescriptors() + 2 * UnixPlatform::FolderChain::cOpenFolders + 16, limit_.rlim_max};
         ::setrlimit(RLIMIT_NOFILE, &tight);
     }
     ~TightDescriptors() { ::setrlimit(RLIMIT_NOFILE, &limit_); }
@@ -192,6 +193,77 @@ TEST_F(TreeWalkTest, AFolderMovedElsewhereWhileTheWalkIsInsideItStopsTheWalk) {
     EXPECT_EQ(Testing::FolderChainDepth(Path("tree")), 10u);
     EXPECT_TRUE(fs::is_directory(Path("elsewhere/d")));
     EXPECT_TRUE(fs::exists(Path("elsewhere/keep")));
+}
+
+std::string ChainPath(const std::string& top, std::size_t levels) {
+    std::string path = top;
+    for (std::size_t level = 0; level < levels; ++level)
+        path += "/d";
+    return path;
+}
+
+dev_t FileSystemOf(const std::string& path) {
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_dev;
+}
+
+mode_t PermissionsOf(const std::string& path) {
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+// A tree to copy: a chain of `depth` folders (of which the one at level 100 has its own mode),
+// with a file and a link near the top.
+void MakeCopiedTree(const std::string& top, std::size_t depth) {
+    ASSERT_TRUE(Testing::MakeFolderChain(top, depth));
+    std::ofstream(ChainPath(top, 3) + "/f") << "content";
+    Link("f", ChainPath(top, 3) + "/link");
+    ASSERT_EQ(::chmod(ChainPath(top, 100).c_str(), 0750), 0);
+}
+
+TEST_F(TreeWalkTest, AFolderTreeOfAnyDepthIsCopiedWithAHandfulOfDescriptors) {
+    const Testing::DeepTreeFolder from;
+    const Testing::DeepTreeFolder to;
+    ASSERT_FALSE(from.Path().empty());
+    MakeCopiedTree(from.Path(), 2500);
+    try {
+        const TightDescriptors tight;
+        UnixPlatform::CopyDirectoryContents(At(from.Child("d")), At(to.Child("d")));
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+    EXPECT_EQ(Testing::FolderChainDepth(to.Path()), 2500u);
+    EXPECT_EQ(Slurp(ChainPath(to.Path(), 3) + "/f"), "content");
+    // The link to a file is copied as the file.
+    EXPECT_EQ(Slurp(ChainPath(to.Path(), 3) + "/link"), "content");
+    EXPECT_FALSE(fs::is_symlink(ChainPath(to.Path(), 3) + "/link"));
+}
+
+TEST_F(TreeWalkTest, AFolderTreeOfAnyDepthMovesToAnotherFileSystemWholeWithItsModes) {
+    const Testing::DeepTreeFolder from;
+    ASSERT_FALSE(from.Path().empty());
+    if (FileSystemOf(from.Path()) == FileSystemOf(root.Path()))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    MakeCopiedTree(from.Path(), 1500);
+    const std::string to = Path("d");
+    try {
+        const TightDescriptors tight;
+        UnixPlatform::MoveFile(At(from.Child("d")), At(to));
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+    EXPECT_FALSE(fs::exists(from.Child("d")));
+    EXPECT_EQ(Testing::FolderChainDepth(root.Path()), 1500u);
+    EXPECT_EQ(Slurp(ChainPath(root.Path(), 3) + "/f"), "content");
+    EXPECT_TRUE(fs::is_symlink(ChainPath(root.Path(), 3) + "/link"));
+    EXPECT_EQ(PermissionsOf(ChainPath(root.Path(), 100)), 0750u);
+    EXPECT_EQ(PermissionsOf(ChainPath(root.Path(), 99)), 0755u);
+    EXPECT_EQ(PermissionsOf(ChainPath(root.Path(), 1500)), 0755u);
+    ::unlink((ChainPath(root.Path(), 3) + "/f").c_str());
+    ::unlink((ChainPath(root.Path(), 3) + "/link").c_str());
+    Testing::RemoveFolderChain(root.Path());
 }
 
 } // namespace
