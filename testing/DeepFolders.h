@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -129,6 +130,33 @@ public:
 
 private:
     std::string path_;
+};
+
+// The descriptors this process has open now.
+inline std::size_t OpenDescriptorCount() {
+    std::size_t count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end;
+         !error && entry != end; entry.increment(error))
+        ++count;
+    return count;
+}
+
+// While it lives, this process may open only `more` descriptors beyond those it has open now, so
+// that a walk that holds one per level fails long before the end of a deep tree.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(std::size_t more) {
+        ::getrlimit(RLIMIT_NOFILE, &limit_);
+        const struct rlimit tight = {OpenDescriptorCount() + more, limit_.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &limit_); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    struct rlimit limit_ {};
 };
 
 } // namespace Testing

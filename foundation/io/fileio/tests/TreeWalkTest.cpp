@@ -14,7 +14,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,13 +31,6 @@ using UnixPlatform::TreeWalk;
 namespace fs = std::filesystem;
 
 constexpr std::size_t cDeep = 30000;
-
-std::size_t OpenDescriptors() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
 
 // The steps of a whole walk, as "+name" for an entry, "-name" for a folder left, entering every
 // folder (through links when `throughLinks`).
@@ -93,20 +85,11 @@ TEST_F(TreeWalkTest, ALinkIsEnteredOnlyWhenAskedAndNeverRoundACycle) {
               "+link +link/o -link +sub +sub/up (up) -sub ");
 }
 
-// With no more descriptors than two walks hold open (a copy walks its source and its target) and
-// the test's own, so that a walk holding one per level fails long before the end.
-class TightDescriptors {
+// No more descriptors than two walks hold open (a copy walks its source and its target) and the
+// test's own, so that a walk holding one per level fails long before the end.
+class TightDescriptors : public Testing::DescriptorLimit {
 public:
-    TightDescriptors() {
-        ::getrlimit(RLIMIT_NOFILE, &limit_);
-        const struct rlimit tight = {
-            OpenDescriptors() + 2 * UnixPlatform::FolderChain::cOpenFolders + 16, limit_.rlim_max};
-        ::setrlimit(RLIMIT_NOFILE, &tight);
-    }
-    ~TightDescriptors() { ::setrlimit(RLIMIT_NOFILE, &limit_); }
-
-private:
-    struct rlimit limit_ {};
+    TightDescriptors() : DescriptorLimit(2 * UnixPlatform::FolderChain::cOpenFolders + 16) {}
 };
 
 TEST_F(TreeWalkTest, ATreeDeeperThanAnyPathIsDeletedWithAHandfulOfDescriptors) {
