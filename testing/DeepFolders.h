@@ -4,6 +4,7 @@
 // The chain can be made as another user (a forked child that takes the user's ids first).
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
@@ -26,14 +27,22 @@ inline int OpenFolder(int folder, const char* name) {
     return ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Makes the chain below the open folder `folder` (closed here); true when all of it was made.
-inline bool MakeChainAt(int folder, std::size_t depth, const std::string& name) {
+// Makes the chain below the open folder `folder` (closed here), with the empty file `file` in
+// each of its folders unless it is empty; true when all of it was made.
+inline bool MakeChainAt(int folder, std::size_t depth, const std::string& name,
+                        const std::string& file) {
     for (std::size_t level = 0; level < depth; ++level) {
         if (::mkdirat(folder, name.c_str(), 0755) != 0) break;
         const int inside = OpenFolder(folder, name.c_str());
         ::close(folder);
         folder = inside;
         if (folder == -1) return false;
+        if (!file.empty()) {
+            const int made = ::openat(folder, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                      0644);
+            if (made == -1) break;
+            ::close(made);
+        }
         if (level + 1 == depth) {
             ::close(folder);
             return true;
@@ -43,22 +52,32 @@ inline bool MakeChainAt(int folder, std::size_t depth, const std::string& name) 
     return depth == 0;
 }
 
+// Removes what is not a folder in the open folder `folder`.
+inline void RemoveFilesIn(int folder) {
+    DIR* listing = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing))
+        if (entry->d_type != DT_DIR) ::unlinkat(folder, entry->d_name, 0);
+    ::closedir(listing);
+}
+
 } // namespace DeepFoldersDetail
 
-// Makes `depth` folders named `name`, each inside the one before, below the folder `top`. With
-// `uid` other than -1 the folders are made by that user (and group `uid`). True when all were
-// made.
+// Makes `depth` folders named `name`, each inside the one before, below the folder `top`, each
+// holding the empty file `file` unless that is empty. With `uid` other than -1 the folders are
+// made by that user (and group `uid`). True when all were made.
 inline bool MakeFolderChain(const std::string& top, std::size_t depth,
-                            const std::string& name = "d", uid_t uid = static_cast<uid_t>(-1)) {
+                            const std::string& name = "d", uid_t uid = static_cast<uid_t>(-1),
+                            const std::string& file = "") {
     if (uid == static_cast<uid_t>(-1))
         return DeepFoldersDetail::MakeChainAt(DeepFoldersDetail::OpenFolder(AT_FDCWD, top.c_str()),
-                                              depth, name);
+                                              depth, name, file);
     const pid_t child = ::fork();
     if (child == 0) {
         const int folder = DeepFoldersDetail::OpenFolder(AT_FDCWD, top.c_str());
         const bool made = ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
                           ::setresuid(uid, uid, uid) == 0 &&
-                          DeepFoldersDetail::MakeChainAt(folder, depth, name);
+                          DeepFoldersDetail::MakeChainAt(folder, depth, name, file);
         ::_exit(made ? 0 : 1);
     }
     int status = 0;
@@ -79,8 +98,8 @@ inline std::size_t FolderChainDepth(const std::string& top, const std::string& n
     return depth;
 }
 
-// Removes the chain of folders named `name` below `top` (empty folders only), from the deepest
-// up; what cannot be removed stays.
+// Removes the chain of folders named `name` below `top`, from the deepest up, with the files
+// (not folders) beside the chain in each; what cannot be removed stays.
 inline void RemoveFolderChain(const std::string& top, const std::string& name = "d") {
     int folder = DeepFoldersDetail::OpenFolder(AT_FDCWD, top.c_str());
     if (folder == -1) return;
@@ -93,6 +112,7 @@ inline void RemoveFolderChain(const std::string& top, const std::string& name = 
         ++depth;
     }
     for (; depth > 0; --depth) {
+        DeepFoldersDetail::RemoveFilesIn(folder);
         const int up = ::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::close(folder);
         folder = up;

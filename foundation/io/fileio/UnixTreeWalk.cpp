@@ -166,33 +166,35 @@ FileLocation TreeWalk::FolderLocationBelow(const FileLocation& top) const {
 
 FileLocation TreeWalk::LocationOf(const FileLocation& top, std::size_t levels,
                                   const std::string* last) const {
-    std::vector<const std::string*> names;
-    names.reserve(levels + 1);
-    for (std::size_t level = 1; level <= levels; ++level)
-        names.push_back(&levels_[level].name);
-    if (last) names.push_back(last);
-    if (names.empty()) return top;
-    // All names but the last are joined into one step, so that the cost is one copy of the path;
-    // the last is a child of its own, so that the location's name and parent are the entry's.
+    if (levels == 0 && !last) return top;
+    // The folders on the way are joined into one step, so that the cost is one copy of the path;
+    // the last name is a child of its own, so that the location's name and parent are the entry's.
     FileLocation folder = top;
     bool binary = top.IsBinary();
     std::string joined;
-    for (std::size_t at = 0; at + 1 < names.size(); ++at) {
-        const std::optional<std::string> text =
-            binary ? std::nullopt : text_(*names[at]);
-        if (!binary && !text) {
+    const std::size_t joinedLevels = last ? levels : levels - 1;
+    for (std::size_t at = 1; at <= joinedLevels; ++at) {
+        const Level& level = levels_[at];
+        if (!level.textKnown) {
+            level.text = text_(level.name);
+            level.textKnown = true;
+        }
+        if (!binary && !level.text) {
             if (!joined.empty()) folder = folder.Child(AsUTF8(NameBytesOf(joined)));
             joined.clear();
             binary = true;
         }
         if (!joined.empty()) joined += '/';
-        joined += binary ? *names[at] : *text;
+        joined += binary ? level.name : *level.text;
     }
     if (!joined.empty())
         folder = binary ? FileLocation::CreateBinaryLocation(folder, NameBytesOf(joined))
                         : folder.Child(AsUTF8(NameBytesOf(joined)));
-    const std::string& name = *names.back();
-    const std::optional<std::string> text = binary ? std::nullopt : text_(name);
+    return ChildLocation(folder, last ? *last : levels_[levels].name);
+}
+
+FileLocation TreeWalk::ChildLocation(const FileLocation& folder, const std::string& name) const {
+    const std::optional<std::string> text = folder.IsBinary() ? std::nullopt : text_(name);
     if (text) return folder.Child(AsUTF8(NameBytesOf(*text)));
     return FileLocation::CreateBinaryLocation(folder, NameBytesOf(name));
 }

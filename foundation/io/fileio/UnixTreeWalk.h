@@ -134,6 +134,8 @@ public:
     FileLocation FolderLocationBelow(const FileLocation& top) const;
     // The location of the top.
     const FileLocation& TopLocation() const noexcept { return top_; }
+    // The location of the entry `name` of the folder at `folder`, named as this walk names.
+    FileLocation ChildLocation(const FileLocation& folder, const std::string& name) const;
 
 private:
     struct Level {
@@ -141,6 +143,9 @@ private:
         std::size_t next = 0;
         // The folder's name in the folder above (empty for the top).
         std::string name;
+        // The name's text for locations, once a location needed it.
+        mutable bool textKnown = false;
+        mutable std::optional<std::string> text = {};
     };
 
     // The location of the names of the levels below the top and then `last`, if any, below
