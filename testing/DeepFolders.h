@@ -38,8 +38,8 @@ inline bool MakeChainAt(int folder, std::size_t depth, const std::string& name,
         folder = inside;
         if (folder == -1) return false;
         if (!file.empty()) {
-            const int made = ::openat(folder, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                      0644);
+            const int made =
+                ::openat(folder, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (made == -1) break;
             ::close(made);
         }

@@ -6,7 +6,6 @@
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
-#include "testing/AddressSanitizer.h"
 #include "testing/DeepFolders.h"
 
 #include <fcntl.h>
@@ -49,8 +48,8 @@ std::string DeleteAction() {
 bool InMountsOf(pid_t pid, const std::function<bool()>& body) {
     const pid_t child = ::fork();
     if (child == 0) {
-        const int mounts = ::open(("/proc/" + std::to_string(pid) + "/ns/mnt").c_str(),
-                                  O_RDONLY | O_CLOEXEC);
+        const int mounts =
+            ::open(("/proc/" + std::to_string(pid) + "/ns/mnt").c_str(), O_RDONLY | O_CLOEXEC);
         const bool done = mounts != -1 && ::setns(mounts, CLONE_NEWNS) == 0 && body();
         ::_exit(done ? 0 : 1);
     }
@@ -63,7 +62,8 @@ bool InMountsOf(pid_t pid, const std::function<bool()>& body) {
 std::size_t StatusBytes(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0) return std::stoul(line.substr(field.size() + 1)) * 1024;
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoul(line.substr(field.size() + 1)) * 1024;
     return 0;
 }
 
@@ -76,20 +76,6 @@ protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
         return ActionSiteRelayOptions(DeleteAction());
     }
-    // As a service runs, and under the address sanitizer with what is freed handed back at once
-    // (instead of the last 256 MB of it held), so that the resident size follows what is held.
-    std::vector<std::string> AgentEnvironment() const {
-        std::vector<std::string> environment = Environment();
-        if (!ZEL_ADDRESS_SANITIZER) return environment;
-        const std::string option = "quarantine_size_mb=0";
-        for (std::string& entry : environment)
-            if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
-                entry += ":" + option;
-                return environment;
-            }
-        environment.push_back("ASAN_OPTIONS=" + option);
-        return environment;
-    }
     std::string Test(const std::string& name) const { return varOpt.Child("ZELTest/" + name); }
 };
 
@@ -101,7 +87,9 @@ TEST_P(ZELClientDeepTreeTest, FolderDeleteRemovesATreeDeeperThanAnyPathInBounded
     for (const std::string& part :
          Command({"-noservice"}, false, {"--small-disk", cDisk, "268435456"}))
         command.push_back(part);
-    Testing::ChildProcess agent(command, AgentEnvironment(), output);
+    // As a service runs; under the address sanitizer what is freed is handed back at once, so
+    // that the resident size follows what is held.
+    Testing::ChildProcess agent(command, WithFreedMemoryReturned(Environment()), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
 
@@ -110,7 +98,8 @@ TEST_P(ZELClientDeepTreeTest, FolderDeleteRemovesATreeDeeperThanAnyPathInBounded
         return ::mkdir(cUsers, 0755) == 0 && ::chown(cUsers, cBuilder, cBuilder) == 0 &&
                Testing::MakeFolderChain(cUsers, cDepth, "d", cBuilder);
     }));
-    ASSERT_TRUE(InMountsOf(agent.Pid(), [] { return Testing::FolderChainDepth(cUsers) == cDepth; }));
+    ASSERT_TRUE(
+        InMountsOf(agent.Pid(), [] { return Testing::FolderChainDepth(cUsers) == cDepth; }));
     const std::size_t peakBefore = StatusBytes(agent.Pid(), "VmHWM");
     std::ofstream(Test("ready")) << "ready\n";
     EXPECT_TRUE(WaitForLog(

@@ -384,9 +384,14 @@ protected:
     // The user 4242 makes every link that Planted named, in one run of setpriv.
     void PlantTheUsersLinks() {
         std::vector<std::string> command = {
-            cSetpriv, "--reuid=" + std::to_string(cPlanter), "--regid=" + std::to_string(cPlanter),
-            "--clear-groups", "/bin/sh", "-c",
-            "while [ $# -gt 0 ]; do /bin/ln -s \"$1\" \"$2\" || exit 1; shift 2; done", "plant"};
+            cSetpriv,
+            "--reuid=" + std::to_string(cPlanter),
+            "--regid=" + std::to_string(cPlanter),
+            "--clear-groups",
+            "/bin/sh",
+            "-c",
+            "while [ $# -gt 0 ]; do /bin/ln -s \"$1\" \"$2\" || exit 1; shift 2; done",
+            "plant"};
         command.insert(command.end(), usersLinks_.begin(), usersLinks_.end());
         const int status = Testing::RunProgram(command, Environment(), output, 60s);
         ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);

@@ -75,8 +75,7 @@ bool descendant_iterator::CurrentItem(FileItem& item) {
     // Gone since the folder was listed: skipped. A link that leads nowhere is the loop's error.
     struct stat own {};
     if (error == ENOENT &&
-        ::fstatat(walk_->Folder(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0 &&
-        errno == ENOENT)
+        ::fstatat(walk_->Folder(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
         return false;
     item.HandleGetError(error, false);
     return true;

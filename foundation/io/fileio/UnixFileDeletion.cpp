@@ -33,7 +33,7 @@ void BeforeDescent(const std::function<FileLocation()>& folder) {
 
 // Removes the entry `name` of `folder` (AT_REMOVEDIR: a folder); one that is gone is no error.
 void UnlinkAt(int folder, const std::string& name, int flags,
-            const std::function<FileLocation()>& location) {
+              const std::function<FileLocation()>& location) {
     if (::unlinkat(folder, name.c_str(), flags) == 0 || errno == ENOENT) return;
     const int error = errno;
     ThrowFileError(location(), error);

@@ -189,8 +189,8 @@ void CopyTreeInto(int source, const FileLocation& from, OwnedDescriptor target,
             copied.Pop(folderTo);
             continue;
         }
-        const MoveCopy copy{walk.Folder(), walk.Name(), copied.Innermost(), walk.Name(),
-                            entryFrom,     entryTo,     false};
+        const MoveCopy copy{walk.Folder(), walk.Name(), copied.Innermost(), walk.Name(), entryFrom,
+                            entryTo,       false};
         struct stat status {};
         if (::fstatat(walk.Folder(), walk.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             ThrowErrorAt(entryFrom);

@@ -10,8 +10,9 @@
 // folder: a symbolic link on the way, or at the end where a verb reads or makes a folder through
 // it, is followed only when it is trusted (the process's own user or root owns it; see
 // UnixPathWalk.h for a link with several names), and any other link fails the verb with
-// SymbolicLinkInTheWay naming the link. New files and folders are created exclusively (never through a link planted
-// at the name). The portable forms (FileOperations.h) refuse the empty location first.
+// SymbolicLinkInTheWay naming the link. New files and folders are created exclusively (never
+// through a link planted at the name). The portable forms (FileOperations.h) refuse the empty
+// location first.
 #pragma once
 
 #include "foundation/io/filelocation/FileLocation.h"
@@ -74,9 +75,11 @@ void ForceNonexistence(const FileLocation& location);
 // permission bits and its modification time in whole seconds. A missing or non-regular source
 // throws FileNotFoundError, an existing target FileExistsError (both code 0).
 void CopyFile(const FileLocation& from, const FileLocation& to);
-// Copies the tree of the folder `from` into `to` (created when missing, with its parents): each
-// sub-folder recursively, each other entry with CopyFile (retried); links to folders are skipped.
-// A source that is not a folder throws DirectoryNotFoundError (code 0).
+// Copies the tree of the folder `from` into `to` (created when missing, with its parents), in one
+// walk of bounded stack and descriptors (UnixTreeWalk.h): each sub-folder made in the copy when
+// missing (a link standing there is in the way), each other entry copied as CopyFile does
+// (retried); links to folders are skipped, a link to a file is copied as the file when it is
+// trusted. A source that is not a folder throws DirectoryNotFoundError (code 0).
 void CopyDirectoryContents(const FileLocation& from, const FileLocation& to);
 
 // Renames `from` to `to`, which must not exist: nothing at `from` throws FileNotFoundError, the

@@ -64,8 +64,8 @@ OwnedDescriptor FolderChain::Pop(const std::function<FileLocation()>& above) {
     if (outer.descriptor.IsOpen()) return std::move(inner.descriptor);
     int descriptor;
     do
-        descriptor = ::openat(inner.descriptor.Get(), "..",
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        descriptor =
+            ::openat(inner.descriptor.Get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     while (descriptor == -1 && errno == EINTR);
     OwnedDescriptor up(descriptor);
     struct stat status {};

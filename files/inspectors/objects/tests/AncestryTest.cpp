@@ -4,8 +4,8 @@
 #include "files/inspectors/objects/tests/FileAnswers.h"
 
 #include "foundation/io/fileerrors/FileErrorKinds.h"
-#include "relevance/engine/registry/NoSuchObject.h"
 #include "foundation/io/fileio/UnixTreeWalk.h"
+#include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
 #include "testing/DeepFolders.h"
 #include "testing/TemporaryFolder.h"
@@ -99,8 +99,7 @@ TEST(Descendants, ADeepTreeIsWalkedWholeWithAHandfulOfDescriptors) {
     const Testing::DeepTreeFolder deep;
     ASSERT_FALSE(deep.Path().empty());
     constexpr int depth = 1500;
-    ASSERT_TRUE(Testing::MakeFolderChain(deep.Path(), depth, "d", static_cast<uid_t>(-1),
-                                         "e.txt"));
+    ASSERT_TRUE(Testing::MakeFolderChain(deep.Path(), depth, "d", static_cast<uid_t>(-1), "e.txt"));
     std::string folders, files;
     {
         const Testing::DescriptorLimit tight(UnixPlatform::FolderChain::cOpenFolders + 16);

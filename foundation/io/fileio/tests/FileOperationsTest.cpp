@@ -606,8 +606,8 @@ TEST_F(FileOperationsLinkTest, AcrossFileSystemsAMovedLinkKeepsItsOwner) {
     Planted(folder.Child("victim"), "world/tree/inner");
     ASSERT_EQ(::lchown(folder.Child("world/tree/inner").c_str(), 4242, 4343), 0);
     struct Case {
-        const char* name;    // in "world", moved to the same name on the other file system
-        const char* link;    // the moved link, there
+        const char* name; // in "world", moved to the same name on the other file system
+        const char* link; // the moved link, there
         gid_t group;
     };
     for (const Case& c : {Case{"mid", "mid", 4242}, Case{"tree", "tree/inner", 4343}}) {

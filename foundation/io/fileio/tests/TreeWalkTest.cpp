@@ -46,7 +46,8 @@ std::string Steps(const std::string& top, UnixPlatform::WalkOrder order,
         }
         steps += "+" + Text(walk.Location().PathRef()).substr(top.size() + 1) + " ";
         struct stat status {};
-        if (::fstatat(walk.Folder(), walk.Name().c_str(), &status, 0) != 0) return "! " + walk.Name();
+        if (::fstatat(walk.Folder(), walk.Name().c_str(), &status, 0) != 0)
+            return "! " + walk.Name();
         if (S_ISDIR(status.st_mode) && !walk.Enter(throughLinks)) steps += "(" + walk.Name() + ") ";
     }
     return steps;

@@ -2,8 +2,8 @@
 // and of a tree deeper than any path.
 #include "foundation/io/fileutil/DiskUsage.h"
 
-#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "foundation/io/fileio/UnixTreeWalk.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/DeepFolders.h"
 #include "testing/TemporaryFolder.h"
 
