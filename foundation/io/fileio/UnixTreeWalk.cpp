@@ -103,6 +103,7 @@ std::vector<std::string> TreeWalk::Names(int folder,
 
 bool TreeWalk::Next() {
     left_ = OwnedDescriptor();
+    entered_ = false;
     Level& level = levels_.back();
     if (level.next < level.names.size()) {
         name_ = std::move(level.names[level.next++]);
@@ -145,11 +146,12 @@ bool TreeWalk::Enter(bool throughLink) {
     Level level{Names(inside.Get(), [this] { return Location(); }), 0, name_};
     chain_.Push(std::move(inside), viaLink, [this] { return Location(); });
     levels_.push_back(std::move(level));
+    entered_ = true;
     return true;
 }
 
 FileLocation TreeWalk::Location() const {
-    return LocationOf(top_, levels_.size() - 1, &name_);
+    return LocationBelow(top_);
 }
 
 FileLocation TreeWalk::FolderLocation() const {
@@ -157,7 +159,7 @@ FileLocation TreeWalk::FolderLocation() const {
 }
 
 FileLocation TreeWalk::LocationBelow(const FileLocation& top) const {
-    return LocationOf(top, levels_.size() - 1, &name_);
+    return LocationOf(top, levels_.size() - 1, entered_ ? nullptr : &name_);
 }
 
 FileLocation TreeWalk::FolderLocationBelow(const FileLocation& top) const {

@@ -125,9 +125,10 @@ public:
     // folder is entered as well, unless 40 such links are already on the way down (ELOOP).
     bool Enter(bool throughLink = false);
 
-    // The location of the current entry (or of the folder left), for messages and values.
+    // The location of the current entry (also once entered), or of the folder left, for messages
+    // and values.
     FileLocation Location() const;
-    // The location of Folder().
+    // The location of Folder() (after Enter, the entry entered).
     FileLocation FolderLocation() const;
     // The same two with the top's location replaced by `top` (for a copy of the tree there).
     FileLocation LocationBelow(const FileLocation& top) const;
@@ -161,6 +162,8 @@ private:
     std::vector<Level> levels_;
     Steps step_ = Steps::Entry;
     std::string name_;
+    // Whether the current entry has been entered (it is then the innermost level).
+    bool entered_ = false;
     OwnedDescriptor left_;
 };
 

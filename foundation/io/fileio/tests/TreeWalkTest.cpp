@@ -72,6 +72,20 @@ TEST_F(TreeWalkTest, EachEntryComesOnceAndEachFolderIsLeftAfterItsEntries) {
               "+a +b +b/x -x +b/y +b/y/f -y -b +c ");
 }
 
+// Once entered, an entry is named as the folder the walk is in, as its failures are.
+TEST_F(TreeWalkTest, AnEnteredFolderIsNamedByItsOwnLocation) {
+    Folder("t/sub");
+    const OwnedDescriptor folder(UnixPlatform::OpenFolderAt(AT_FDCWD, Path("t").c_str()));
+    TreeWalk walk(folder.Get(), At(Path("t")));
+    ASSERT_TRUE(walk.Next());
+    EXPECT_EQ(Text(walk.Location().PathRef()), Path("t/sub"));
+    EXPECT_EQ(Text(walk.FolderLocation().PathRef()), Path("t"));
+    ASSERT_TRUE(walk.Enter());
+    EXPECT_EQ(Text(walk.Location().PathRef()), Path("t/sub"));
+    EXPECT_EQ(Text(walk.FolderLocation().PathRef()), Path("t/sub"));
+    EXPECT_EQ(Text(walk.LocationBelow(At(Path("copy"))).PathRef()), Path("copy/sub"));
+}
+
 TEST_F(TreeWalkTest, ALinkIsEnteredOnlyWhenAskedAndNeverRoundACycle) {
     Folder("t/sub");
     Folder("outside");
