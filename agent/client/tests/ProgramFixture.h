@@ -9,6 +9,7 @@
 #include "agent/settings/configfiles/FileFormatCoding.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "testing/AddressSanitizer.h"
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PeerAgent.h"
@@ -76,6 +77,21 @@ inline std::map<std::string, std::string> SectionValues(const std::string& file,
         values[name] = DecodeValueFromFile(line.substr(equals + 3)).value_or("(undecodable)");
     }
     return values;
+}
+
+// `environment` with the address sanitizer told to hand what a program frees back at once, as the
+// plain allocator does, instead of holding the last 256 MB of it: the program's resident size
+// then follows what it holds. Unchanged in a build without the sanitizer.
+inline std::vector<std::string> WithFreedMemoryReturned(std::vector<std::string> environment) {
+    if (!ZEL_ADDRESS_SANITIZER) return environment;
+    const std::string option = "quarantine_size_mb=0";
+    for (std::string& entry : environment)
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+            entry += ":" + option;
+            return environment;
+        }
+    environment.push_back("ASAN_OPTIONS=" + option);
+    return environment;
 }
 
 // The relay's options for an action site of one content file, `file`, holding `messages` (JSON

@@ -652,16 +652,7 @@ protected:
     // Under the address sanitizer A hands what it frees back at once, as the plain allocator
     // does, instead of holding the last 256 MB of it: its size then follows what it holds.
     std::vector<std::string> ServingEnvironment() const override {
-        std::vector<std::string> environment = Environment();
-        if (!ZEL_ADDRESS_SANITIZER) return environment;
-        const std::string option = "quarantine_size_mb=0";
-        for (std::string& entry : environment)
-            if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
-                entry += ":" + option;
-                return environment;
-            }
-        environment.push_back("ASAN_OPTIONS=" + option);
-        return environment;
+        return WithFreedMemoryReturned(Environment());
     }
     // A's resident size once it has let the flood's last connections go.
     std::size_t SettledSize() const {
