@@ -6,6 +6,8 @@
 // ZEL_AGENT_CA_DIR (the test CA).
 #pragma once
 
+#include "bench/ToolComparison.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -354,6 +357,55 @@ inline double ProgramResidentMB(pid_t pid) {
         }
     }
     return total;
+}
+
+// The deployment generator's content: `count` actions with ids from 1 whose script is `script`;
+// of the current kind (`current`) or of the older kind, relevant while `relevance` holds; beside
+// them `others` content messages that are not actions.
+inline std::string ActionContent(int count, bool current, const std::string& relevance,
+                                 const std::string& script, int others = 0) {
+    std::string escaped;
+    for (const char c : relevance) {
+        if (c == '"' || c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    std::string list;
+    for (int id = 1; id <= count; ++id) {
+        list += std::string(list.empty() ? "" : ",") + "{\"id\": " + std::to_string(id) +
+                ", \"subject\": \"Action " + std::to_string(id) + "\", \"relevance\": \"" +
+                escaped + "\",";
+        if (current)
+            list += " \"headers\": [[\"x-tarnel-minimum-required-client-version\", \"9.0.0.0\"]],";
+        list += " \"action\": {\"script\": \"" + script + "\"}}";
+    }
+    for (int id = 100001; id <= 100000 + others; ++id)
+        list += ",{\"id\": " + std::to_string(id) +
+                ", \"relevance\": \"exists folder \\\"/var/log\\\" or " + std::to_string(id) +
+                " = 0\", \"body\": \"message\"}";
+    return "[{\"tag\": \"actionsite\", \"versions\": [{\"files\": [{\"name\": \"Actions.zqv\", "
+           "\"messages\": [" +
+           list + "]}]}]}]";
+}
+
+// An agent installed in `folder` for a relay serving `content`, started and at rest after its
+// first full report; -1 (with the reason in `why`) when it got no further.
+inline pid_t StartAtRest(const benchtools::BenchFolder& folder, const std::string& content,
+                         std::unique_ptr<Relay>& relay, std::string& why) {
+    const std::string contentFile = folder.Path() + "/content.json";
+    std::ofstream(contentFile, std::ios::binary) << content;
+    relay =
+        std::make_unique<Relay>(folder.Path(), std::vector<std::string>{"--content", contentFile});
+    Install(folder.Path(), relay->Deployment());
+    const std::string settingsFile = SettingsWith(relay->Deployment(), {}, folder.Path());
+    const pid_t agent = StartAgent(folder.Path(), settingsFile);
+    int ended = -1;
+    if (!WaitForLog(folder.Path(), agent, "Full Report posted successfully",
+                    std::chrono::minutes(3), ended)) {
+        Stop(agent);
+        why = Failure("the agent posted no report", ended, folder.Path());
+        return -1;
+    }
+    return agent;
 }
 
 } // namespace agentbench

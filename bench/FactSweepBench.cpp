@@ -10,7 +10,9 @@
 //     the facts of these it has (it has none for the processes nor the users).
 //   Fifty facts: those and forty more over files, packages (the package database's records),
 //     interfaces, processes, users and mounts; facter gathers all its facts.
-//   Start-up: ovk with one question beside cf-promises' shortest run.
+//   Start-up: ovk with one question beside cf-promises' discovery run over the empty policy
+//     (`--show-vars`, "cf_promises") and its shortest run, printing its version and nothing else
+//     (`cf-promises --version`, "cf_promises_version").
 // The peers are test-only tools: `scripts/install-packages.sh bench/peer-packages.txt`. ovk runs
 // against this computer's agent folders read-only.
 #include "bench/ToolComparison.h"
@@ -218,7 +220,8 @@ BENCHMARK(BM_FiftyFacts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_StartUpOneQuestion(benchmark::State& state) {
     const EmptyPolicy policy;
     const auto questions = Questions("Q: 1+1\n");
-    CompareWithPeers(state, {OVK_PROGRAM, questions.Path()}, {policy.CfPromises()});
+    CompareWithPeers(state, {OVK_PROGRAM, questions.Path()},
+                     {policy.CfPromises(), {"cf_promises_version", {"cf-promises", "--version"}}});
 }
 BENCHMARK(BM_StartUpOneQuestion)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -490,8 +490,11 @@ public:
     virtual ~StorageFolders() = default;
     // Makes again each folder the start-up makes that is gone (nothing at all stands at its
     // name), and has what holds files in them open those files anew there; `made` is empty when
-    // none was gone. Throws the file error when a folder cannot be made.
-    virtual RestoredFolders RestoreMissingFolders() = 0;
+    // none was gone. Throws the file error when a folder cannot be made. `afterFailure`: a step
+    // of the previous pass failed, which a folder that is gone may have caused, so every folder
+    // is looked at now; otherwise they may be looked at only when the data folder is seen
+    // removed or a while has passed since the last look.
+    virtual RestoredFolders RestoreMissingFolders(bool afterFailure) = 0;
 };
 
 // The interfaces the loop and its steps are given (not owned). Every one is required except

@@ -191,7 +191,8 @@ bool LoopPass::Run() {
 void LoopPass::RestoreFolders() {
     RestoredFolders restored;
     try {
-        restored = services.storage->RestoreMissingFolders();
+        restored =
+            services.storage->RestoreMissingFolders(std::exchange(objects.stepFailed, false));
     } catch (...) {
         PassFailed(std::current_exception());
         return;
@@ -473,6 +474,7 @@ std::string LoopDiagnosticText(const std::exception_ptr& failure) {
 }
 
 void LoopPass::PassFailed(const std::exception_ptr& failure) {
+    objects.stepFailed = true;
     const std::string line =
         objects.failures.Failed(LoopDiagnosticText(failure), services.clock->Now());
     if (!line.empty()) LogFailureLine(services, line);

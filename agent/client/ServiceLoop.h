@@ -56,6 +56,8 @@ struct ServiceLoopObjects {
     bool enterPowerSave = false;
     // The failures of the passes, and the waits after them.
     LoopFailures failures;
+    // A step failed since the storage folders were last looked at: the next pass looks at all.
+    bool stepFailed = false;
 };
 
 // Runs passes until a stop is requested (or a pass records stop reason 4, 5 or 6). Each pass first

@@ -7,16 +7,19 @@
 #include "agent/main/ProcessTableBuild.h"
 #include "agent/main/ProcessTableErrors.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/measurelog/MeasureLogger.h"
 #include "foundation/text/textops/TextComparison.h"
 #include "relevance/engine/contexts/InspectorProcessTableContext.h"
 #include "relevance/engine/registry/InspectorActionContext.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +32,6 @@ namespace {
 constexpr TimeInterval runTimeBetweenWrites = TimeInterval::Minute() * 10;
 
 constexpr std::size_t maxPathBytes = 1024;
-
-UStringRef<UTF8> Ref(const std::string& text) {
-    return EncodingCast<UStringRef<UTF8>>(text);
-}
 
 bool SameText(const UStringRef<UTF8>& a, const UStringRef<UTF8>& b) {
     return a.SizeInUnits() == b.SizeInUnits() && std::equal(a.begin(), a.end(), b.begin());
@@ -54,22 +53,34 @@ const UStringRef<UTF8> pathSetting = U8("Software\\Tarnel\\Morvane\\Settings\\Cl
 const UStringRef<UTF8> listSetting = U8("Software\\Tarnel\\Morvane\\Settings\\Client\\_ZELClient_"
                                         "UsageManager_EnableAppUsageSummaryApps");
 
-// The executable path of a process, or its name when the path cannot be read (kernel threads,
-// processes of other users); empty when the process has gone.
-std::string ProcessPath(const std::string& folder) {
-    char buffer[maxPathBytes];
-    const ssize_t length = readlink((folder + "/exe").c_str(), buffer, sizeof buffer);
+// The executable path of the process whose folder in /proc is `pid` (`proc` being /proc's
+// descriptor), or its name when the path cannot be read (kernel threads, processes of other
+// users), into `buffer`; its length, 0 when the process has gone. Read relative to /proc's
+// descriptor into the caller's buffer: a pass over every process makes no path texts.
+std::size_t ProcessPath(int proc, const char* pid, char (&buffer)[maxPathBytes]) {
+    char name[48];
+    const std::size_t pidLength = std::strlen(pid);
+    if (pidLength + sizeof "/exe" > sizeof name) return 0;
+    std::memcpy(name, pid, pidLength);
+    std::memcpy(name + pidLength, "/exe", sizeof "/exe");
+    const ssize_t length = ::readlinkat(proc, name, buffer, sizeof buffer);
     if (length > 0 && static_cast<std::size_t>(length) < sizeof buffer)
-        return std::string(buffer, static_cast<std::size_t>(length));
-    std::string name;
-    if (FILE* file = std::fopen((folder + "/comm").c_str(), "re")) {
-        const std::size_t read = std::fread(buffer, 1, sizeof buffer - 1, file);
-        std::fclose(file);
-        name.assign(buffer, read);
-        while (!name.empty() && name.back() == '\n')
-            name.pop_back();
-    }
-    return name;
+        return static_cast<std::size_t>(length);
+    std::memcpy(name + pidLength, "/comm", sizeof "/comm");
+    int comm = -1;
+    do {
+        comm = ::openat(proc, name, O_RDONLY | O_CLOEXEC);
+    } while (comm < 0 && errno == EINTR);
+    if (comm < 0) return 0;
+    ssize_t read = 0;
+    do {
+        read = ::read(comm, buffer, sizeof buffer - 1);
+    } while (read < 0 && errno == EINTR);
+    ::close(comm);
+    std::size_t size = read > 0 ? static_cast<std::size_t>(read) : 0;
+    while (size > 0 && buffer[size - 1] == '\n')
+        --size;
+    return size;
 }
 
 struct DirectoryCloser {
@@ -79,13 +90,18 @@ struct DirectoryCloser {
 void WalkProc(const std::function<void(const UStringRef<UTF8>&)>& found) {
     const std::unique_ptr<DIR, DirectoryCloser> proc(opendir("/proc"));
     if (!proc) return;
+    const int folder = dirfd(proc.get());
+    char path[maxPathBytes];
     while (const dirent* entry = readdir(proc.get())) {
         if (std::strtoul(entry->d_name, nullptr, 10) == 0) continue;
-        const std::string folder = std::string("/proc/") + entry->d_name;
-        struct stat status {};
-        if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
-        const std::string path = ProcessPath(folder);
-        if (!path.empty()) found(Ref(path));
+        if (entry->d_type != DT_DIR) {
+            struct stat status {};
+            if (entry->d_type != DT_UNKNOWN || fstatat(folder, entry->d_name, &status, 0) != 0 ||
+                !S_ISDIR(status.st_mode))
+                continue;
+        }
+        const std::size_t length = ProcessPath(folder, entry->d_name, path);
+        if (length != 0) found(StdToUTF8Ref(std::string_view(path, length)));
     }
 }
 
@@ -269,9 +285,9 @@ void ProcessTable::EnumProcs(CpuBudget& budget) {
 }
 
 ProcessEntry* ProcessTable::FindEntry(const UStringRef<UTF8>& path) {
-    for (ProcessEntry& entry : entries)
-        if (SameText(entry.path.Ref(), path)) return &entry;
-    return nullptr;
+    const auto found = pathIndex.find(
+        std::string_view(reinterpret_cast<const char*>(path.begin()), path.SizeInUnits()));
+    return found == pathIndex.end() ? nullptr : &entries[found->second];
 }
 
 void ProcessTable::AddEntry(const UStringRef<UTF8>& path, Instant now) {
@@ -296,6 +312,8 @@ void ProcessTable::AddEntry(const UStringRef<UTF8>& path, Instant now) {
         statistics.lastSeen = now;
         return;
     }
+    pathIndex.emplace(std::string(reinterpret_cast<const char*>(path.begin()), path.SizeInUnits()),
+                      static_cast<std::uint32_t>(entries.size()));
     ProcessEntry& entry = entries.emplace_back();
     entry.path = path;
     entry.identity = ProcessEntry::ComputeIdent(path);

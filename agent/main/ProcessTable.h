@@ -25,6 +25,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 class MeasureLogger;
 class MeasureLoggerStream;
@@ -126,6 +129,13 @@ public:
     void SetProcessLister(ProcessLister lister);
 
 private:
+    // Hashes texts and views of them alike, so that a view finds its entry without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>()(text);
+        }
+    };
     // A program of the conflict tables.
     struct TrickleProcessEntry {
         CopiedUString<UTF8> name;
@@ -152,6 +162,8 @@ private:
                                                  std::uint32_t& count) const;
 
     std::deque<ProcessEntry> entries;
+    // The index in `entries` of each path: a pass looks every running process up by its path.
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> pathIndex;
     std::deque<ProcessEntry> highPriorityTable;
     std::deque<TrickleProcessEntry> trickleTable;
     Instant passTime;

@@ -3,6 +3,7 @@
 #include "agent/actions/downloads/HttpRestartableHandler.h"
 
 #include "agent/actions/downloads/DownloadFileFacts.h"
+#include "agent/actions/downloads/DownloadFolderEntries.h"
 #include "agent/actions/downloads/DownloadList.h"
 #include "agent/actions/downloads/WorkFileWriter.h"
 #include "agent/control/ThreadKiller.h"
@@ -111,6 +112,9 @@ void HttpRestartableHandler::Set(const DownloadFileInfo& info, const URL& url,
     final_ = folder.Child(name.NameURef());
     hash_ = folder.Child(StdToUTF8Ref(file + "_hash"));
     temporary_ = folder.Child(StdToUTF8Ref(file + "_tmp"));
+    finalName_ = DownloadFolderEntries::NameOf(final_);
+    hashName_ = DownloadFolderEntries::NameOf(hash_);
+    temporaryName_ = DownloadFolderEntries::NameOf(temporary_);
     CloseWriters();
 }
 
@@ -277,9 +281,10 @@ void HttpRestartableHandler::ReceiveEnd() {
         file.Set(temporary_);
         if (file.Exists() && file.Size() != expected) throw HttpRestartableSizeMismatch();
     }
-    ForceMoveFile(temporary_, final_);
+    entries_.Use(folder_);
+    entries_.MoveOver(temporaryName_, temporary_, finalName_, final_);
     CloseWriters();
-    ForceNonexistence(hash_);
+    entries_.Remove(hashName_, hash_);
 }
 
 void HttpRestartableHandler::GetStop() {
@@ -317,9 +322,10 @@ bool HttpRestartableHandler::VerifiedBlocks(std::uint64_t& blocks) {
 
 bool HttpRestartableHandler::NeedToReceive() {
     bytesReceived_ = 0;
+    entries_.Use(folder_);
     if (DownloadFileFacts::ExistsAt(final_)) {
-        ForceNonexistence(hash_);
-        ForceNonexistence(temporary_);
+        entries_.Remove(hashName_, hash_);
+        entries_.Remove(temporaryName_, temporary_);
         SetContentLengthLog(DownloadFileFacts::SizeAt(final_));
         return false;
     }
@@ -336,11 +342,11 @@ bool HttpRestartableHandler::NeedToReceive() {
             bytesReceived_ = resumeAt;
             return true;
         }
-        ForceNonexistence(temporary_);
+        entries_.Remove(temporaryName_, temporary_);
     }
-    ForceNonexistence(hash_);
+    entries_.Remove(hashName_, hash_);
     if (!DownloadFileFacts::ExistsAt(temporary_))
-        CreateFile(temporary_);
+        entries_.Create(temporaryName_, temporary_);
     else
         Touch(temporary_);
     return true;

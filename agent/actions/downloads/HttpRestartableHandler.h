@@ -13,6 +13,8 @@
 // thread.
 #pragma once
 
+#include "agent/actions/downloads/DownloadFolderEntries.h"
+
 #include "agent/actions/downloads/HttpHandler.h"
 #include "agent/actions/downloads/WorkFileWriter.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -99,6 +101,9 @@ private:
 
     const DownloadFileInfo* info_ = nullptr;
     FileLocation final_, hash_, temporary_, folder_;
+    // The three files' names in the folder, which is held open across the items of a job.
+    std::string finalName_, hashName_, temporaryName_;
+    DownloadFolderEntries entries_;
     unsigned long slot_ = 0;
     std::atomic<bool> cancel_{false}, pause_{false};
     std::atomic<unsigned long long> bytesReceived_{0};

@@ -143,15 +143,20 @@ public:
     bool ActionMayRequireRestartCommand();
     bool ActionRequiresLoginCommand();
 
-    // `text` in `fileEncoding` into `encoded`, the byte-order mark only where the file is
-    // `starting` and the options ask for it; characters the encoding lacks become "?" with
-    // `substitute`, else (as any conversion error) the answer is false.
-    bool EncodeFileText(const std::string& text, bool starting, bool substitute,
-                        std::string& encoded) const;
-    // Appends `bytes` to the file at `location`, creating it; raises FileIOError
-    // (SymbolicLinkInTheWay for a link at the name, which is never followed, and for another
-    // user's link on the way).
-    static void AppendBytesToFile(const FileLocation& location, const std::string& bytes);
+    // What a text becomes in a file of `fileEncoding`: pieces to write in order. In UTF-8 the
+    // pieces are the byte-order mark, the text itself and the line feed, not copied; in another
+    // encoding one piece, the conversion held in `converted`.
+    struct FileText {
+        std::string converted;
+        std::string_view pieces[3];
+    };
+    // `text`, with a line feed after it when `lineFeed`, as it goes into the file: the byte-order
+    // mark only where the file is `starting` and the options ask for it; characters the
+    // encoding lacks become "?" with `substitute`, else (as any conversion error) the answer is
+    // false.
+    bool EncodeFileText(std::string_view text, bool lineFeed, bool starting, bool substitute,
+                        FileText& encoded) const;
+    bool FileEncodingIsUTF8() const;
 
     // "createfile until" and "override" read their bodies from `remainingScript`, counting the
     // lines they read in `extraLines`, and leave the rest there.

@@ -3,8 +3,11 @@
 // download folders, as the start-up makes them; then the agent log, the sites' database and the
 // action history open their files anew in the new folders. What is kept outside the data folder
 // (the settings file with the computer id and the registration state, the key storage) is not
-// touched, so the agent stays the computer the server knows.
+// touched, so the agent stays the computer the server knows. The folders are looked at when the
+// held data folder was removed, after a failed step, and otherwise once a minute
+// (FolderRemovalWatch), so that a pass at rest costs one fstat.
 #include "agent/client/AgentLoopServices.h"
+#include "agent/client/loop/FolderRemovalWatch.h"
 
 #include "agent/actions/ActionManager.h"
 #include "agent/actions/downloads/ClientDownloadManager.h"
@@ -41,7 +44,15 @@ std::vector<FileLocation> DownloadFolders() {
 
 class AgentStorageFolders final : public StorageFolders {
 public:
-    RestoredFolders RestoreMissingFolders() override {
+    RestoredFolders RestoreMissingFolders(bool afterFailure) override {
+        if (!watch.CheckDue(afterFailure)) return {};
+        RestoredFolders restored = RestoreGoneFolders();
+        watch.Checked(PathText(StoragePath::GetDataLocation()));
+        return restored;
+    }
+
+private:
+    RestoredFolders RestoreGoneFolders() {
         RestoredFolders restored;
         const FileLocation storageFolders[] = {
             StoragePath::GetDataLocation(), StoragePath::GetGlobalLocation(),
@@ -67,6 +78,8 @@ public:
             ActionManager::The().InitializeActionHistory(StoragePath::GetActionHistoryLocation());
         return restored;
     }
+
+    FolderRemovalWatch watch;
 };
 
 } // namespace

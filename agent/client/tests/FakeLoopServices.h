@@ -134,6 +134,8 @@ struct FakeLoopState {
     // The storage folders: what the next restore answers, and what it throws (none when empty).
     RestoredFolders restored;
     std::string restoreFailure;
+    // Per restore, whether the loop asked for every folder to be looked at after a failure.
+    std::vector<bool> restoreAfterFailure;
 };
 
 // The base of the doubles: the shared state.
@@ -606,8 +608,9 @@ public:
 class FakeStorageFolders : public StorageFolders, protected FakeLoopPart {
 public:
     using FakeLoopPart::FakeLoopPart;
-    RestoredFolders RestoreMissingFolders() override {
+    RestoredFolders RestoreMissingFolders(bool afterFailure) override {
         s.calls.push_back("RestoreMissingFolders");
+        s.restoreAfterFailure.push_back(afterFailure);
         if (!s.restoreFailure.empty()) throw std::runtime_error(s.restoreFailure);
         return std::exchange(s.restored, RestoredFolders());
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -278,6 +279,27 @@ TEST_F(ServiceLoopTest, FoldersFoundGoneAreMadeAgainAndTheDataFolderAsksForAFull
                   "Folders that were gone are made again: /s/__ZELData/__Global/Logs"}));
     EXPECT_EQ(services.Count("SetFullReportNeeded"), 1u);
     EXPECT_TRUE(services.sleeps.empty());
+}
+
+// A pass whose step failed has the next pass look at every folder, once; a pass at rest leaves
+// the choice to the folders' watch.
+TEST_F(ServiceLoopTest, AFailedStepHasTheNextPassLookAtEveryFolder) {
+    services.passes = 4;
+    services.beforePass = [this](int pass) {
+        services.onReport =
+            pass == 1 ? std::function<void()>([] { throw std::runtime_error("report broke"); })
+                      : std::function<void()>();
+    };
+    ServiceLoop(objects);
+    EXPECT_EQ(services.restoreAfterFailure, (std::vector<bool>{false, false, true, false}));
+}
+
+// A restore that failed is a failed step too: the next pass looks at every folder again.
+TEST_F(ServiceLoopTest, AFailedRestoreHasTheNextPassLookAgain) {
+    services.passes = 3;
+    services.restoreFailure = "cannot make the data folder";
+    ServiceLoop(objects);
+    EXPECT_EQ(services.restoreAfterFailure, (std::vector<bool>{false, true, true}));
 }
 
 // Folders that cannot be made again are a failure of the pass like any other: logged once, the

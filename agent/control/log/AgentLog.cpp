@@ -400,10 +400,12 @@ void Log::LogEcho(std::string_view prefix, std::string_view command, std::uint32
                   int state) {
     std::string name;
     if (services == nullptr || !services->CommandName(type, name)) return;
+    // Built in place: the command text (a substituted line may be large) is copied once.
     std::string line;
-    if (!prefix.empty()) line += Text(prefix) + " ";
-    line += name + " ";
-    if (state != 1) line += Text(command) + " ";
+    line.reserve(prefix.size() + name.size() + command.size() + 64);
+    if (!prefix.empty()) line.append(prefix).append(" ");
+    line.append(name).append(" ");
+    if (state != 1) line.append(command).append(" ");
     if (index != cNoAction) {
         std::uint64_t action = 0, group = 0;
         bool inGroup = false;

@@ -8,6 +8,7 @@
 #include "foundation/text/timetext/TimeToText.h"
 
 #include <exception>
+#include <initializer_list>
 
 namespace {
 
@@ -57,28 +58,36 @@ bool EMsg::Enabled(std::uint32_t level) {
 
 namespace EMsgLog {
 
-void Log(std::string_view text, std::uint32_t level) {
+// One line of the parts, a blank between each two.
+void Log(std::initializer_list<std::string_view> parts, std::uint32_t level) {
     if (!EMsg::Enabled(level)) return;
     if (logFile.IsEmpty() || logSize == 0) return;
     RequireMainThread();
     try {
         const auto stamp = TimeToText(Instant::Now(), TimeZone::Local());
         std::string line(stamp.CString());
-        line.append(" ").append(OneLogLine(text)).append(" \n");
+        // Each part is escaped into the line itself: a long text is copied once.
+        for (const std::string_view part : parts) {
+            line.append(" ");
+            AppendOneLogLine(line, part);
+        }
+        line.append(" \n");
         WriteWithLogRotation(logFile, logSize, line);
     } catch (const std::exception&) {
         // The line is lost; the caller goes on.
     }
 }
 
+void Log(std::string_view text, std::uint32_t level) {
+    Log(std::initializer_list<std::string_view>{text}, level);
+}
+
 void Log(std::string_view s1, std::string_view s2, std::uint32_t level) {
-    if (!EMsg::Enabled(level)) return;
-    Log(Text(s1) + " " + Text(s2), level);
+    Log({s1, s2}, level);
 }
 
 void Log(std::string_view s1, std::string_view s2, std::string_view s3, std::uint32_t level) {
-    if (!EMsg::Enabled(level)) return;
-    Log(Text(s1) + " " + Text(s2) + " " + Text(s3), level);
+    Log({s1, s2, s3}, level);
 }
 
 } // namespace EMsgLog

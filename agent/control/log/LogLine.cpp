@@ -44,7 +44,22 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
 } // namespace
 
 std::string OneLogLine(std::string_view text) {
-    return OneLogLine(text, std::string_view::npos);
+    std::string line;
+    AppendOneLogLine(line, text);
+    return line;
+}
+
+void AppendOneLogLine(std::string& line, std::string_view text) {
+    line.reserve(line.size() + text.size());
+    std::size_t plain = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (!IsControl(byte)) continue;
+        line.append(text.substr(plain, at - plain));
+        line += Escape(byte);
+        plain = at + 1;
+    }
+    line.append(text.substr(plain));
 }
 
 std::string OneLogLine(std::string_view text, std::size_t limit) {

@@ -9,6 +9,8 @@
 #include <string_view>
 
 std::string OneLogLine(std::string_view text);
+// The same appended to `line`, where a large text is escaped without a copy of its own.
+void AppendOneLogLine(std::string& line, std::string_view text);
 
 // As above, keeping at most `limit` bytes of the escaped text. A longer text ends after the last
 // whole character or escape that fits, followed by " ... (cut from {n} bytes)" with n the length

@@ -92,10 +92,87 @@ void RelevanceSubstitution::SetDebugLog(DebugLogFunction message, DebugLogFuncti
     verboseLog = verbose;
 }
 
-bool RelevanceSubstitution::SubstituteStrings(std::string_view line, std::string& out,
-                                              InspectorContext* context, TimerFunction makeTimer,
-                                              BeforeEvaluationFunction beforeEvaluation) {
-    Verbose("RelevanceSubstitution::SubstituteStrings() entering, input = " + std::string(line));
+namespace {
+
+// Where a substitution's text goes: appended to a string, which drops a failed part's pieces
+// again, or handed piece by piece to a caller's sink, which keeps what it was given.
+class StringOut {
+public:
+    explicit StringOut(std::string& out) : out(out) {}
+    void Append(std::string_view piece) { out.append(piece); }
+    std::size_t Mark() const { return out.size(); }
+    void Undo(std::size_t mark) { out.resize(mark); }
+
+private:
+    std::string& out;
+};
+
+class SinkOut {
+public:
+    explicit SinkOut(const RelevanceSubstitution::TextSink& sink) : sink(sink) {}
+    void Append(std::string_view piece) {
+        if (!piece.empty()) sink(piece);
+    }
+    std::size_t Mark() const { return 0; }
+    void Undo(std::size_t) {}
+
+private:
+    const RelevanceSubstitution::TextSink& sink;
+};
+
+// The values of one expression, coerced to "string", each handed on as it is read: the text is
+// never gathered in a copy of its own.
+template <class Out>
+bool EvaluateInto(std::string_view expression, Out& out, InspectorContext* context,
+                  RelevanceSubstitution::BeforeEvaluationFunction beforeEvaluation) {
+    if (verboseLog)
+        Verbose("RelevanceSubstitution::EvaluateRelevanceAsString() entering, input = " +
+                std::string(expression));
+    if (beforeEvaluation) beforeEvaluation();
+    const std::size_t mark = out.Mark();
+    try {
+        StringGuardReceiver receiver(context);
+        receiver.Reset();
+        Feed(receiver, expression);
+        if (!receiver.IsValid()) {
+            Debug("RelevanceSubstitution::EvaluateRelevanceAsString() expr not Comprehensible. "
+                  "Exiting");
+            return false;
+        }
+        receiver.CloseExpression();
+        try {
+            receiver.Evaluator().Coerce("string", "string");
+        } catch (...) {
+            Debug("RelevanceSubstitution::EvaluateRelevanceAsString() not FoundGuard. Exiting");
+            return false;
+        }
+        Verbose("RelevanceSubstitution::EvaluateRelevanceAsString() evaluating the expression");
+        RawInspectorEvaluator& evaluator = receiver.Evaluator();
+        for (const void* value = evaluator.FirstValue(); value != nullptr;
+             value = evaluator.NextValue())
+            out.Append(TextOf(static_cast<const inspector_string*>(value)->Bytes()));
+        Verbose("RelevanceSubstitution::EvaluateRelevanceAsString() exiting.");
+        return true;
+    } catch (const DebuggableException& e) {
+        const UStringRef<UTF8> text = e.uwhat();
+        Debug("RelevanceSubstitution::EvaluateRelevanceAsString() error DebuggableException: " +
+              UTF8ToStd(text));
+    } catch (const std::exception&) {
+        Debug("RelevanceSubstitution::EvaluateRelevanceAsString() error.");
+    } catch (...) {
+        Debug("RelevanceSubstitution::EvaluateRelevanceAsString() exception. Exiting");
+    }
+    out.Undo(mark);
+    return false;
+}
+
+template <class Out>
+bool SubstituteInto(std::string_view line, Out& out, InspectorContext* context,
+                    RelevanceSubstitution::TimerFunction makeTimer,
+                    RelevanceSubstitution::BeforeEvaluationFunction beforeEvaluation) {
+    if (verboseLog)
+        Verbose("RelevanceSubstitution::SubstituteStrings() entering, input = " +
+                std::string(line));
     if (line.empty()) return true;
     const std::unique_ptr<ContentEvaluationTimer> timer = makeTimer ? makeTimer() : nullptr;
     std::size_t literal = 0;
@@ -107,12 +184,12 @@ bool RelevanceSubstitution::SubstituteStrings(std::string_view line, std::string
             continue;
         }
         if (line[at + 1] == '{') {
-            out.append(line.substr(literal, at + 1 - literal));
+            out.Append(line.substr(literal, at + 1 - literal));
             at += 2;
             literal = at;
             continue;
         }
-        out.append(line.substr(literal, at - literal));
+        out.Append(line.substr(literal, at - literal));
         std::string expression;
         std::size_t end = at + 1;
         bool closed = false;
@@ -131,59 +208,39 @@ bool RelevanceSubstitution::SubstituteStrings(std::string_view line, std::string
             Debug("RelevanceSubstitution::SubstituteStrings() error, can't find matching '}'");
             return false;
         }
-        if (!EvaluateRelevanceAsString(expression, out, context, beforeEvaluation)) {
+        if (!EvaluateInto(expression, out, context, beforeEvaluation)) {
             Debug("RelevanceSubstitution::SubstituteStrings() error, returning false");
             return false;
         }
         at = end + 1;
         literal = at;
     }
-    out.append(line.substr(literal));
+    out.Append(line.substr(literal));
     Verbose("RelevanceSubstitution::SubstituteStrings() exiting");
     return true;
+}
+
+} // namespace
+
+bool RelevanceSubstitution::SubstituteStrings(std::string_view line, std::string& out,
+                                              InspectorContext* context, TimerFunction makeTimer,
+                                              BeforeEvaluationFunction beforeEvaluation) {
+    StringOut into(out);
+    return SubstituteInto(line, into, context, makeTimer, beforeEvaluation);
+}
+
+bool RelevanceSubstitution::SubstituteStrings(std::string_view line, const TextSink& sink,
+                                              InspectorContext* context, TimerFunction makeTimer,
+                                              BeforeEvaluationFunction beforeEvaluation) {
+    SinkOut into(sink);
+    return SubstituteInto(line, into, context, makeTimer, beforeEvaluation);
 }
 
 bool RelevanceSubstitution::EvaluateRelevanceAsString(std::string_view expression, std::string& out,
                                                       InspectorContext* context,
                                                       BeforeEvaluationFunction beforeEvaluation) {
-    Verbose("RelevanceSubstitution::EvaluateRelevanceAsString() entering, input = " +
-            std::string(expression));
-    if (beforeEvaluation) beforeEvaluation();
-    try {
-        StringGuardReceiver receiver(context);
-        receiver.Reset();
-        Feed(receiver, expression);
-        if (!receiver.IsValid()) {
-            Debug("RelevanceSubstitution::EvaluateRelevanceAsString() expr not Comprehensible. "
-                  "Exiting");
-            return false;
-        }
-        receiver.CloseExpression();
-        try {
-            receiver.Evaluator().Coerce("string", "string");
-        } catch (...) {
-            Debug("RelevanceSubstitution::EvaluateRelevanceAsString() not FoundGuard. Exiting");
-            return false;
-        }
-        Verbose("RelevanceSubstitution::EvaluateRelevanceAsString() evaluating the expression");
-        std::string values;
-        RawInspectorEvaluator& evaluator = receiver.Evaluator();
-        for (const void* value = evaluator.FirstValue(); value != nullptr;
-             value = evaluator.NextValue())
-            values.append(TextOf(static_cast<const inspector_string*>(value)->Bytes()));
-        out.append(values);
-        Verbose("RelevanceSubstitution::EvaluateRelevanceAsString() exiting.");
-        return true;
-    } catch (const DebuggableException& e) {
-        const UStringRef<UTF8> text = e.uwhat();
-        Debug("RelevanceSubstitution::EvaluateRelevanceAsString() error DebuggableException: " +
-              UTF8ToStd(text));
-    } catch (const std::exception&) {
-        Debug("RelevanceSubstitution::EvaluateRelevanceAsString() error.");
-    } catch (...) {
-        Debug("RelevanceSubstitution::EvaluateRelevanceAsString() exception. Exiting");
-    }
-    return false;
+    StringOut into(out);
+    return EvaluateInto(expression, into, context, beforeEvaluation);
 }
 
 bool RelevanceSubstitution::EvaluateRelevanceAsString(std::string_view expression,

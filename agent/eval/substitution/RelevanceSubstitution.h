@@ -19,6 +19,7 @@
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/core/time/TimeInterval.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,15 @@ public:
     // has no closing brace or does not evaluate; `out` then holds what came before it.
     // `makeTimer` and `beforeEvaluation` may be null.
     static bool SubstituteStrings(std::string_view line, std::string& out,
+                                  InspectorContext* context, TimerFunction makeTimer,
+                                  BeforeEvaluationFunction beforeEvaluation);
+    // Receives a substitution's text piece by piece, in order; pieces are never empty and are
+    // valid only during the call.
+    using TextSink = std::function<void(std::string_view piece)>;
+    // The same text handed to `sink` as it is made (the literal runs and each value of each
+    // part), so that a large result is never held in a copy of its own. On failure the pieces
+    // of the failing part that were handed on already stand: the caller drops them.
+    static bool SubstituteStrings(std::string_view line, const TextSink& sink,
                                   InspectorContext* context, TimerFunction makeTimer,
                                   BeforeEvaluationFunction beforeEvaluation);
     // Evaluates one expression, coerced to "string", and appends the texts of all its values

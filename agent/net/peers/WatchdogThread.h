@@ -5,7 +5,9 @@
 // still has not ended 10 minutes later is stuck beyond help: the watchdog raises the process-wide
 // fatal-communications flag, on which the agent is stopped. A stop ends the tick being waited
 // out at once, and the stopping side is woken as the thread lets go, so that a transfer's end
-// costs no waiting for the watchdog.
+// costs no waiting for the watchdog. Each transfer has a watchdog thread of its own while it
+// runs; the threads are taken from a few kept ready, and go back to wait for the next transfer
+// when their watchdog stops, so that a transfer makes and ends no thread.
 #pragma once
 
 #include "agent/net/sockets/SocketUnified.h"
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -37,7 +40,8 @@ public:
     WatchdogThread(const WatchdogThread&) = delete;
     WatchdogThread& operator=(const WatchdogThread&) = delete;
 
-    // Runs Main on a thread of its own; false when the thread cannot be made.
+    // Runs Main on a thread of its own (a ready one, or a new one); false when no thread can be
+    // had.
     bool Start();
     // The loop (see the file comment); returns when stopped or after raising the fatal flag.
     void Main() override;
@@ -53,6 +57,12 @@ public:
     const std::atomic<bool>& TimedOutFlag() const { return timedOut_; }
     // The ticks begun so far, the one being waited out included.
     std::uint64_t TicksBegun() const { return ticksBegun_.load(); }
+
+    // Ends the threads that wait ready for a transfer and returns once they have let go (tests
+    // wait for them to be gone).
+    static void EndReadyThreads();
+    // How many watchdog threads the process has made so far.
+    static std::size_t ThreadsMade();
 
 private:
     // One tick, cut short by a stop (unless a test's Sleep stands in for the wait).

@@ -227,6 +227,10 @@ const ByteSet& SafeByteSet() {
 }
 
 std::string SectionNameOfPath(const UStringRef<UTF8>& path) {
+    // Most paths hold only safe bytes and are their own section name: every setting look-up
+    // passes here, so those skip the encoder.
+    const ConstData bytes(reinterpret_cast<const std::uint8_t*>(path.begin()), path.SizeInUnits());
+    if (SafeByteSet().ContainsAll(bytes)) return UTF8ToStd(path);
     return UTF8ToStd(PercentEncodeUTF8(path, SafeByteSet()));
 }
 

@@ -81,7 +81,8 @@ void string_concatenation::ConcatenateWithDelimiter(const inspector_string& deli
 }
 
 inspector_string string_concatenation::FirstFinal() {
-    return AsPlainInspectorString(ConstData(text.begin(), text.end()));
+    // The one result takes the joined text over: a large concatenation is never held twice.
+    return InspectorStringOver(std::move(text));
 }
 
 inspector_string string_concatenation::NextFinal() {

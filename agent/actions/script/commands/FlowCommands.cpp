@@ -2,6 +2,7 @@
 // file encoding; the flow commands "pause while", "continue if" and "exit"; and the site and
 // client commands that hand their work to the evaluation context.
 #include "agent/actions/script/ActionShellCommand.h"
+#include "agent/actions/script/commands/ActionFileWriter.h"
 #include "files/storage/ActionFolderModes.h"
 
 #include "files/storage/ReservedNames.h"
@@ -54,43 +55,34 @@ bool AppendFileExists(const FileLocation& location) {
 
 } // namespace
 
-void ActionShellCommand::AppendBytesToFile(const FileLocation& location, const std::string& bytes) {
-    // Never through a link planted at the name, nor one on the way that another user could have
-    // planted: the file is the action's own.
-    UnixPlatform::OwnedDescriptor file = UnixPlatform::OpenWalkedEntry(
-        location, UnixPlatform::LastLink::Kept, O_WRONLY | O_CREAT | O_APPEND, cActionFileMode);
-    // Root or a "runas" user may run the file: writable by the agent alone, whatever was there.
-    SetActionFileMode(file.Get(), location);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) throw FileIOError(location, errno);
-        done += static_cast<std::size_t>(written);
-    }
-    if (::close(file.Release()) != 0) throw FileIOError(location, errno);
+bool ActionShellCommand::FileEncodingIsUTF8() const {
+    return EncodingIs(fileEncoding, "utf-8", "utf8");
 }
 
-bool ActionShellCommand::EncodeFileText(const std::string& text, bool starting, bool substitute,
-                                        std::string& encoded) const {
-    if (EncodingIs(fileEncoding, "utf-8", "utf8")) {
-        encoded.clear();
-        if (!suppressBom && writeUtf8Bom && starting) encoded = "\xEF\xBB\xBF";
-        encoded += text;
+bool ActionShellCommand::EncodeFileText(std::string_view text, bool lineFeed, bool starting,
+                                        bool substitute, FileText& encoded) const {
+    encoded = FileText();
+    if (FileEncodingIsUTF8()) {
+        if (!suppressBom && writeUtf8Bom && starting) encoded.pieces[0] = "\xEF\xBB\xBF";
+        encoded.pieces[1] = text;
+        if (lineFeed) encoded.pieces[2] = "\n";
         return true;
     }
     try {
+        const std::string line = lineFeed ? std::string(text) + "\n" : std::string(text);
         const auto converted = Transcoder<IANANamedTextEncoding, UTF8>(fileEncoding)(
-            StdToUTF8Ref(text), substitute ? CharacterSet::Substitute : CharacterSet::Stop);
-        encoded.assign(reinterpret_cast<const char*>(converted.Ref().begin()),
-                       converted.Ref().SizeInUnits());
+            StdToUTF8Ref(line), substitute ? CharacterSet::Substitute : CharacterSet::Stop);
+        encoded.converted.assign(reinterpret_cast<const char*>(converted.Ref().begin()),
+                                 converted.Ref().SizeInUnits());
     } catch (const ICUResult&) {
         return false;
     }
     std::size_t mark = 0;
     if (EncodingIs(fileEncoding, "utf-16", "utf16")) mark = 2;
     if (EncodingIs(fileEncoding, "utf-32", "utf32")) mark = 4;
-    if (mark != 0 && (suppressBom || !starting)) encoded.erase(0, std::min(mark, encoded.size()));
+    if (mark != 0 && (suppressBom || !starting))
+        encoded.converted.erase(0, std::min(mark, encoded.converted.size()));
+    encoded.pieces[1] = encoded.converted;
     return true;
 }
 
@@ -121,15 +113,19 @@ bool ActionShellCommand::AppendfileCommand() {
     if (appendFileLocation.IsEmpty())
         appendFileLocation =
             FileLocation(UnixPlatform::FileLocation(actionFolder, cRESERVED_APPEND_FILENAME));
-    std::string encoded;
-    if (!EncodeFileText(substituted + "\n", !appendFileCreated, false, encoded)) {
+    FileText encoded;
+    if (!EncodeFileText(substituted, true, !appendFileCreated, false, encoded)) {
         LogEchoFailure("Transcoding error to " + std::string(BytesText(fileEncoding.Name())) +
                            " while writing file",
                        commandArgument);
         return false;
     }
     try {
-        AppendBytesToFile(appendFileLocation, encoded);
+        // Each append closes the file, so that what uses it sees every line so far.
+        ActionFileWriter file(appendFileLocation);
+        for (const std::string_view piece : encoded.pieces)
+            file.Write(piece);
+        file.Close();
     } catch (...) {
         LogEchoFailure("Failed writing to file", commandArgument);
         return false;

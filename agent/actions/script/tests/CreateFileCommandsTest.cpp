@@ -104,6 +104,58 @@ TEST_P(CreateFileCommandsTest, Failures) {
     EXPECT_FALSE(command.appendSubstituting);
 }
 
+// The lines before a failing one stay in the file, closed; nothing of the failing line does,
+// also when its values failed only after the first were written.
+TEST_P(CreateFileCommandsTest, AFailingLineLeavesTheLinesBeforeIt) {
+    for (const char* failing : {"bad {1 +}", "bad {(\"x\"; \"y\"; (1 / 0) as string)} end"}) {
+        SCOPED_TRACE(failing);
+        for (const bool mark : {false, true}) {
+            command.fileEncoding = IANANamedTextEncoding("UTF-8");
+            command.writeUtf8Bom = mark;
+            EXPECT_FALSE(RunScript(std::string("createfile until END\n") + failing + "\nEND\n"));
+            EXPECT_EQ(Created(), "");
+            EXPECT_FALSE(RunScript(std::string("createfile until END\ngood {1}\n") + failing +
+                                   "\nnext\nEND\n"));
+            EXPECT_EQ(Created(), std::string(mark ? "\xEF\xBB\xBF" : "") + "good 1\n");
+            EXPECT_EQ(log.lines.back(),
+                      "Command failed (Substitution failed while writing file)|END|5|56|0");
+        }
+    }
+}
+
+// Large and small files come out byte for byte: long literal lines, lines of many small
+// substitutions and of one large one, in UTF-8 with and without the mark and in UTF-16.
+TEST_P(CreateFileCommandsTest, LargeAndSmallFilesAreWrittenByteForByte) {
+    const std::string longLiteral(3 * 1024 * 1024 + 7, 'q');
+    std::string manyParts, manyPartsText;
+    // Past the writer's buffer several times over in small pieces.
+    for (int i = 0; i < 5000; ++i) {
+        manyParts += "<literal text {\"ab\" & \"" + std::to_string(i % 10) + "\"}>";
+        manyPartsText += "<literal text ab" + std::to_string(i % 10) + ">";
+    }
+    const std::string oneLarge = "{(\"0123456789abcdef\"; \"0123456789abcdef\")}";
+    const std::string script = "createfile until END\n" + longLiteral + "\n" + manyParts +
+                               "\n\xC3\xA9 {\"\xC3\xA9\"}\n" + oneLarge + "\nshort\nEND\n";
+    const std::string text = longLiteral + "\n" + manyPartsText + "\n\xC3\xA9 \xC3\xA9\n" +
+                             "0123456789abcdef0123456789abcdef\nshort\n";
+    for (const bool mark : {false, true}) {
+        command.fileEncoding = IANANamedTextEncoding("UTF-8");
+        command.writeUtf8Bom = mark;
+        ASSERT_TRUE(RunScript(script)) << log.lines.back();
+        const std::string written = Created();
+        EXPECT_EQ(written.size(), text.size() + (mark ? 3 : 0));
+        EXPECT_TRUE(written == (mark ? "\xEF\xBB\xBF" : "") + text) << "mark " << mark;
+    }
+    command.fileEncoding = IANANamedTextEncoding("UTF-16LE");
+    ASSERT_TRUE(RunScript("createfile until END\na{\"\xC3\xA9\"}\n" + manyParts + "\nEND\n"));
+    std::string wide;
+    for (const char c : "a\xE9\n" + manyPartsText + "\n") {
+        wide += c;
+        wide += '\0';
+    }
+    EXPECT_TRUE(Created() == wide);
+}
+
 TEST_P(CreateFileCommandsTest, TheHandlerAndTheParserEndTheBodyAtTheSameLine) {
     const std::vector<std::string> bodies = {
         "a\nEND\nafter\n",        "END\nafter\n",         "x END y\nafter\n",

@@ -34,3 +34,21 @@ TEST(LogLine, ACutEndsOnAWholeCharacterOrEscape) {
 }
 
 } // namespace
+
+// Appended to a line, a text is escaped as a whole line of its own would be, uncut.
+TEST(LogLine, AnAppendedTextIsEscapedAsAWholeLine) {
+    const std::string cases[] = {
+        "plain",
+        "",
+        "a\nb\r\tc\x01\x7F",
+        "\xE2\x82\xAC\x80\xC3",
+        "\n",
+        std::string(70000, 'x') + "\x1F",
+    };
+    for (const std::string& text : cases) {
+        std::string line = "head ";
+        AppendOneLogLine(line, text);
+        EXPECT_EQ(line, "head " + OneLogLine(text, std::string::npos)) << text.substr(0, 20);
+        EXPECT_EQ(OneLogLine(text), OneLogLine(text, std::string::npos)) << text.substr(0, 20);
+    }
+}

@@ -102,6 +102,37 @@ TEST_P(RelevanceSubstitutionTest, AFailureKeepsTheTextBeforeIt) {
     EXPECT_EQ(Substitute("{1}}"), "failed: ");
 }
 
+// A part whose values fail after the first ones leaves none of them behind.
+TEST_P(RelevanceSubstitutionTest, AFailureLeavesNothingOfItsPart) {
+    EXPECT_EQ(Substitute("a {(\"x\"; \"y\"; (1 / 0) as string)} b"), "failed: a ");
+}
+
+// The sink form hands on the same text, piece by piece and never an empty piece; on failure
+// what it handed on ends before the failing part, or inside it where its values failed late.
+TEST_P(RelevanceSubstitutionTest, TheSinkFormHandsOnTheSameText) {
+    for (const char* line :
+         {"a {{b} c", "x{", "run {1 + 1} times", "{(\"x\";\"y\";\"z\")}", "{}", "", "{\"\"}",
+          "[{(\"x\";\"y\")}] [{\"p\"}]", "\xC3\xA9 {\"\xC3\xA9\" & \"!\"}",
+          "a {1} b {no such inspector zzz} c", "keep {1 + 1"}) {
+        SCOPED_TRACE(line);
+        std::string whole;
+        const bool wholeDone =
+            RelevanceSubstitution::SubstituteStrings(line, whole, nullptr, nullptr, nullptr);
+        std::string pieces;
+        bool anEmptyPiece = false;
+        const bool piecesDone = RelevanceSubstitution::SubstituteStrings(
+            line,
+            [&](std::string_view piece) {
+                anEmptyPiece |= piece.empty();
+                pieces.append(piece);
+            },
+            nullptr, nullptr, nullptr);
+        EXPECT_EQ(piecesDone, wholeDone);
+        EXPECT_EQ(pieces, whole);
+        EXPECT_FALSE(anEmptyPiece);
+    }
+}
+
 TEST_P(RelevanceSubstitutionTest, OneTimerScopesEachSubstitution) {
     EXPECT_EQ(Substitute("{1} {2} {3}"), "1 2 3");
     EXPECT_EQ(timersMade, 1);

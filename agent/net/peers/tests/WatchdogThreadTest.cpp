@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,37 @@ TEST_F(WatchdogThreadTest, StoppingEndsItsThread) {
     EXPECT_NE(socket->Descriptor(), -1);
     // Stopping again, and destroying, does nothing more.
     watchdog.StopThread();
+    // The thread went back to wait for the next transfer; ended, it is gone.
+    WatchdogThread::EndReadyThreads();
+    EXPECT_TRUE(Testing::AwaitThreadCount(threads));
+}
+
+// A transfer after another takes the thread the first let go; transfers at once have a thread
+// each; more ready threads than are kept end as they come back.
+TEST_F(WatchdogThreadTest, ATransferTakesAThreadLeftReady) {
+    WatchdogThread::EndReadyThreads();
+    const int threads = Testing::ThreadCount();
+    const std::size_t made = WatchdogThread::ThreadsMade();
+    auto socket = OpenSocket(30);
+    for (int transfer = 0; transfer < 5; ++transfer) {
+        WatchdogThread watchdog(*socket);
+        ASSERT_TRUE(watchdog.Start());
+        watchdog.StopThread();
+        EXPECT_TRUE(watchdog.GetFinished());
+        EXPECT_EQ(watchdog.References(), 0u);
+    }
+    EXPECT_EQ(WatchdogThread::ThreadsMade(), made + 1);
+
+    std::vector<std::unique_ptr<WatchdogThread>> atOnce;
+    for (int transfer = 0; transfer < 12; ++transfer) {
+        atOnce.push_back(std::make_unique<WatchdogThread>(*socket));
+        ASSERT_TRUE(atOnce.back()->Start());
+    }
+    EXPECT_EQ(WatchdogThread::ThreadsMade(), made + 12);
+    EXPECT_GE(Testing::ThreadCount(), threads + 12);
+    atOnce.clear();
+    // Those past the kept ones ended; the rest end when told.
+    WatchdogThread::EndReadyThreads();
     EXPECT_TRUE(Testing::AwaitThreadCount(threads));
 }
 
@@ -118,6 +151,7 @@ TEST_F(WatchdogThreadTest, AStopDuringATickEndsTheWaitAtOnce) {
     EXPECT_EQ(watchdog.References(), 0u);
     EXPECT_FALSE(watchdog.TimedOut());
     EXPECT_NE(socket->Descriptor(), -1);
+    WatchdogThread::EndReadyThreads();
     EXPECT_TRUE(Testing::AwaitThreadCount(threads));
 }
 

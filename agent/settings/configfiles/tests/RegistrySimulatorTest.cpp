@@ -38,6 +38,28 @@ protected:
     }
 };
 
+// A path of safe bytes is its own section name; any other byte is percent-encoded, as the files
+// written by earlier versions name their sections.
+TEST_F(RegistrySimulatorTest, SectionNamesEncodeExactlyTheUnsafeBytes) {
+    const struct {
+        const char* path;
+        const char* section;
+    } cases[] = {
+        {"Software\\Tarnel\\Morvane\\Settings\\Client\\_ZELClient_X",
+         "Software\\Tarnel\\Morvane\\Settings\\Client\\_ZELClient_X"},
+        {"A b-[c]_9", "A b-[c]_9"},
+        {"", ""},
+        {"a.b", "a%2eb"},
+        {"a/b%c", "a%2fb%25c"},
+        {"caf\xC3\xA9", "caf%c3%a9"},
+        {"a=b;c", "a%3db%3bc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Section(c.path), c.section);
+    }
+}
+
 TEST_F(RegistrySimulatorTest, WritesGoToTheClientFileAndReadBack) {
     ASSERT_TRUE(Set("A\\B", "name", "some value"));
     EXPECT_EQ(Read(paths.client), "\n[A\\B]\nname                           = some%20value\n\n");

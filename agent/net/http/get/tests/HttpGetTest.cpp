@@ -11,6 +11,7 @@
 #include "agent/net/http/handlers/HttpHandlerBase.h"
 #include "agent/net/http/tls/HttpsTrustSettings.h"
 #include "agent/net/http/tls/TlsClientSession.h"
+#include "agent/net/peers/WatchdogThread.h"
 #include "foundation/io/errorfamily/HttpErrors.h"
 #include "foundation/io/errorfamily/Http_err_SSL.h"
 #include "foundation/text/messages/MessageFields.h"
@@ -55,7 +56,10 @@ using Testing::ScriptedHttpServer;
 class WatchdogThreadsEnd : public ::testing::Environment {
 public:
     void SetUp() override { threads_ = Testing::ThreadCount(); }
-    void TearDown() override { EXPECT_TRUE(Testing::AwaitThreadCount(threads_)); }
+    void TearDown() override {
+        WatchdogThread::EndReadyThreads();
+        EXPECT_TRUE(Testing::AwaitThreadCount(threads_));
+    }
 
 private:
     int threads_ = 0;

@@ -1,0 +1,35 @@
+// The entries of one download folder, reached from a descriptor of the folder held open. The
+// folders of the download jobs are the agent's own: the folder is walked from the root once, and
+// the files of each item (the partial file, its block records, the finished file) are then looked
+// at, made, moved and removed relative to it, as the walked file operations do it at the end of
+// their walk. A folder that was removed since it was opened is walked anew. What is not a plain
+// file (a folder or a link at a name) is left to the walked operations, which decide about it.
+#pragma once
+
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
+#include "foundation/io/filelocation/FileLocation.h"
+
+#include <string>
+
+class DownloadFolderEntries {
+public:
+    // The entry name of `location` in its folder, as the system names it.
+    static std::string NameOf(const FileLocation& location);
+
+    // Holds `folder` open: the folder held already when it is the same and still there, else
+    // the folder walked anew. Throws the walk's file error.
+    void Use(const FileLocation& folder);
+    // Removes whatever stands at `name` (a folder with what it holds), as ForceNonexistence
+    // does; nothing there is no error. `location` names the entry in errors.
+    void Remove(const std::string& name, const FileLocation& location) const;
+    // Makes the empty file `name`, as CreateFile does: FileFoundError when something is there.
+    void Create(const std::string& name, const FileLocation& location) const;
+    // Moves the entry `from` to the name `to` in the same folder, replacing a file there in one
+    // step, as ForceMoveFile does; a folder on one side and not the other is DirectoryFoundError.
+    void MoveOver(const std::string& from, const FileLocation& fromLocation, const std::string& to,
+                  const FileLocation& toLocation) const;
+
+private:
+    FileLocation folder_;
+    UnixPlatform::OwnedDescriptor descriptor_;
+};
