@@ -74,6 +74,14 @@ public:
     using FileIOError::FileIOError;
 };
 
+// Something other than a regular file (a folder, a named pipe, a device, a socket) stands where a
+// file was to be read, found on the open descriptor. Names the path; the code is EISDIR for a
+// folder and ENXIO for the rest.
+class NotARegularFile : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
+
 // A reading loop was asked for bytes that the file no longer has.
 class FileReadingLoopEndOfFileError : public DebuggableException {};
 

@@ -1,7 +1,7 @@
 // The whole-file reader: a reading loop to the length a reader reads to. The loop ends a file of
 // unknown length by throwing FileReadingLoopEndOfFileError once a read finds nothing more; here
-// that is the end of the file. For a file of known length the same error means that it shrank, and it
-// goes on to the caller. Only the loop's own steps are caught, never the consumer.
+// that is the end of the file. For a file of known length the same error means that it shrank, and
+// it goes on to the caller. Only the loop's own steps are caught, never the consumer.
 #include "foundation/io/fileio/ReadWholeFile.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"

@@ -18,6 +18,7 @@
 #include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,8 +58,14 @@ bool AppendFileExists(const FileLocation& location) {
 void ActionShellCommand::AppendBytesToFile(const FileLocation& location, const std::string& bytes) {
     // Never through a link planted at the name, nor one on the way that another user could have
     // planted: the file is the action's own.
+    // Nor waiting in the open for a reader of a named pipe put in its place: anything but a
+    // regular file there is refused on the open descriptor.
     UnixPlatform::OwnedDescriptor file = UnixPlatform::OpenWalkedEntry(
-        location, UnixPlatform::LastLink::Kept, O_WRONLY | O_CREAT | O_APPEND, cActionFileMode);
+        location, UnixPlatform::LastLink::Kept,
+        O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY, cActionFileMode);
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) throw FileIOError(location, errno);
+    if (!S_ISREG(status.st_mode)) throw FileIOError(location, ENXIO);
     // Root or a "runas" user may run the file: writable by the agent alone, whatever was there.
     SetActionFileMode(file.Get(), location);
     std::size_t done = 0;
