@@ -5,6 +5,7 @@
 // action that turns relevant later runs.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
+#include "testing/SwappingUser.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +24,8 @@ namespace SwappedFileTesting {
 using namespace ProgramTesting;
 using namespace std::chrono_literals;
 
-constexpr const char* cSetpriv = "/usr/bin/setpriv";
 constexpr int cDigestMessages = 60;
 constexpr int cLaterAction = 61;
-
-// swap.sh FOLDER: in FOLDER, uid 4242 puts a regular file at "a", says "ready", then renames a
-// new regular file and a new named pipe onto "a" in turn until "stop" appears, ending on the
-// pipe. It works from inside FOLDER, as it may not pass the test's own folders on the way there.
-constexpr const char* cSwapScript =
-    "cd \"$1\" || exit 1\n"
-    "exec /usr/bin/setpriv --reuid 4242 --regid 4242 --clear-groups /bin/sh -c '\n"
-    "  echo x > a && : > ready || exit 1\n"
-    "  while [ ! -e stop ]; do\n"
-    "    echo x > f && mv -f f a\n"
-    "    mkfifo p && mv -f p a\n"
-    "  done 2>/dev/null\n"
-    "'\n";
 
 std::string Messages() {
     std::string messages;
@@ -59,7 +46,8 @@ std::string Messages() {
 class ZELClientSwappedFileTest : public ZELClientProgramTest {
 protected:
     void SetUp() override {
-        if (::access(cSetpriv, X_OK) != 0) GTEST_SKIP() << cSetpriv << " is not installed";
+        if (::access(Testing::setprivPath, X_OK) != 0)
+            GTEST_SKIP() << Testing::setprivPath << " is not installed";
         ZELClientProgramTest::SetUp();
     }
     Testing::LoopbackRelayOptions RelayOptions() override {
@@ -107,8 +95,8 @@ TEST_P(ZELClientSwappedFileTest, APipeSwappedInForAHashedFileNeverHoldsTheEvalua
     ASSERT_TRUE(PassAfter(0, 180s))
         << LogTail() << DebugLog().substr(DebugLog().size() > 4000 ? DebugLog().size() - 4000 : 0);
 
-    Testing::ChildProcess swapper({"/bin/sh", "-c", cSwapScript, "swap", race}, Environment(),
-                                  work.Child("swapper.txt"));
+    Testing::ChildProcess swapper({"/bin/sh", "-c", Testing::fileAndPipeSwapScript, "swap", race},
+                                  Environment(), work.Child("swapper.txt"));
     ASSERT_TRUE(WaitAfterStop([&] { return fs::exists(race + "/ready"); }, 30s))
         << ReadFile(work.Child("swapper.txt"));
     // During the swaps and for ten seconds after them, each stretch of a few seconds sees the

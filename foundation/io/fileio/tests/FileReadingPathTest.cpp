@@ -152,11 +152,16 @@ TEST_F(FileReadingPathTest, OnlyARegularFileIsOpenedAndNoOpenWaits) {
     struct Case {
         std::string path;
         int code;
+        const std::type_info& type;
     };
+    // The system itself refuses to open a socket.
     const Case refused[] = {
-        {pipe, ENXIO},        {folder.Child("link-to-pipe"), ENXIO},
-        {socket, ENXIO},      {"/dev/null", ENXIO},
-        {"/dev/zero", ENXIO}, {folder.Child("folder"), EISDIR},
+        {pipe, ENXIO, typeid(NotARegularFile)},
+        {folder.Child("link-to-pipe"), ENXIO, typeid(NotARegularFile)},
+        {"/dev/null", ENXIO, typeid(NotARegularFile)},
+        {"/dev/zero", ENXIO, typeid(NotARegularFile)},
+        {folder.Child("folder"), EISDIR, typeid(NotARegularFile)},
+        {socket, ENXIO, typeid(FileIOError)},
     };
     PipeWaitBreaker breaker({pipe});
     for (const Case& c : refused) {
@@ -165,7 +170,7 @@ TEST_F(FileReadingPathTest, OnlyARegularFileIsOpenedAndNoOpenWaits) {
             FileReadingPath file(At(c.path), false);
             ADD_FAILURE() << "opened";
         } catch (const FileIOError& error) {
-            EXPECT_EQ(typeid(error), typeid(NotARegularFile));
+            EXPECT_EQ(typeid(error), c.type);
             EXPECT_EQ(error.GetCode(), c.code);
         }
         EXPECT_FALSE(breaker.Freed()) << "the open waited for a writer";

@@ -10,6 +10,7 @@
 #include "testing/KernelFiles.h"
 #include "testing/PrivateOptFolders.h"
 #include "testing/SourceTree.h"
+#include "testing/SwappingUser.h"
 #include "testing/TemporaryFolder.h"
 #include "tools/query/coprocess/tests/CoprocessQuestions.h"
 
@@ -407,19 +408,6 @@ TEST_F(OvkProgramTest, DigestsLinesAndJSONOfKernelEmptyAndRegularFilesAnswerInEv
     }
 }
 
-// swap.sh FOLDER: in FOLDER, uid 4242 puts a regular file at "a", says "ready", then renames a
-// new regular file and a new named pipe onto "a" in turn until "stop" appears, ending on the
-// pipe. It works from inside FOLDER, as it may not pass the test's own folders on the way there.
-constexpr const char* cSwapScript =
-    "cd \"$1\" || exit 1\n"
-    "exec /usr/bin/setpriv --reuid 4242 --regid 4242 --clear-groups /bin/sh -c '\n"
-    "  echo x > a && : > ready || exit 1\n"
-    "  while [ ! -e stop ]; do\n"
-    "    echo x > f && mv -f f a\n"
-    "    mkfifo p && mv -f p a\n"
-    "  done 2>/dev/null\n"
-    "'\n";
-
 // A program started with `arguments`, its output into `log`; killed when still running at the end.
 class Started {
 public:
@@ -465,7 +453,8 @@ private:
 // no question waits for a writer of the pipe, and each one is answered (whether the digest
 // exists, or the error of a pipe found where the file was).
 TEST_F(OvkProgramTest, APipeSwappedInForAHashedFileNeverHoldsTheAnswers) {
-    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+    if (::access(Testing::setprivPath, X_OK) != 0)
+        GTEST_SKIP() << Testing::setprivPath << " is not installed";
     const std::string race = root.Child("race");
     ASSERT_EQ(::mkdir(race.c_str(), 0755), 0);
     ASSERT_EQ(::chown(race.c_str(), 4242, 4242), 0);
@@ -476,7 +465,8 @@ TEST_F(OvkProgramTest, APipeSwappedInForAHashedFileNeverHoldsTheAnswers) {
         asked += question;
     WriteQuestions("q.txt", asked);
 
-    Started swapper({"/bin/sh", "-c", cSwapScript, "swap", race}, root.Child("swapper.txt"));
+    Started swapper({"/bin/sh", "-c", Testing::fileAndPipeSwapScript, "swap", race},
+                    root.Child("swapper.txt"));
     ASSERT_TRUE(swapper.Running());
     for (int wait = 0; wait < 3000 && !std::filesystem::exists(race + "/ready"); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
