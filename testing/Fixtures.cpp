@@ -15,4 +15,12 @@ std::string ReadWholeFile(const std::string& path) {
     return content.str();
 }
 
+std::string ReadFileIfThere(const std::string& path) {
+    try {
+        return ReadWholeFile(path);
+    } catch (const std::runtime_error&) {
+        return {};
+    }
+}
+
 } // namespace Testing

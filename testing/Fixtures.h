@@ -9,6 +9,8 @@ namespace Testing {
 
 // The whole content of a file, as bytes; throws std::runtime_error when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+// The same, or empty when the file cannot be read.
+std::string ReadFileIfThere(const std::string& path);
 
 } // namespace Testing
 

@@ -141,14 +141,6 @@ std::uint16_t FreeAgentPort() {
     throw std::runtime_error("no port free for both UDP and TCP");
 }
 
-std::string ReadIfThere(const std::string& path) {
-    try {
-        return ReadWholeFile(path);
-    } catch (const std::runtime_error&) {
-        return {};
-    }
-}
-
 std::uint16_t PortValue(const std::map<std::string, std::string>& state, const char* key) {
     const auto found = state.find(key);
     if (found == state.end()) throw std::runtime_error(std::string("the state has no ") + key);
@@ -182,6 +174,7 @@ RelayRequest ToRequest(const std::map<std::string, std::string>& record) {
     RelayRequest request;
     request.number = Number(record, "number");
     request.event = Text(record, "event");
+    request.peer = Text(record, "peer");
     request.tls = Text(record, "tls") == "1";
     request.method = Text(record, "method");
     request.target = Text(record, "target");
@@ -321,9 +314,9 @@ LoopbackRelay::LoopbackRelay(LoopbackRelayOptions options)
     while (access(state.c_str(), F_OK) != 0) {
         if (const std::optional<int> status = child_->Poll())
             throw std::runtime_error("the relay ended (" + DescribeWaitStatus(*status) +
-                                     "): " + ReadIfThere(output));
+                                     "): " + ReadFileIfThere(output));
         if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the relay wrote no state file: " + ReadIfThere(output));
+            throw std::runtime_error("the relay wrote no state file: " + ReadFileIfThere(output));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const std::map<std::string, std::string> values = ReadState(state);
@@ -346,7 +339,7 @@ LoopbackRelay::LoopbackRelay(LoopbackRelayOptions options)
     const int status = RunProgram(make, ServiceEnvironment(locale_), makeOutput, makeTimeout);
     if (status != 0)
         throw std::runtime_error("zeldeploy make failed (" + DescribeWaitStatus(status) +
-                                 "): " + ReadIfThere(makeOutput));
+                                 "): " + ReadFileIfThere(makeOutput));
 }
 
 LoopbackRelay::~LoopbackRelay() {
@@ -362,13 +355,13 @@ LoopbackRelay::~LoopbackRelay() {
     }
     if (ended) {
         ADD_FAILURE() << "the relay exited on its own (" << DescribeWaitStatus(*ended)
-                      << "): " << ReadIfThere(work_ + "/zelrelay.out");
+                      << "): " << ReadFileIfThere(work_ + "/zelrelay.out");
         return;
     }
     const int status = child_->Stop(std::chrono::seconds(10));
     if (status != 0)
         ADD_FAILURE() << "the relay did not stop cleanly (" << DescribeWaitStatus(status)
-                      << "): " << ReadIfThere(work_ + "/zelrelay.out");
+                      << "): " << ReadFileIfThere(work_ + "/zelrelay.out");
 }
 
 pid_t LoopbackRelay::Pid() const {

@@ -32,6 +32,7 @@ struct RelayRequest {
     // "request", "bad-request", "client-gone", "tls-refused", "plain-refused", "tls-error",
     // "fault" (a connection reset as it was accepted) or "relay-error".
     std::string event;
+    std::string peer; // the address and port the connection came from, "ADDRESS:PORT"
     bool tls = false;
     std::string method, target, requestType;
     std::string path;    // the request path, percent-decoded
@@ -90,8 +91,8 @@ public:
 };
 
 struct LoopbackRelayOptions {
-    std::string tls = "auto";                // "auto", "off" or "only"
-    std::vector<std::string> makeArguments;  // more `zeldeploy make` arguments
+    std::string tls = "auto";               // "auto", "off" or "only"
+    std::vector<std::string> makeArguments; // more `zeldeploy make` arguments
     // The built-in content's demonstration action and its download (zeldeploy's default); tests
     // that need the plain test content leave it out. Has no effect with "--content".
     bool demoAction = false;

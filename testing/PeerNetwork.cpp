@@ -26,14 +26,6 @@ constexpr const char* cBridge = "zelbr0";
 constexpr auto cIpTimeout = std::chrono::seconds(30);
 constexpr auto cGrace = std::chrono::seconds(10);
 
-std::string NetworkFileText(const std::string& path) {
-    try {
-        return ReadWholeFile(path);
-    } catch (const std::runtime_error&) {
-        return {};
-    }
-}
-
 bool NamespaceExists(const std::string& name) {
     struct stat status {};
     return ::stat(("/run/netns/" + name).c_str(), &status) == 0;
@@ -49,7 +41,7 @@ std::string RandomSuffix() {
 
 // Whether `pid` has ended (gone, or a zombie waiting for its parent).
 bool Ended(pid_t pid) {
-    const std::string stat = NetworkFileText("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = ReadFileIfThere("/proc/" + std::to_string(pid) + "/stat");
     if (stat.empty()) return true;
     const std::size_t close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
@@ -87,7 +79,9 @@ bool PeerNetwork::Available(std::string& why) {
 }
 
 PeerNetwork::PeerNetwork(int agents) {
-    if (agents < 1 || agents > 8) throw std::invalid_argument("a peer network has 1 to 8 agents");
+    if (agents < 1 || agents > cMostAgents)
+        throw std::invalid_argument("a peer network has 1 to " + std::to_string(cMostAgents) +
+                                    " agents");
     try {
         Make(agents);
     } catch (...) {
@@ -131,7 +125,7 @@ std::vector<pid_t> PeerNetwork::Processes(const std::string& name) const {
     } catch (const std::runtime_error&) {
         return pids;
     }
-    std::istringstream lines(NetworkFileText(output));
+    std::istringstream lines(ReadFileIfThere(output));
     for (long pid = 0; lines >> pid;)
         if (pid > 1 && pid != ::getpid()) pids.push_back(static_cast<pid_t>(pid));
     return pids;
@@ -148,7 +142,7 @@ void PeerNetwork::Ip(const std::vector<std::string>& arguments) const {
         for (const std::string& argument : command)
             line += argument + " ";
         throw std::runtime_error(line + "failed (" + DescribeWaitStatus(status) +
-                                 "): " + NetworkFileText(output));
+                                 "): " + ReadFileIfThere(output));
     }
 }
 

@@ -27,12 +27,13 @@ class ChildProcess;
 class PeerNetwork {
 public:
     static constexpr const char* cHubAddress = "10.77.0.254";
+    static constexpr int cMostAgents = 32;
 
     // Whether this process may make the namespaces (root, the ip program, a namespace made and
     // deleted once); `why` tells why not.
     static bool Available(std::string& why);
 
-    // Makes the hub and `agents` agent namespaces (1 to 8). Throws std::runtime_error, with the
+    // Makes the hub and `agents` agent namespaces (1 to 32). Throws std::runtime_error, with the
     // ip program's output, when a step fails; what was made by then is deleted again.
     explicit PeerNetwork(int agents = 2);
     ~PeerNetwork();

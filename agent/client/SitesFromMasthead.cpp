@@ -10,6 +10,7 @@
 #include "agent/control/options/OptionsManager.h"
 #include "agent/crypto/envelopes/hashalgorithms/AllowableHashAlgorithms.h"
 #include "agent/main/driver/DriverServices.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/encodings/ClientTranscode.h"
 #include "agent/sites/GatherURLs.h"
@@ -279,4 +280,6 @@ void TransferActionSiteMastheadInformation(const Masthead& masthead) {
     CheckMastheadEncoding(masthead.reportCharset, "_ZELClient_ReportEncoding_IANAName",
                           &GetClientTranscodeReportSetName, "Report");
     services.PauseWorkersForNewSettings();
+    // Peer messages of other deployments are dropped from now on.
+    VornhiveDownloadCache::The().UpdateDeploymentId(masthead.siteSerialNumber);
 }

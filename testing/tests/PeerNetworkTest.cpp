@@ -9,6 +9,7 @@
 #include "testing/Fixtures.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PrivateOptFolders.h"
+#include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
 
 #include <arpa/inet.h>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -104,6 +106,17 @@ protected:
         EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadIfThere(output);
         return ReadIfThere(output);
     }
+    // Agent `from` connects by TCP to agent `to`, which sees it come from `from`'s address.
+    void ExpectConnects(const PeerNetwork& network, int from, int to) {
+        const std::string listening = work.Child("listening" + std::to_string(++runs));
+        const std::string address = PeerNetwork::AgentAddress(to);
+        Testing::ChildProcess listener(Probe(network.Agent(to), {"listen", address, "40001"}),
+                                       Testing::ServiceEnvironment("C"), listening);
+        ASSERT_TRUE(WaitForText(listening, "ready", 30s)) << ReadIfThere(listening);
+        EXPECT_EQ(RunProbe(network.Agent(from), {"connect", address, "40001"}), "ok hello\n");
+        EXPECT_TRUE(WaitForText(listening, "accepted " + PeerNetwork::AgentAddress(from), 30s))
+            << ReadIfThere(listening);
+    }
     // The host namespace's interfaces, addresses and routes, as the ip program lists them.
     std::string HostNetwork() {
         std::string text;
@@ -136,12 +149,7 @@ TEST_F(PeerNetworkTest, TheAgentsReachEachOtherAndTheHubAndNothingElse) {
     EXPECT_EQ(PeerNetwork::AgentAddress(1), "10.77.0.2");
 
     // TCP from one agent to the other, and to the hub's address.
-    const std::string listening = work.Child("listening");
-    Testing::ChildProcess listener(Probe(network.Agent(1), {"listen", "10.77.0.2", "40001"}),
-                                   Testing::ServiceEnvironment("C"), listening);
-    ASSERT_TRUE(WaitForText(listening, "ready", 30s)) << ReadIfThere(listening);
-    EXPECT_EQ(RunProbe(network.Agent(0), {"connect", "10.77.0.2", "40001"}), "ok hello\n");
-    EXPECT_TRUE(WaitForText(listening, "accepted 10.77.0.1", 30s)) << ReadIfThere(listening);
+    ExpectConnects(network, 0, 1);
     const std::string hubListening = work.Child("hub-listening");
     Testing::ChildProcess hub(Probe(network.Hub(), {"listen", PeerNetwork::cHubAddress, "40002"}),
                               Testing::ServiceEnvironment("C"), hubListening);
@@ -180,6 +188,36 @@ TEST_F(PeerNetworkTest, TheAgentsReachEachOtherAndTheHubAndNothingElse) {
               "error " + std::to_string(ENETUNREACH) + "\n");
 
     EXPECT_EQ(HostNetwork(), before);
+}
+
+// A subnet of 32 agents: the last reaches the first; a 33rd is refused.
+TEST_F(PeerNetworkTest, ThirtyTwoAgentsShareTheSubnet) {
+    EXPECT_THROW(PeerNetwork(PeerNetwork::cMostAgents + 1), std::invalid_argument);
+    PeerNetwork network(PeerNetwork::cMostAgents);
+    ASSERT_EQ(network.Agents(), 32);
+    EXPECT_EQ(PeerNetwork::AgentAddress(31), "10.77.0.32");
+    ExpectConnects(network, 31, 0);
+}
+
+// The cleanup step deletes every namespace a record names, the hub and agents past the tenth
+// alike, and empties the record.
+TEST_F(PeerNetworkTest, TheCleanupDeletesEveryNamespaceOfARecord) {
+    PeerNetwork network(12);
+    std::string record;
+    std::vector<std::string> names = {network.Hub()};
+    for (int i = 0; i < network.Agents(); ++i)
+        names.push_back(network.Agent(i));
+    for (const std::string& name : names)
+        record += name + "\n";
+    const std::string path = work.WriteFile("record", record);
+    const std::string output = work.Child("cleanup.out");
+    const int status = Testing::RunProgram(
+        {ZEL_PYTHON3, Testing::SourcePath("testing/peer-network-cleanup"), path, ZEL_IP_PROGRAM},
+        Testing::ServiceEnvironment("C"), output, 120s);
+    EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadIfThere(output);
+    for (const std::string& name : names)
+        EXPECT_FALSE(Exists(name)) << name << "\n" << ReadIfThere(output);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // The destructor ends what runs in the namespaces, a program that ignores SIGTERM 10 s later by

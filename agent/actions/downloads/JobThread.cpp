@@ -55,7 +55,7 @@ JobSettings& Settings() {
 }
 
 // Whether a retryable failure of a transfer from a peer is the peer's own: not a busy answer
-// (asked again later, uncounted), not a pause, not this computer's disk limits.
+// (asked again later, uncounted, up to a limit), not a pause, not this computer's disk limits.
 bool IsPeersFailure(const std::string& retryText) {
     return !retryText.empty() && retryText != "HttpRestartableServerBusy" &&
            retryText != "HttpHandlerPAUSE" && retryText != "HttpRestartableDiskLimitExceeded" &&
@@ -292,15 +292,24 @@ bool JobThread::FetchItem(const DownloadFileInfo& item, std::string& retryText,
             HandleDownloadException(name, detail);
             if (!name.IsEmpty()) retryText = UTF8ToStd(name.Ref());
             if (!detail.IsEmpty()) finalText = UTF8ToStd(detail.Ref());
-            if (fromPeer) {
-                if (retryText == "HttpRestartableServerBusy")
-                    doNotCount = true;
-                else if (configuration_.peerConfiguration)
-                    configuration_.peerConfiguration->RemovePeerFromList(source, item.hashValue);
-                if (IsPeersFailure(retryText)) GiveUpPeer(source, retryText, finalText);
-            }
+            if (fromPeer) PeerFailed(source, item.hashValue, retryText, finalText, doNotCount);
         }
     }
+}
+
+void JobThread::PeerFailed(const URL& source, std::string_view hash, std::string& retryText,
+                           std::string& finalText, bool& doNotCount) {
+    const VornhiveDownloadConfiguration* peers = configuration_.peerConfiguration;
+    bool giveUp = IsPeersFailure(retryText);
+    if (retryText == "HttpRestartableServerBusy") {
+        // Asked again later, uncounted; but not for ever: a peer busy at every attempt for
+        // longer than the waiting-remote time-out is given up, and the relay serves the file.
+        doNotCount = true;
+        if (peers == nullptr || !peers->PeerAnsweredBusy(source, hash)) return;
+        giveUp = true;
+    }
+    if (peers != nullptr) peers->RemovePeerFromList(source, hash);
+    if (giveUp) GiveUpPeer(source, retryText, finalText);
 }
 
 void JobThread::GiveUpPeer(const URL& source, std::string& retryText, std::string& finalText) {

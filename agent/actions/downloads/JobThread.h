@@ -109,6 +109,11 @@ private:
                    std::string& note, bool& doNotCount);
     // Whether the item's work file, or a file that matches its wildcard name, is in the folder.
     bool ItemInPlace(const DownloadFileInfo& item, FolderListing& jobFolder) const;
+    // A transfer from the peer of `source` failed with `retryText`: a busy answer is not
+    // counted until the peer has been busy too long; a failure of the peer's own, or a peer
+    // busy too long, gives the peer up.
+    void PeerFailed(const URL& source, std::string_view hash, std::string& retryText,
+                    std::string& finalText, bool& doNotCount);
     // A peer that failed a transfer (other than by a busy answer, a pause or this computer's
     // disk limits) is given up for this job: its retry text becomes the job's final failure, on
     // which the action manager resets the peer phase and takes the file from the relay; a peer

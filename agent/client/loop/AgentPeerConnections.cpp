@@ -2,6 +2,7 @@
 #include "agent/client/AgentLoopServices.h"
 
 #include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/client/InitialisationServices.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/LogRotation.h"
 #include "agent/control/options/OptionsManager.h"
@@ -10,6 +11,8 @@
 #include "agent/registration/ClientAuthentication.h"
 #include "agent/registration/RegistrationManager.h"
 #include "agent/settings/options/OptionCache.h"
+#include "agent/sites/masthead/Masthead.h"
+#include "agent/sites/subscription/AddSite.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIMain.h"
 #include "files/operations/UnixFilePermissions.h"
@@ -76,6 +79,18 @@ void PeerCacheDebugLine(std::string_view text) {
         WriteWithLogRotation(log.path, log.limit, line);
     } catch (...) {
     }
+}
+
+// The deployment id of the action-site masthead, its site serial number; null when the masthead
+// cannot be loaded.
+NullOr<std::uint32_t> ActionSiteDeploymentId() {
+    try {
+        Masthead masthead;
+        if (ParseMasthead(InitialisationServices::Current().ActionMasthead(), masthead, false))
+            return masthead.siteSerialNumber;
+    } catch (...) {
+    }
+    return {};
 }
 
 constexpr NumericOptionId cVornhiveCacheLimitMB = 96;
@@ -151,9 +166,11 @@ void ConfigureAgentPeerCache(OptionsManager& options) {
                                 }
                             }});
     cache.ConfigurePeerCache(ReadPeerCacheSettings(options));
-    // The action-site masthead's deployment id is not read yet: every deployment is accepted.
-    Log::MakeEntry("Vornhive: Unable to retrieve Deployment ID. Continuing without it.");
-    cache.UpdateDeploymentId(0);
+    // Without it, peer messages of every deployment are taken, and this agent's carry 0.
+    const NullOr<std::uint32_t> deployment = ActionSiteDeploymentId();
+    if (deployment.IsNull())
+        Log::MakeEntry("Vornhive: Unable to retrieve Deployment ID. Continuing without it.");
+    cache.UpdateDeploymentId(deployment.IsNull() ? 0 : *deployment);
 }
 
 void FollowRegisteredPeerIdentity(OptionsManager& options) {

@@ -9,8 +9,10 @@
 #include "agent/settings/configfiles/FileFormatCoding.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "testing/AddressSanitizer.h"
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
+#include "testing/PeerAgent.h"
 #include "testing/PrivateOptFolders.h"
 #include "testing/SourceTree.h"
 #include "testing/TemporaryFolder.h"
@@ -45,15 +47,7 @@ using namespace std::chrono_literals;
 // are applied, and the installed program's folder with the crypto library builds.
 inline void MakeInstalledFolders(const fs::path& varOpt, const fs::path& etcOpt,
                                  const fs::path& opt) {
-    fs::create_directories(varOpt / "ZELClient");
-    fs::create_directories(etcOpt / "ZELClient");
-    std::ofstream(varOpt / "ZELClient/zelclient.config");
-    const fs::path bin = opt / "ZELClient/bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / "ZELClient") << "the installed program's place\n";
-    for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
-        fs::create_symlink(
-            fs::read_symlink(fs::path(Testing::BuildPath(ZEL_CRYPTO_BUILDS)) / build), bin / build);
+    Testing::MakeInstalledFolders(varOpt, etcOpt, opt, Testing::BuildPath(ZEL_CRYPTO_BUILDS));
 }
 
 inline std::string ReadFile(const fs::path& path) {
@@ -83,6 +77,21 @@ inline std::map<std::string, std::string> SectionValues(const std::string& file,
         values[name] = DecodeValueFromFile(line.substr(equals + 3)).value_or("(undecodable)");
     }
     return values;
+}
+
+// `environment` with the address sanitizer told to hand what a program frees back at once, as the
+// plain allocator does, instead of holding the last 256 MB of it: the program's resident size
+// then follows what it holds. Unchanged in a build without the sanitizer.
+inline std::vector<std::string> WithFreedMemoryReturned(std::vector<std::string> environment) {
+    if (!ZEL_ADDRESS_SANITIZER) return environment;
+    const std::string option = "quarantine_size_mb=0";
+    for (std::string& entry : environment)
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+            entry += ":" + option;
+            return environment;
+        }
+    environment.push_back("ASAN_OPTIONS=" + option);
+    return environment;
 }
 
 // The relay's options for an action site of one content file, `file`, holding `messages` (JSON

@@ -11,6 +11,7 @@
 #include "agent/client/tests/ClientFixture.h"
 #include "agent/control/ControlManager.h"
 #include "agent/net/a2a/A2AServer.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/settings/encodings/ClientTranscode.h"
 #include "agent/sites/GatherURLs.h"
 #include "agent/sites/subscription/CustomSites.h"
@@ -389,6 +390,19 @@ TEST_P(SitesFromMastheadTest, TheHandOverFillsTheOptions) {
     EXPECT_EQ(options.GetRequireTLS12(), masthead.requireTLS12);
     EXPECT_EQ(options.FallbackServer(), masthead.fallbackServer);
     EXPECT_EQ(init.control->MinimumSupportedRelay().AsString(), "9.5.0.0");
+}
+
+// Each masthead taken over gives the peer cache its deployment id: its site serial number.
+TEST_P(SitesFromMastheadTest, EveryHandOverGivesThePeerCacheTheDeploymentId) {
+    VornhiveDownloadCache cache;
+    VornhiveDownloadCache::Install(&cache);
+    Masthead masthead = Parsed(LocationOf(Deployment() + "/actionsite.azqm"));
+    for (const std::uint32_t id : {masthead.siteSerialNumber, 12u, 13u, 0u}) {
+        masthead.siteSerialNumber = id;
+        TransferActionSiteMastheadInformation(masthead);
+        EXPECT_EQ(cache.GetDeploymentId(), id);
+    }
+    VornhiveDownloadCache::Install(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SitesFromMastheadTest, testing::Values("C", "C.UTF-8"));

@@ -211,17 +211,22 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientLinkTest, ::testing::Values("C.UTF-8"
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
 
-// Links in the middle and at the end of a path, planted by the unprivileged user 4242 (links that
-// the user owns) in a world-writable folder, a sticky folder and the user's own home, all leading
-// into a folder of root's. Each command of the table runs as an action of its own, so that one
-// run of the agent carries the whole table. A command that meets such a link fails and names it,
-// and nothing in root's folder is made, changed or taken away; where a command acts on the link
-// itself (delete, folder delete and move of the link), it acts on the link. Root's own links and
-// a link in a folder that only root may write are followed.
+// Links in the middle and at the end of a path, planted by the unprivileged user 4242 itself
+// (links that the user owns) in a world-writable folder, a sticky folder and the user's own home,
+// all leading into a folder of root's. Each command of the table runs as an action of its own, so
+// that one run of the agent carries the whole table. A command that meets such a link fails and
+// names it, and nothing in root's folder is made, changed or taken away; where a command acts on
+// the link itself (delete, folder delete and move of the link), it acts on the link. Root's own
+// links are followed; the user's link stays the user's wherever root puts it: in a folder only
+// root may write, also after an action moved it there, it is refused as before. The action's move
+// of it onto another file system (a tmpfs of the agent's namespace) is refused.
 constexpr uid_t cPlanter = 4242;
 constexpr const char* cTest = "/var/opt/ZELTest";
 constexpr const char* cVictim = "/var/opt/ZELTest/victim";
 constexpr const char* cOut = "/var/opt/ZELTest/out";
+// A file system of its own in the agent's namespace, and a folder there only root may write.
+constexpr const char* cOtherDisk = "/var/opt/ZELTest/disk";
+constexpr const char* cOtherDiskRootOnly = "/var/opt/ZELTest/disk/rootonly";
 // The file "__createfile" of the action, and its "__appendfile", as the sources of copies and
 // moves.
 const std::string cSeed = "createfile until END_OF_FILE\nseed\nEND_OF_FILE\n";
@@ -236,6 +241,8 @@ struct LinkRow {
     std::string error;
     std::string named;
     bool extract = false;
+    // The failure text of a command refused before any file error (error and named empty).
+    std::string refusal = {};
 };
 
 std::string Under(const std::string& folder, const std::string& name) {
@@ -281,14 +288,32 @@ std::vector<LinkRow> LinkRows() {
     int id = 200;
     for (const char* kind : {"world", "sticky", "home"})
         AddKindRows(kind, id, rows);
-    // Root's own link in the sticky folder, and a link of the user's in a folder only root writes.
+    // Root's own link in the sticky folder, and a link of the user's in a folder only root writes
+    // (root moved it there).
     rows.push_back({id++,
                     cSeed + "copy __createfile " + Under("sticky", "rootlink/through.txt") + "\n",
                     "copy __createfile " + Under("sticky", "rootlink/through.txt"), "", ""});
-    rows.push_back({id++, "folder create " + Under("rootonly", "userlink/made/sub") + "\n",
-                    "folder create " + Under("rootonly", "userlink/made/sub"), "", ""});
-    rows.push_back({id++, "delete " + Under("rootonly", "userlink/gone.txt") + "\n",
-                    "delete " + Under("rootonly", "userlink/gone.txt"), "", ""});
+    const std::string userLink = Under("rootonly", "userlink");
+    rows.push_back({id++, "folder create " + userLink + "/made/sub\n",
+                    "folder create " + userLink + "/made/sub", "SymbolicLinkInTheWay", userLink});
+    rows.push_back({id++, "delete " + userLink + "/gone.txt\n", "delete " + userLink + "/gone.txt",
+                    "SymbolicLinkInTheWay", userLink});
+    // The user's link moved by root into root's folder, on the same file system and onto
+    // another, and then used.
+    // The action's move refuses to go to another file system; the file layer would copy the link
+    // there, and the copy keeps the user's ownership.
+    const std::string movedHere = std::string(cOut) + "/moved-here";
+    rows.push_back({id++,
+                    "move " + Under("world", "moved-here") + " " + movedHere + "\nfolder create " +
+                        movedHere + "/pwned\n",
+                    "folder create " + movedHere + "/pwned", "SymbolicLinkInTheWay", movedHere});
+    const std::string movedThere = std::string(cOtherDiskRootOnly) + "/moved-there";
+    const std::string moveThere = "move " + Under("world", "moved-there") + " " + movedThere;
+    rows.push_back({id++,
+                    std::string("wait /bin/mkdir -m 0755 ") + cOtherDiskRootOnly + "\n" +
+                        moveThere + "\nfolder create " + movedThere + "/pwned\n",
+                    moveThere, "", "", false,
+                    "Move failed, you can not move across volumes:  Use copy and delete"});
     // Root's own link at the end, in the world-writable folder.
     rows.push_back({id++,
                     PrefetchBundle() + "extract bundle.bin " + Under("world", "rootend") + "\n",
@@ -348,10 +373,28 @@ protected:
     void File(const std::string& name, const std::string& text) {
         std::ofstream(Test(name)) << text;
     }
-    // A link at `name` to `target`, owned by `owner`.
-    void Planted(const std::string& target, const std::string& name, uid_t owner = cPlanter) {
+    // A link of root's at `name` to `target`.
+    void RootLink(const std::string& target, const std::string& name) {
         fs::create_symlink(target, Test(name));
-        ASSERT_EQ(::lchown(Test(name).c_str(), owner, owner), 0) << name;
+    }
+    // A link at `name` to `target` that the user 4242 makes, when PlantTheUsersLinks runs.
+    void Planted(const std::string& target, const std::string& name) {
+        usersLinks_.insert(usersLinks_.end(), {target, Test(name)});
+    }
+    // The user 4242 makes every link that Planted named, in one run of setpriv.
+    void PlantTheUsersLinks() {
+        std::vector<std::string> command = {
+            cSetpriv,
+            "--reuid=" + std::to_string(cPlanter),
+            "--regid=" + std::to_string(cPlanter),
+            "--clear-groups",
+            "/bin/sh",
+            "-c",
+            "while [ $# -gt 0 ]; do /bin/ln -s \"$1\" \"$2\" || exit 1; shift 2; done",
+            "plant"};
+        command.insert(command.end(), usersLinks_.begin(), usersLinks_.end());
+        const int status = Testing::RunProgram(command, Environment(), output, 60s);
+        ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output);
     }
 
     // Root's folder with what the rows aim at; the three folders the user may write in, with the
@@ -366,14 +409,17 @@ protected:
         File("allowed/gone.txt", "to go\n");
         Folder("allowed/landing", fs::perms(0755));
         Folder("rootonly", fs::perms(0755));
-        Planted(std::string(cTest) + "/allowed", "rootonly/userlink");
+        Folder("disk", fs::perms(0755));
         Folder("world", fs::perms(0777));
         Folder("sticky", fs::perms(01777));
         Folder("home", fs::perms(0755), cPlanter);
-        Planted(std::string(cTest) + "/allowed", "sticky/rootlink", 0);
-        Planted(std::string(cTest) + "/allowed/landing", "world/rootend", 0);
+        Planted(std::string(cTest) + "/allowed", "world/userlink");
+        RootLink(std::string(cTest) + "/allowed", "sticky/rootlink");
+        RootLink(std::string(cTest) + "/allowed/landing", "world/rootend");
+        const std::string victim = cVictim;
+        Planted(victim, "world/moved-here");
+        Planted(victim, "world/moved-there");
         for (const std::string kind : {"world", "sticky", "home"}) {
-            const std::string victim = cVictim;
             for (const std::string name : {"keep", "take", "keep-end", "take-end"})
                 File("victim/" + name + "-" + kind + ".txt", name + "\n");
             for (const std::string name : {"tree", "tree-end"}) {
@@ -390,7 +436,12 @@ protected:
             Planted(victim + "/tree-end-" + kind, kind + "/end-tree");
             Planted(victim, kind + "/end-x");
         }
+        PlantTheUsersLinks();
+        // Root puts the user's link in root's own folder.
+        fs::rename(Test("world/userlink"), Test("rootonly/userlink"));
     }
+
+    std::vector<std::string> usersLinks_;
 
     // What the debug log holds from the start of action `id` to its end.
     static std::string DebugOfAction(const std::string& debug, int id) {
@@ -420,7 +471,10 @@ TEST_P(ZELClientPathLinkTest, ALinkOfAnotherUserOnThePathStopsEveryFileCommandAn
     if (HasFatalFailure()) return;
     const std::string victimBefore = Testing::FolderTree(Test("victim"));
     ApplySettings({{"_ZELClient_Download_RetryMinutes", "0"}});
-    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    // The other file system, with a folder on it that only root may write.
+    Testing::ChildProcess agent(
+        Command({"-noservice"}, false, {"--small-disk", cOtherDisk, "1048576"}), Environment(),
+        output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
     const std::vector<LinkRow> rows = LinkRows();
@@ -436,17 +490,18 @@ TEST_P(ZELClientPathLinkTest, ALinkOfAnotherUserOnThePathStopsEveryFileCommandAn
     EXPECT_EQ(Testing::FolderTree(Test("out")),
               "fetched-end.bin 33188 0 " + LinkBundle() +
                   "\n"
+                  "moved-here 41471 4242 -> /var/opt/ZELTest/victim\n"
                   "took-end-home 41471 4242 -> /var/opt/ZELTest/victim/take-end-home.txt\n"
                   "took-end-sticky 41471 4242 -> /var/opt/ZELTest/victim/take-end-sticky.txt\n"
                   "took-end-world 41471 4242 -> /var/opt/ZELTest/victim/take-end-world.txt\n");
     EXPECT_EQ(Testing::FolderTree(Test("allowed")),
+              "gone.txt 33188 0 to go\n\n"
               "landing 16877 0\n"
               "landing/Content1.txt 33188 0 from the archive\n\n"
               "landing/sub 16877 0\n"
               "landing/sub/Content2.txt 33188 0 second\n\n"
-              "made 16877 0\n"
-              "made/sub 16877 0\n"
               "through.txt 33188 0 seed\n\n");
+    EXPECT_TRUE(fs::is_symlink(Test("world/moved-there")));
     for (const std::string kind : {"world", "sticky", "home"})
         for (const char* gone : {"end-take", "end-del", "end-tree"})
             EXPECT_FALSE(fs::is_symlink(Test(kind + "/" + gone))) << kind << "/" << gone;
@@ -455,6 +510,12 @@ TEST_P(ZELClientPathLinkTest, ALinkOfAnotherUserOnThePathStopsEveryFileCommandAn
     const std::string debug = DebugLog();
     for (const LinkRow& row : rows) {
         const std::string lines = LinesOf(log, row);
+        if (!row.refusal.empty()) {
+            EXPECT_NE(lines.find("Command failed (" + row.refusal + ")"), std::string::npos)
+                << row.id << " " << row.command << "\n"
+                << lines;
+            continue;
+        }
         if (row.error.empty()) {
             EXPECT_NE(lines.find("Command succeeded"), std::string::npos)
                 << row.id << " " << row.command << "\n"

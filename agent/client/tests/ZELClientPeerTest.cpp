@@ -10,13 +10,14 @@
 // closes every connection) is given up within the response time-out and the file comes from the
 // relay; and a thousand addresses flooding A's server with silent connects neither keep B from the
 // file nor grow A's memory with every flood.
-#include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/PatternBytes.h"
+#include "agent/client/tests/PeerAction.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "agent/net/peers/VornhivePeerMessage.h"
 #include "testing/AddressSanitizer.h"
 #include "testing/ConnectFlood.h"
+#include "testing/PeerAgent.h"
 #include "testing/PeerClient.h"
 #include "testing/PeerNetwork.h"
 
@@ -50,144 +51,57 @@ std::string Hex() {
     return Testing::Sha256Hex(FileBytes());
 }
 
-// Action 100 prefetches "got.bin" and copies it to /var/opt/ZELTest/got.bin.
 std::string ActionMessage() {
-    const std::string script = "begin prefetch block\n"
-                               "add prefetch item name=got.bin sha256=" +
-                               Hex() + " size=" + std::to_string(cFileSize) +
-                               " url=http://127.0.0.1/got.bin\n"
-                               "end prefetch block\n"
-                               "folder create /var/opt/ZELTest\n"
-                               "copy __Download/got.bin /var/opt/ZELTest/got.bin\n";
-    return R"({"id": 100, "subject": "Shared", "relevance": ")" +
-           Testing::JsonEscaped("not exists file \"/var/opt/ZELTest/got.bin\"") + R"(",)" +
-           R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)" +
-           R"( "action": {"script": ")" + Testing::JsonEscaped(script) + R"("}})";
+    return Testing::PrefetchActionMessage(Hex(), cFileSize);
 }
 
-// One agent of the network: its private folders, its namespace and its runs.
-class Agent {
+// Peers answer within 5 s; pending downloads are checked again every minute; the agents
+// work without the idle pauses (the peer phase takes several passes of the action walk).
+// With `retryAtOnce`, a resumed job is due at once (else after the retry interval of a
+// minute and more, as by default). With `ipv4Only`, peer messages go by IPv4, so that the
+// peer URLs name the agents' addresses; else also by IPv6, where the dual-stack listener
+// hears only the ff02::75 group and the peers answer each other's link-local addresses.
+Testing::SettingPairs PeerSettings(bool ipv4Only, bool retryAtOnce) {
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"_ZELClient_Vornhive_Enabled", "1"},
+        {"_ZELClient_Vornhive_ResponseTimeoutSeconds", "5"},
+        {"_ZELClient_Download_CheckAvailabilitySeconds", "60"},
+        {"_ZELClient_Resource_WorkIdle", "500"},
+        {"_ZELClient_Resource_SleepIdle", "1"},
+        {"_ZELClient_Resource_WorkNormal", "500"},
+        {"_ZELClient_Resource_SleepNormal", "1"},
+        {"_ZELClient_Vornhive_DebugOutPath", "/var/opt/ZELClient/peers.log"}};
+    if (ipv4Only) settings.emplace_back("_ZELClient_Comm_IPCommunicationsMode", "OnlyIpv4");
+    if (retryAtOnce) settings.emplace_back("_ZELClient_Download_RetryMinutes", "0");
+    return settings;
+}
+
+// One agent of the network; a run that does not end by the agent's own shutdown fails the test.
+class Agent : public Testing::PeerAgent {
 public:
     Agent(std::string network, std::string address, std::string computerId)
-        : network_(std::move(network)), address_(std::move(address)),
-          computerId_(std::move(computerId)) {
-        MakeInstalledFolders(varOpt_.Path(), etcOpt_.Path(), opt_.Path());
-        output_ = work_.Child("output.txt");
-    }
+        : PeerAgent({Testing::BuildPath(ZEL_CLIENT_LAUNCHER),
+                     Testing::BuildPath(ZEL_CLIENT_PROGRAM), Testing::BuildPath(ZEL_CRYPTO_BUILDS)},
+                    std::move(network), std::move(address), std::move(computerId)) {}
 
-    const std::string& Address() const { return address_; }
-    const std::string& ComputerId() const { return computerId_; }
-
-    std::vector<std::string> Command(const std::vector<std::string>& arguments,
-                                     bool privateProcesses = false) const {
-        std::vector<std::string> command = {Testing::BuildPath(ZEL_CLIENT_LAUNCHER)};
-        if (privateProcesses) command.push_back("--private-processes");
-        for (const std::string& part :
-             {std::string("--netns"), network_, varOpt_.Path(), etcOpt_.Path(), opt_.Path(),
-              Testing::BuildPath(ZEL_CLIENT_PROGRAM)})
-            command.push_back(part);
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return command;
-    }
-
-    // The masthead as installed and the deployment's settings with `more`, applied as
-    // "-setSettings" does. With `held`, this agent's computer id and listen port are held from
-    // an earlier registration; without, the agent has neither until the relay gives them.
-    void Install(Testing::LoopbackRelay& relay,
-                 const std::vector<std::pair<std::string, std::string>>& more,
+    // The relay's masthead and settings with `more`; see PeerAgent::Install.
+    void Install(Testing::LoopbackRelay& relay, const Testing::SettingPairs& more,
                  const std::vector<std::string>& environment, bool held) {
-        fs::copy_file(relay.MastheadPath(), etcOpt_.Child("ZELClient/actionsite.azqm"),
-                      fs::copy_options::overwrite_existing);
-        std::string settings = ReadFile(relay.SettingsPath());
-        std::vector<std::pair<std::string, std::string>> identity;
-        if (held) identity = {{"ComputerId", computerId_}, {"ListenPort", cListenPort}};
-        for (const auto& [name, pairs] :
-             {std::pair{std::string("\"client_settings\": ["), more},
-              std::pair{std::string("\"global_settings\": ["), identity}}) {
-            const std::size_t at = settings.find(name);
-            ASSERT_NE(at, std::string::npos) << settings;
-            std::string entries;
-            for (const auto& [key, value] : pairs)
-                entries += "{\"key\": \"" + key + "\", \"value\": \"" + value + "\"}, ";
-            if (!entries.empty() && settings.compare(at + name.size(), 1, "]") == 0)
-                entries.resize(entries.size() - 2);
-            settings.insert(at + name.size(), entries);
+        try {
+            PeerAgent::Install(relay.MastheadPath(), relay.SettingsPath(), more, environment, held,
+                               cListenPort);
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
         }
-        const std::string file = work_.WriteFile("settings.json", settings);
-        const int status =
-            Testing::RunProgram(Command({"-setSettings", file}, true), environment, output_, 120s);
-        ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output_);
-    }
-
-    void Start(const std::vector<std::string>& environment) {
-        process_ =
-            std::make_unique<Testing::ChildProcess>(Command({"-noservice"}), environment, output_);
     }
     // Stops the run: the agent's own shutdown, exit status 0.
     void Stop() {
-        if (!process_) return;
-        const int status = process_->Stop(60s);
-        process_.reset();
-        EXPECT_EQ(Testing::DescribeWaitStatus(status), "exit status 0") << ReadFile(output_);
+        if (!Running()) return;
+        EXPECT_EQ(PeerAgent::Stop(60s), "exit status 0") << Output();
         EXPECT_NE(Log().find("Client shutdown (Service manager stop request)"), std::string::npos)
-            << address_ << "\n"
+            << Address() << "\n"
             << LogTail();
     }
-
-    // The agent's resident size in bytes (its VmRSS), 0 when it does not run.
-    std::size_t ResidentBytes() const {
-        if (!process_) return 0;
-        std::ifstream status("/proc/" + std::to_string(process_->Pid()) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
-        return 0;
-    }
-
-    std::string Log() const {
-        std::string text;
-        const fs::path logs = fs::path(varOpt_.Path()) / "ZELClient/__ZELData/__Global/Logs";
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(logs, error))
-            if (entry.path().extension() == ".log") text += ReadFile(entry.path());
-        return text;
-    }
-    std::string DebugLog() const { return ReadFile(varOpt_.Child("ZELClient/debug.log")); }
-    std::string PeersLog() const { return ReadFile(varOpt_.Child("ZELClient/peers.log")); }
-    std::string LogTail() const {
-        const std::string log = Log();
-        const std::string debug = DebugLog();
-        const std::string peers = PeersLog();
-        return "agent " + address_ + " log:\n" +
-               (log.size() > 4000 ? log.substr(log.size() - 4000) : log) + "\npeers log:\n" +
-               (peers.size() > 4000 ? peers.substr(peers.size() - 4000) : peers) +
-               "\ndebug log:\n" +
-               (debug.size() > 3000 ? debug.substr(debug.size() - 3000) : debug) + "\noutput:\n" +
-               ReadFile(output_);
-    }
-    // Waits (at most `timeout`) until `done` holds; gives up once the agent has stopped.
-    bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout) const {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            if (Log().find("Client shutdown (") != std::string::npos) return false;
-            std::this_thread::sleep_for(200ms);
-        }
-        return done();
-    }
-    bool WaitForLog(const std::string& text, std::chrono::seconds timeout) const {
-        return WaitUntil([&] { return Log().find(text) != std::string::npos; }, timeout);
-    }
-    std::string GlobalData(const std::string& name) const {
-        return varOpt_.Child("ZELClient/__ZELData/__Global/" + name);
-    }
-    std::string TestFile(const std::string& name) const { return varOpt_.Child("ZELTest/" + name); }
-
-private:
-    std::string network_, address_, computerId_;
-    Testing::TemporaryFolder varOpt_, etcOpt_, opt_, work_;
-    std::string output_;
-    std::unique_ptr<Testing::ChildProcess> process_;
 };
 
 // Two agents' namespaces, the relay in the hub serving the action and its file, and the agents
@@ -199,10 +113,7 @@ protected:
         if (!Testing::CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
         if (!Testing::PeerNetwork::Available(why)) GTEST_SKIP() << why;
         network = std::make_unique<Testing::PeerNetwork>(2);
-        const std::string content =
-            R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", )"
-            R"("messages": [)" +
-            ActionMessage() + "]}]}]}]";
+        const std::string content = Testing::ActionSiteContent(ActionMessage());
         Testing::LoopbackRelayOptions options;
         options.networkNamespace = network->Hub();
         options.address = Testing::PeerNetwork::cHubAddress;
@@ -235,36 +146,15 @@ protected:
     std::vector<std::string> Environment() const { return Testing::ServiceEnvironment(Locale()); }
     // The environment of A's run.
     virtual std::vector<std::string> ServingEnvironment() const { return Environment(); }
-    // Peers answer within 5 s; pending downloads are checked again every minute; the agents
-    // work without the idle pauses (the peer phase takes several passes of the action walk).
-    // With `retryAtOnce`, a resumed job is due at once (else after the retry interval of a
-    // minute and more, as by default). With `ipv4Only`, peer messages go by IPv4, so that the
-    // peer URLs name the agents' addresses; else also by IPv6, where the dual-stack listener
-    // hears only the ff02::75 group and the peers answer each other's link-local addresses.
-    static std::vector<std::pair<std::string, std::string>> Settings(bool ipv4Only,
-                                                                     bool retryAtOnce) {
-        std::vector<std::pair<std::string, std::string>> settings = {
-            {"_ZELClient_Vornhive_Enabled", "1"},
-            {"_ZELClient_Vornhive_ResponseTimeoutSeconds", "5"},
-            {"_ZELClient_Download_CheckAvailabilitySeconds", "60"},
-            {"_ZELClient_Resource_WorkIdle", "500"},
-            {"_ZELClient_Resource_SleepIdle", "1"},
-            {"_ZELClient_Resource_WorkNormal", "500"},
-            {"_ZELClient_Resource_SleepNormal", "1"},
-            {"_ZELClient_Vornhive_DebugOutPath", "/var/opt/ZELClient/peers.log"}};
-        if (ipv4Only) settings.emplace_back("_ZELClient_Comm_IPCommunicationsMode", "OnlyIpv4");
-        if (retryAtOnce) settings.emplace_back("_ZELClient_Download_RetryMinutes", "0");
-        return settings;
+    static Testing::SettingPairs Settings(bool ipv4Only, bool retryAtOnce) {
+        return PeerSettings(ipv4Only, retryAtOnce);
     }
 
     // The relay's fetches of the file, by the action's ordinal or by its hash.
     std::vector<Testing::RelayRequest> FileRequests() const {
         std::vector<Testing::RelayRequest> found;
         for (const Testing::RelayRequest& request : relay->Requests())
-            if (request.event == "request" &&
-                (request.path.find("/tnmirror/downloads/100/1") != std::string::npos ||
-                 request.path.find("/tnmirror/downloads/sha256/") != std::string::npos))
-                found.push_back(request);
+            if (Testing::IsPrefetchFileRequest(request)) found.push_back(request);
         return found;
     }
     // How the agents start: `held`, a computer id and listen port from an earlier registration
@@ -391,6 +281,143 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerTest, ::testing::Values("C.UTF-8"
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
 
+// Two deployments on one subnet, each with its own relay in the hub (deployment ids 12 and 13, the
+// masthead's site serial numbers) and the same action with the same file: X0, X1 and X2 of the
+// first, Y0 of the second. X0 and Y0 start together and each fetches the file from its own relay
+// (without the deployment filter they would hold one election and one would fetch it from the
+// other); X1 then gets it from X0, the one holder of its deployment, and announces it once it
+// has it; X2, last, hears of both holders of its deployment, never of Y0, and fetches from one
+// of them. No agent fetches from another deployment's agent.
+class ZELClientPeerDeploymentsTest : public ::testing::Test {
+protected:
+    struct Deployment {
+        std::unique_ptr<Testing::LoopbackRelay> relay;
+        std::uint32_t id = 0;
+    };
+
+    void SetUp() override {
+        std::string why;
+        if (!Testing::CanUsePrivateOptFolders(why)) GTEST_SKIP() << why;
+        if (!Testing::PeerNetwork::Available(why)) GTEST_SKIP() << why;
+        network = std::make_unique<Testing::PeerNetwork>(4);
+        const std::string content =
+            work.WriteFile("content.json", Testing::ActionSiteContent(ActionMessage()));
+        const std::string file = work.WriteFile("got.bin", FileBytes());
+        for (auto [deployment, id, firstComputer] :
+             {std::tuple{&x, 12u, "30001"}, std::tuple{&y, 13u, "40001"}}) {
+            Testing::LoopbackRelayOptions options;
+            options.networkNamespace = network->Hub();
+            options.address = Testing::PeerNetwork::cHubAddress;
+            options.agentUdpPort = static_cast<std::uint16_t>(std::stoul(cListenPort));
+            options.folderName = "relay" + std::to_string(id);
+            options.makeArguments = {"--debug-log",     "/var/opt/ZELClient/debug.log",
+                                     "--content",       content,
+                                     "--download",      "100:1:" + file,
+                                     "--peer-serving",  "--site-serial-number",
+                                     std::to_string(id)};
+            deployment->relay = std::make_unique<Testing::LoopbackRelay>(options);
+            deployment->id = id;
+            // Each agent its own computer id, the two deployments' ids apart.
+            deployment->relay->Set("version", "8.5.595.0");
+            deployment->relay->Set("authenticating", "true");
+            deployment->relay->Set("computer-ids", "each");
+            deployment->relay->Set("computer-id", firstComputer);
+        }
+        for (int i = 0; i < 4; ++i)
+            agents.push_back(std::make_unique<Agent>(network->Agent(i),
+                                                     Testing::PeerNetwork::AgentAddress(i), ""));
+    }
+    void TearDown() override {
+        for (auto& agent : agents)
+            agent->Stop();
+        agents.clear();
+        x.relay.reset();
+        y.relay.reset();
+        network.reset();
+    }
+
+    Agent& X(int i) { return *agents.at(static_cast<std::size_t>(i)); }
+    Agent& Y0() { return *agents.at(3); }
+    void Start(Agent& agent, Deployment& deployment) {
+        agent.Install(*deployment.relay, PeerSettings(true, true), Environment(), false);
+        if (HasFatalFailure()) return;
+        agent.Start(Environment());
+    }
+    bool Ended(Agent& agent) {
+        return agent.WaitUntil(
+            [&] {
+                return agent.Log().find(cEnded) != std::string::npos &&
+                       ReadFile(agent.TestFile("got.bin")) == FileBytes();
+            },
+            300s);
+    }
+    static std::size_t FileFetches(Testing::LoopbackRelay& relay) {
+        const std::vector<Testing::RelayRequest> requests = relay.Requests();
+        return static_cast<std::size_t>(
+            std::count_if(requests.begin(), requests.end(), &Testing::IsPrefetchFileRequest));
+    }
+    // The addresses the agent's peer URLs named, in order.
+    static std::vector<std::string> Picked(const Agent& agent) {
+        std::vector<std::string> hosts;
+        const std::string log = agent.Log();
+        static const std::regex picked("Vornhive: Download peer URL https://([0-9.]+):");
+        for (auto at = std::sregex_iterator(log.begin(), log.end(), picked);
+             at != std::sregex_iterator(); ++at)
+            hosts.push_back((*at)[1]);
+        return hosts;
+    }
+    std::string Failure() const {
+        std::string text;
+        for (const auto& agent : agents)
+            text += agent->LogTail() + "\n";
+        return text;
+    }
+    static std::vector<std::string> Environment() { return Testing::ServiceEnvironment("C"); }
+
+    Testing::TemporaryFolder work;
+    std::unique_ptr<Testing::PeerNetwork> network;
+    Deployment x, y;
+    std::vector<std::unique_ptr<Agent>> agents;
+};
+
+TEST_F(ZELClientPeerDeploymentsTest, NoAgentFetchesFromAnotherDeploymentsAgents) {
+    Start(X(0), x);
+    Start(Y0(), y);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Ended(X(0))) << Failure();
+    ASSERT_TRUE(Ended(Y0())) << Failure();
+    EXPECT_EQ(FileFetches(*x.relay), 1u) << Failure();
+    EXPECT_EQ(FileFetches(*y.relay), 1u) << Failure();
+    // Each took the deployment id of its masthead.
+    for (Agent* agent : {&X(0), &Y0()})
+        EXPECT_EQ(agent->Log().find("Vornhive: Unable to retrieve Deployment ID."),
+                  std::string::npos)
+            << agent->LogTail();
+
+    Start(X(1), x);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Ended(X(1))) << Failure();
+    EXPECT_EQ(Picked(X(1)), std::vector<std::string>(Picked(X(1)).size(), X(0).Address()))
+        << Failure();
+    EXPECT_FALSE(Picked(X(1)).empty()) << Failure();
+
+    Start(X(2), x);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Ended(X(2))) << Failure();
+    // X2 heard of both holders of its deployment: X1 made its copy known.
+    const std::string heard = X(2).PeersLog();
+    EXPECT_NE(heard.find("is available on peer 30001 "), std::string::npos) << heard;
+    EXPECT_NE(heard.find("is available on peer 30002 "), std::string::npos) << heard;
+    EXPECT_EQ(heard.find("is available on peer 4000"), std::string::npos) << heard;
+    for (int i = 0; i < 3; ++i)
+        for (const std::string& host : Picked(X(i)))
+            EXPECT_NE(host, Y0().Address()) << Failure();
+    EXPECT_FALSE(Picked(X(2)).empty()) << Failure();
+    // The relays served only the two first agents.
+    EXPECT_EQ(FileFetches(*x.relay), 1u) << Failure();
+    EXPECT_EQ(FileFetches(*y.relay), 1u) << Failure();
+}
+
 // A peer that offers the file and does not serve it. From its network namespace it tells B, again
 // and again, that it holds the file (a file-available datagram to B's listen port, which B takes
 // while it asks for the file); its HTTPS port either never answers (connections wait in its listen
@@ -506,6 +533,89 @@ INSTANTIATE_TEST_SUITE_P(Peers, ZELClientPeerFailureTest,
                                  info.param == FailingPeer::Kind::Silent ? "Silent" : "Closing");
                          });
 
+// Five downloads from a peer agent's own loopback (with the deployment's peer certificate) that
+// ask to be sent one byte a second: they hold every transfer the serving agent allows, so it
+// answers every other peer busy. They end when this is destroyed.
+class BusyHolder {
+public:
+    BusyHolder(std::string networkNamespace, std::uint16_t port, std::string path)
+        : namespace_(std::move(networkNamespace)), port_(port), path_(std::move(path)) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~BusyHolder() {
+        stop_ = true;
+        thread_.join();
+    }
+    BusyHolder(const BusyHolder&) = delete;
+    BusyHolder& operator=(const BusyHolder&) = delete;
+
+    std::string Failure() const {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return failure_;
+    }
+
+private:
+    void Run() {
+        std::string failed = Testing::EnterNetworkNamespace(namespace_);
+        std::vector<std::unique_ptr<Testing::PeerClient>> holders;
+        for (int i = 0; failed.empty() && i < 5; ++i) {
+            Testing::PeerClientOptions options;
+            options.role = "peer";
+            options.sourceAddress = "127.0.0." + std::to_string(2 + i);
+            holders.push_back(std::make_unique<Testing::PeerClient>(port_, options));
+            if (!holders.back()->Connected() ||
+                !holders.back()->Send("GET " + path_ +
+                                      " HTTP/1.1\r\nHost: peer\r\n"
+                                      "x-zel-download-bytespersecond: 1\r\n\r\n"))
+                failed = "holder " + std::to_string(i) + " did not get its download going";
+        }
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            failure_ = failed;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(15);
+        while (!stop_ && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    const std::string namespace_;
+    const std::uint16_t port_;
+    const std::string path_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex lock_;
+    std::string failure_;
+    std::thread thread_;
+};
+
+// A holds the file but answers busy to every attempt: B's busy answers are not counted, but once
+// A has answered busy for longer than the waiting-remote time-out (300 s, its least value) B gives
+// A up and the relay serves the file. Run by hand (--gtest_also_run_disabled_tests): it takes
+// about seven minutes, with B asking again at the default retry interval.
+TEST_F(PeerAgents, DISABLED_APeerBusyAtEveryAttemptIsGivenUpForTheRelay) {
+    AFetchesTheFile({.retryAtOnce = false});
+    if (HasFatalFailure()) return;
+    const BusyHolder busy(network->Agent(0), relay->AgentUdpPort(), "/" + Hex());
+    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(busy.Failure(), "");
+    StartB({.retryAtOnce = false});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(BAsksThePeerAt(a->Address(), 120s)) << Failure();
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(b->WaitUntil([&] { return ReadFile(b->TestFile("got.bin")) == FileBytes(); }, 600s))
+        << Failure();
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_GE(took, 300s);
+    EXPECT_NE(b->PeersLog().find("Vornhive: Peer " + a->Address() + " has answered busy for file " +
+                                 Hex() + " for more than 300 seconds."),
+              std::string::npos)
+        << Failure();
+    // A served it once, to the relay's second fetch: B's.
+    EXPECT_EQ(FileRequests().size(), 2u) << Failure();
+    std::printf(
+        "B had the file %lld s after it first asked A\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(took).count()));
+}
+
 // The descriptor limit of this process, raised for a flood; false when it cannot hold `needed`.
 bool RoomForDescriptors(rlim_t needed) {
     rlimit limit{};
@@ -542,16 +652,7 @@ protected:
     // Under the address sanitizer A hands what it frees back at once, as the plain allocator
     // does, instead of holding the last 256 MB of it: its size then follows what it holds.
     std::vector<std::string> ServingEnvironment() const override {
-        std::vector<std::string> environment = Environment();
-        if (!ZEL_ADDRESS_SANITIZER) return environment;
-        const std::string option = "quarantine_size_mb=0";
-        for (std::string& entry : environment)
-            if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
-                entry += ":" + option;
-                return environment;
-            }
-        environment.push_back("ASAN_OPTIONS=" + option);
-        return environment;
+        return WithFreedMemoryReturned(Environment());
     }
     // A's resident size once it has let the flood's last connections go.
     std::size_t SettledSize() const {

@@ -25,6 +25,14 @@ std::string TrueFalse(bool value) {
     return value ? "True" : "False";
 }
 
+// The address of the peer that `url` names, as its text (a zone after "%").
+std::string PeerHost(const URL& url) {
+    std::string host = UTF8ToStd(URLInfo(url).UnbracketedHost());
+    if (const std::size_t zone = host.find("%25"); zone != std::string::npos)
+        host.replace(zone, 3, "%");
+    return host;
+}
+
 std::string Described(const UDPPeerMessagePayload& payload) {
     return "peer " + std::to_string(payload.clientId) + " with priority " +
            std::to_string(payload.priority);
@@ -71,6 +79,8 @@ void VornhiveDownloadCache::ConfigurePeerCache(const PeerCacheSettings& given) {
         enabled_ = false;
         return;
     }
+    // Until the agent reads the action-site masthead.
+    deploymentId_ = 0;
     {
         const std::lock_guard<std::recursive_mutex> hold(lock_);
         const PeerCacheSettings kept = settings_;
@@ -396,7 +406,10 @@ void VornhiveDownloadCache::PeerDownloadFileComplete(std::string_view hashValue)
     {
         const std::lock_guard<std::recursive_mutex> hold(lock_);
         const auto found = requests_.find(hashValue);
-        if (found != requests_.end()) found->second.state = Available;
+        if (found != requests_.end()) {
+            found->second.state = Available;
+            found->second.busySince.clear();
+        }
     }
     SendMulticastRequest(hashValue, Available, false);
 }
@@ -423,15 +436,34 @@ bool VornhiveDownloadCache::GetDownloadURL(std::string_view hash, URL& url) cons
 
 void VornhiveDownloadCache::RemovePeerFromList(const URL& url, std::string_view hash) const {
     try {
-        std::string host = UTF8ToStd(URLInfo(url).UnbracketedHost());
-        if (const std::size_t zone = host.find("%25"); zone != std::string::npos)
-            host.replace(zone, 3, "%");
+        const std::string host = PeerHost(url);
         const std::lock_guard<std::recursive_mutex> hold(lock_);
         const auto found = requests_.find(hash);
         if (found == requests_.end()) return;
         found->second.RemovePeerAddress(StdToUTF8Ref(host));
     } catch (...) {
     }
+}
+
+bool VornhiveDownloadCache::PeerAnsweredBusy(const URL& url, std::string_view hash) const {
+    std::uint32_t limit = 0;
+    std::string host;
+    try {
+        host = PeerHost(url);
+        const IPAddressUnified address = UTextToIPAddress(StdToUTF8Ref(host));
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
+        const auto found = requests_.find(hash);
+        if (found == requests_.end()) return false;
+        limit = settings_.waitingRemoteTimeoutSeconds;
+        if (!found->second.PeerAnsweredBusy(address, clock_(),
+                                            TimeInterval::Second() * std::int64_t(limit)))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    LogDebugMessage("Vornhive: Peer " + host + " has answered busy for file " + std::string(hash) +
+                    " for more than " + std::to_string(limit) + " seconds.");
+    return true;
 }
 
 TimeInterval VornhiveDownloadCache::PeerResponseTimeout() const {

@@ -125,7 +125,8 @@ public:
     static void Install(VornhiveDownloadCache* cache);
 
     // Start-up configuration: everything, unless local services disable sharing. A time-out
-    // pair whose waiting-remote time is not above twice the send-download time is ignored.
+    // pair whose waiting-remote time is not above twice the send-download time is ignored. The
+    // deployment id is 0 again until the agent gives the masthead's.
     virtual void ConfigurePeerCache(const PeerCacheSettings& settings);
     // Later: only the passive flag, priority, multicast interval, response time-out and the
     // no-space download flag change.
@@ -166,6 +167,8 @@ public:
 
     bool GetDownloadURL(std::string_view hash, URL& url) const override;
     void RemovePeerFromList(const URL& url, std::string_view hash) const override;
+    // Busy answers count on the cache's clock against the waiting-remote time-out.
+    bool PeerAnsweredBusy(const URL& url, std::string_view hash) const override;
     // _ZELClient_Vornhive_ResponseTimeoutSeconds.
     TimeInterval PeerResponseTimeout() const override;
 

@@ -5,6 +5,7 @@
 #include "foundation/io/net/IPAddressText.h"
 
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -66,25 +67,39 @@ NullOr<VornhiveAddress> VornhiveTargetRequest::GetPeerAddress() const {
 
 NullOr<VornhiveAddress> VornhiveTargetRequest::GetPeerAddress(
     const std::function<std::uint32_t(std::uint32_t)>& draw) const {
-    if (peers.empty()) return {};
-    if (peers.size() == 1) return *peers.begin();
+    std::vector<const VornhiveAddress*> candidates;
+    for (const VornhiveAddress& peer : peers)
+        if (candidates.size() < chosenAmong && busySince.count(peer.address) == 0)
+            candidates.push_back(&peer);
+    if (candidates.empty())
+        for (auto peer = peers.begin(); peer != peers.end() && candidates.size() < chosenAmong;
+             ++peer)
+            candidates.push_back(&*peer);
+    if (candidates.empty()) return {};
+    if (candidates.size() == 1) return *candidates.front();
     std::uint64_t sum = 0;
-    std::size_t counted = 0;
-    for (auto peer = peers.begin(); peer != peers.end() && counted < chosenAmong; ++peer, ++counted)
+    for (const VornhiveAddress* peer : candidates)
         sum += peer->weight;
     // The draw is 32-bit: a sum beyond it is drawn over its 32-bit range.
     const std::uint32_t total = sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum);
     std::uint64_t r = total == 0 ? 0 : draw(total);
-    counted = 0;
-    for (auto peer = peers.begin(); peer != peers.end() && counted < chosenAmong;
-         ++peer, ++counted) {
+    for (const VornhiveAddress* peer : candidates) {
         if (r < peer->weight) return *peer;
         r -= peer->weight;
     }
-    return *peers.begin();
+    return *candidates.front();
 }
 
 void VornhiveTargetRequest::RemovePeerAddress(const UStringRef<UTF8>& address) {
     const VornhiveAddress peer{UTextToIPAddress(address), 0};
-    if (peers.size() >= 2) peers.erase(peer);
+    if (peers.size() < 2) return;
+    peers.erase(peer);
+    busySince.erase(peer.address);
+}
+
+bool VornhiveTargetRequest::PeerAnsweredBusy(const IPAddressUnified& address, Instant now,
+                                             TimeInterval limit) {
+    if (peers.count(VornhiveAddress{address, 0}) == 0) return false;
+    const Instant first = busySince.try_emplace(address, now).first->second;
+    return now - first > limit;
 }

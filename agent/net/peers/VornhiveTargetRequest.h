@@ -1,6 +1,7 @@
 // VornhiveTargetRequest: what the peer cache knows about one wanted file: its hash and size, the
 // actions that want it, how far the search for peers has come, and the peers that offered it.
-// A download picks one of the offering peers at random, weighted by what each peer announced.
+// A download picks one of the offering peers at random, weighted by what each peer announced; a
+// peer that answered busy is set aside while another one offers the file.
 // The request has no lock; the peer cache uses it only under its own.
 #pragma once
 
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -49,14 +51,19 @@ public:
     // Adds the peer at `address` (a text that is no address throws NotAnIPAddress); a peer
     // already present keeps its earlier weight.
     bool AddPeerAddress(const UStringRef<UTF8>& address, std::uint32_t weight);
-    // The peer to download from: with one peer that one; with more, one of the first 15 in
-    // address order drawn by `draw` (a number below the sum of their weights), weighted; the
-    // first when every weight is 0. Null without peers.
+    // The peer to download from, among the peers not set aside (all of them when every one is):
+    // with one peer that one; with more, one of the first 15 in address order drawn by `draw`
+    // (a number below the sum of their weights), weighted; the first when every weight is 0.
+    // Null without peers.
     NullOr<VornhiveAddress> GetPeerAddress() const;
     NullOr<VornhiveAddress>
     GetPeerAddress(const std::function<std::uint32_t(std::uint32_t)>& draw) const;
     // Removes that peer, unless it is the only one: the last peer always stays.
     void RemovePeerAddress(const UStringRef<UTF8>& address);
+    // The peer at `address` answered busy at `now`. True when it has answered busy since longer
+    // than `limit` (its first busy answer counts from then on); false for a peer not offering
+    // the file.
+    bool PeerAnsweredBusy(const IPAddressUnified& address, Instant now, TimeInterval limit);
 
     void AddAction(std::uint64_t actionId) { actions.insert(actionId); }
     void RemoveAction(std::uint64_t actionId) { actions.erase(actionId); }
@@ -68,5 +75,7 @@ public:
     std::set<std::uint64_t> actions;
     std::int32_t state = 1;
     std::set<VornhiveAddress> peers;
+    // The peers set aside, with the time of their first busy answer.
+    std::map<IPAddressUnified, Instant> busySince;
     bool enoughSpace = false;
 };

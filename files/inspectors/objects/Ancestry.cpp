@@ -1,10 +1,16 @@
-// Ancestors and descendants: the walk up through parent folders and the depth-first walk down
-// through a stack of directory loops, with their registrations.
+// Ancestors and descendants: the walk up through parent folders and the depth-first tree walk
+// down, with their registrations.
 #include "files/inspectors/objects/Ancestry.h"
 
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/templates/IteratedPropertyRegistration.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -45,47 +51,61 @@ descendant_iterator::DescendAndAddFlags DescendantFolderFilter(const FileItem& e
     return entry.IsDirectory() ? descendant_iterator::both : descendant_iterator::neither;
 }
 
-void descendant_iterator::AddLocation(const FileLocation& location, const struct stat& status) {
-    auto loop = std::make_unique<FileLoop>();
-    loop->InspectorStart(location, UStringRef<UTF8>(), true, true);
-    levels_.push_back({std::move(loop), status.st_dev, status.st_ino});
+void descendant_iterator::Init() {
+    walk_.reset();
+    folder_.reset();
 }
 
-bool descendant_iterator::OnCurrentPath(const struct stat& status) const {
-    for (const Level& level : levels_)
-        if (level.device == status.st_dev && level.inode == status.st_ino) return true;
-    return false;
+void descendant_iterator::AddLocation(const FileLocation& location) {
+    Init();
+    const auto path = location.LibPath();
+    // Through a link at the folder itself, as the folder's own loop would list it.
+    const UnixPlatform::OwnedDescriptor top(
+        ::open(path.begin(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!top.IsOpen()) return;
+    walk_ = std::make_unique<UnixPlatform::TreeWalk>(
+        top.Get(), location, UnixPlatform::WalkOrder::Collated, &UnixPlatform::LoopNameText);
+}
+
+bool descendant_iterator::CurrentItem(FileItem& item) {
+    if (!folder_) folder_ = FileLocation(walk_->FolderLocation());
+    const std::string& name = walk_->Name();
+    const FileLocation location(walk_->ChildLocation(*folder_, name));
+    const int error = item.Lookup(location, walk_->Folder(), name.c_str());
+    // Gone since the folder was listed: skipped. A link that leads nowhere is the loop's error.
+    struct stat own {};
+    if (error == ENOENT &&
+        ::fstatat(walk_->Folder(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        return false;
+    item.HandleGetError(error, false);
+    return true;
 }
 
 filesystem_object descendant_iterator::NextWithFilter(Filter filter) {
-    while (!levels_.empty()) {
+    while (walk_) {
         Check_For_Inspector_Interruption();
-        FileLoop* loop = levels_.back().loop.get();
-        if (!loop->Unfinished()) {
-            levels_.pop_back();
+        if (!walk_->Next()) break;
+        if (walk_->Step() == UnixPlatform::TreeWalk::Steps::Left) {
+            folder_.reset();
             continue;
         }
-        const FileItem entry = **loop;
+        FileItem entry;
+        if (!CurrentItem(entry)) continue;
         const DescendAndAddFlags flags = filter(entry);
-        const struct stat& status = entry.Info().TargetStatus();
-        if ((flags & descend) != 0 && !OnCurrentPath(status)) AddLocation(entry.Location(), status);
-        if ((flags & add) != 0) {
-            try {
-                filesystem_object object(entry.Location());
-                ++*loop;
-                return object;
-            } catch (const NoSuchObject&) {
-                // Gone since its status was read: skipped.
-            }
+        // A folder that cannot be entered (unreadable, already on the path) gives no entries.
+        if ((flags & descend) != 0 && walk_->Enter(true)) folder_.reset();
+        if ((flags & add) == 0) continue;
+        try {
+            return filesystem_object(entry.Location());
+        } catch (const NoSuchObject&) {
+            // Gone since its status was read: skipped.
         }
-        ++*loop;
     }
     throw NoSuchObject();
 }
 
 file descendant_iterator::First(Of, const folder& top) {
-    Init();
-    AddLocation(top.Location(), top.Info().Stats().targetStatus);
+    AddLocation(top.Location());
     return Next(Of{}, top);
 }
 
@@ -95,8 +115,7 @@ file descendant_iterator::Next(Of, const folder&) {
 }
 
 folder descendant_iterator::FirstFolder(Of, const folder& top) {
-    Init();
-    AddLocation(top.Location(), top.Info().Stats().targetStatus);
+    AddLocation(top.Location());
     return NextFolder(Of{}, top);
 }
 

@@ -2,21 +2,24 @@
 // parent's parent, up to "/"), and "descendants" and "descendant folders" of a folder, depth
 // first in pre-order, each folder's entries in its listing order.
 //
-// The downward walk keeps one directory loop per folder on the current path and never enters a
-// folder (by device and inode) that is already on that path, so that links forming a cycle end.
-// Names that are not text come as binary locations. An entry whose status cannot be read when
-// its loop reaches it (a dangling link) fails the walk with the file layer's error; an entry
-// gone before its value is made is skipped. Every step lets the evaluation be interrupted.
+// The downward walk is one tree walk (foundation/io/fileio/UnixTreeWalk.h): bounded in stack and
+// descriptors whatever the depth, each folder listed once in the loops' order (the locale's
+// collation), its cost linear in the entries it lists. It enters links to folders, as it enters
+// folders, but never a folder (by device and inode) that is already on the current path, so that
+// links forming a cycle end, and at most 40 links deep. Names that are not text come as binary
+// locations. An entry whose status cannot be read when the walk reaches it (a dangling link)
+// fails the walk with the file layer's error; an entry gone before its value is made is skipped.
+// Every step lets the evaluation be interrupted.
 #pragma once
 
 #include "files/inspectors/objects/FilesystemObject.h"
-#include "foundation/io/fileio/FileLoop.h"
-
-#include <sys/types.h>
+#include "foundation/io/fileio/FileItem.h"
+#include "foundation/io/fileio/UnixFileLoop.h"
+#include "foundation/io/fileio/UnixTreeWalk.h"
 
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <optional>
 
 class ancestor_iterator {
 public:
@@ -40,21 +43,20 @@ public:
     folder NextFolder(Of, const folder& top);
 
     // Empties the walk.
-    void Init() { levels_.clear(); }
-    // Begins listing the folder at `location`, whose target status is `status`.
-    void AddLocation(const FileLocation& location, const struct stat& status);
+    void Init();
+    // Begins the walk of the folder at `location`; a location that cannot be listed as a folder
+    // has no descendants.
+    void AddLocation(const FileLocation& location);
     // The next entry that `filter` gives, as a filesystem object; NoSuchObject at the end.
     filesystem_object NextWithFilter(Filter filter);
 
 private:
-    struct Level {
-        std::unique_ptr<FileLoop> loop;
-        dev_t device;
-        ino_t inode;
-    };
-    bool OnCurrentPath(const struct stat& status) const;
+    // The item of the walk's current entry; false when the entry is gone.
+    bool CurrentItem(FileItem& item);
 
-    std::vector<Level> levels_;
+    std::unique_ptr<UnixPlatform::TreeWalk> walk_;
+    // The location of the folder the walk is in, made once for all its entries.
+    std::optional<FileLocation> folder_;
 };
 
 // Descend into folders, give regular files.

@@ -82,6 +82,14 @@ public:
     using FileIOError::FileIOError;
 };
 
+// A folder that a tree walk had entered was found moved elsewhere when the walk came back up
+// through it: the walk stops rather than act in another part of the file system. Names the
+// folder the walk came back to; code 0.
+class FolderMovedError : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
+
 // A reading loop was asked for bytes that the file no longer has.
 class FileReadingLoopEndOfFileError : public DebuggableException {};
 

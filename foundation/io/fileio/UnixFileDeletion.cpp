@@ -1,13 +1,15 @@
 // Deleting files, folders, folder contents and trees, relative to the folder that the walk to the
 // entry reached (UnixPathWalk.h). Links are never followed while deleting: a link at the entry or
 // inside a tree is removed as an entry, and a tree reached through a link at the entry is left
-// alone. Trees are walked by descriptor (UnixFolderDescriptors.h), so that a folder swapped for a
-// link while the walk runs loses only the link, never what the link leads to.
+// alone. Trees are walked by descriptor in one loop (UnixTreeWalk.h), so that a folder swapped for
+// a link while the walk runs loses only the link, never what the link leads to, and a tree of any
+// depth costs bounded stack and descriptors.
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/io/fileio/UnixFileOperations.h"
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/fileio/UnixPathWalk.h"
+#include "foundation/io/fileio/UnixTreeWalk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,17 +26,49 @@ std::function<void(const FileLocation&)>& DescentHook() {
     return hook;
 }
 
-void BeforeDescent(const FileLocation& folder) {
-    if (DescentHook()) DescentHook()(folder);
+// The location is made only for a hook, so that a deep walk does not pay for it at every level.
+void BeforeDescent(const std::function<FileLocation()>& folder) {
+    if (DescentHook()) DescentHook()(folder());
 }
 
-void DeleteContentsAt(int folder, const FileLocation& location);
+// Removes the entry `name` of `folder` (AT_REMOVEDIR: a folder); one that is gone is no error.
+void UnlinkAt(int folder, const std::string& name, int flags,
+              const std::function<FileLocation()>& location) {
+    if (::unlinkat(folder, name.c_str(), flags) == 0 || errno == ENOENT) return;
+    const int error = errno;
+    ThrowFileError(location(), error);
+}
 
-// Empties and removes the folder `name` of the open folder `folder`. False when what is there
-// is not a folder after all (a link swapped in since it was looked at): the caller removes it as
-// an entry. A folder that vanished meanwhile counts as removed.
+} // namespace
+
+void DeleteContentsAt(int folder, const FileLocation& location) {
+    TreeWalk walk(folder, location);
+    const auto here = [&walk] { return walk.Location(); };
+    while (walk.Next()) {
+        if (walk.Step() == TreeWalk::Steps::Left) {
+            UnlinkAt(walk.Folder(), walk.Name(), AT_REMOVEDIR, here);
+            continue;
+        }
+        struct stat status {};
+        if (::fstatat(walk.Folder(), walk.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            const int error = errno;
+            ThrowFileError(walk.Location(), error);
+        }
+        if (S_ISDIR(status.st_mode)) {
+            BeforeDescent(here);
+            if (walk.Enter()) continue;
+            const int error = errno;
+            if (error == ENOENT) continue;
+            // Anything else than a link swapped in for the folder is a failure.
+            if (error != ELOOP && error != ENOTDIR) ThrowFileError(walk.Location(), error);
+        }
+        UnlinkAt(walk.Folder(), walk.Name(), 0, here);
+    }
+}
+
 bool DeleteFolderAt(int folder, const std::string& name, const FileLocation& location) {
-    BeforeDescent(location);
+    BeforeDescent([&location] { return location; });
     const OwnedDescriptor inside(OpenFolderAt(folder, name.c_str()));
     if (!inside.IsOpen()) {
         if (errno == ELOOP || errno == ENOTDIR) return false;
@@ -42,26 +76,11 @@ bool DeleteFolderAt(int folder, const std::string& name, const FileLocation& loc
         ThrowFileError(location, errno);
     }
     DeleteContentsAt(inside.Get(), location);
-    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-        ThrowFileError(location, errno);
+    UnlinkAt(folder, name, AT_REMOVEDIR, [&location] { return location; });
     return true;
 }
 
-// Removes every entry of the open folder `folder`, found at `location`. An entry that vanished
-// between the listing and its removal is no error.
-void DeleteContentsAt(int folder, const FileLocation& location) {
-    for (const std::string& name : FolderEntryNames(folder, location)) {
-        const FileLocation entry = EntryLocation(location, name);
-        struct stat status {};
-        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;
-            ThrowFileError(entry, errno);
-        }
-        if (S_ISDIR(status.st_mode) && DeleteFolderAt(folder, name, entry)) continue;
-        if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT)
-            ThrowFileError(entry, errno);
-    }
-}
+namespace {
 
 // What a deletion finds at the entry, its own status not followed.
 enum class Found { Nothing, Folder, LinkToFolder, Other };
@@ -90,7 +109,7 @@ WalkedEntry FolderToEmpty(const FileLocation& location, Found& found) {
 // Removes everything inside the folder `entry`; a link there is left alone.
 void DeleteContentsOf(const WalkedEntry& entry, Found found) {
     if (found != Found::Folder) return;
-    BeforeDescent(entry.Location());
+    BeforeDescent([&entry] { return entry.Location(); });
     const OwnedDescriptor folder(OpenFolderAt(entry.Folder(), entry.Name()));
     if (!folder.IsOpen()) {
         const int error = errno;

@@ -63,6 +63,13 @@ std::optional<AutoUString<UTF8>> TextName(const std::string& raw) {
 
 } // namespace
 
+std::optional<std::string> LoopNameText(const std::string& name) {
+    const std::optional<AutoUString<UTF8>> text = TextName(name);
+    if (!text) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(text->Ref().begin()),
+                       text->Ref().SizeInUnits());
+}
+
 void FileLoop::Start(const FileLocation& folder, bool allowDanglingLinks,
                      const UStringRef<UTF8>& pattern) {
     allowDanglingLinks_ = allowDanglingLinks;

@@ -18,10 +18,15 @@
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace UnixPlatform {
+
+// The text (UTF-8) of an entry's name as the inspector-mode loop gives it, or nothing when the
+// name is not text in the local code page (the loop then gives a binary location).
+std::optional<std::string> LoopNameText(const std::string& name);
 
 class FileLoop {
 public:

@@ -7,9 +7,10 @@
 // copy stays).
 //
 // A move to another file system copies and then deletes, and arrives whole or not at all: the
-// source is walked by descriptor (UnixFolderDescriptors.h), links are copied as links, folders
-// are made private while they fill and get their permission bits through their own descriptors
-// once everything is in place, the copy is flushed to disk, and only then is the source removed.
+// source is walked by descriptor (UnixFolderDescriptors.h), links are copied as links (with their
+// owners), folders are made private while they fill and get their permission bits through their
+// own descriptors once everything is in place, the copy is flushed to disk, and only then is the
+// source removed.
 // Any failure on the way removes what was copied and leaves the source as it was.
 #include "foundation/io/fileio/UnixFileOperations.h"
 
@@ -20,6 +21,7 @@
 #include "foundation/io/fileio/UnixFileKinds.h"
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/fileio/UnixPathWalk.h"
+#include "foundation/io/fileio/UnixTreeWalk.h"
 #include "foundation/io/filelocation/UnixFileNameText.h"
 
 #include <fcntl.h>
@@ -29,7 +31,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace UnixPlatform {
@@ -49,33 +53,44 @@ void FinishCopy(int descriptor, const FileLocation& location, const struct stat&
         ThrowFileError(FileErrorMapping::WritingPath, location, errno);
 }
 
+// A location made only when a message needs it, so that a deep copy does not pay for one per
+// entry.
+using LazyLocation = std::function<FileLocation()>;
+
+// Throws the mapped error of errno (FileErrorMapping `mapping`) naming what `where` makes.
+void ThrowErrorAt(FileErrorMapping mapping, const LazyLocation& where) {
+    const int error = errno;
+    ThrowFileError(mapping, where(), error);
+}
+
+void ThrowErrorAt(const LazyLocation& where) {
+    const int error = errno;
+    ThrowFileError(where(), error);
+}
+
 // What a copy copies: the entry `fromName` of the open folder `fromFolder` to the new entry
 // `toName` of the open folder `toFolder`. Below the top of a move's copy both names are the same.
 struct MoveCopy {
     int fromFolder;
-    std::string fromName;
+    const std::string& fromName;
     int toFolder;
-    std::string toName;
-    FileLocation from; // for messages
-    FileLocation to;
-    std::string inside; // the path below the top of the copy; empty at the top
-};
-
-// A folder of the copy and the permission bits it gets once the whole copy is in place.
-struct CopiedFolder {
-    std::string inside;
-    mode_t mode;
+    const std::string& toName;
+    LazyLocation from; // for messages
+    LazyLocation to;
+    bool top;
 };
 
 // What a move across file systems has made so far.
 struct MoveState {
-    std::vector<CopiedFolder> folders;
+    // The permission bits each folder of the copy gets once the whole copy is in place, by its
+    // inode on the target's file system.
+    std::unordered_map<ino_t, mode_t> folderModes;
     // Whether the top of the copy was created by the move (only then is it taken away again
     // after a failure: what another process put at the name meanwhile is not the move's).
     bool topCreated = false;
 
     void Created(const MoveCopy& copy) {
-        if (copy.inside.empty()) topCreated = true;
+        if (copy.top) topCreated = true;
     }
 };
 
@@ -87,13 +102,14 @@ void CopyBytes(int from, int to, const MoveCopy& copy) {
         if (got == 0) return;
         if (got < 0) {
             if (errno == EINTR) continue;
-            ThrowFileError(FileErrorMapping::Reader, copy.from, errno);
+            ThrowErrorAt(FileErrorMapping::Reader, copy.from);
         }
         for (ssize_t done = 0; done < got;) {
             const ssize_t put =
                 ::write(to, block.data() + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) ThrowFileError(FileErrorMapping::Writer, copy.to, put < 0 ? errno : EIO);
+            if (put == 0) errno = EIO;
+            if (put <= 0) ThrowErrorAt(FileErrorMapping::Writer, copy.to);
             done += put;
         }
     }
@@ -103,85 +119,133 @@ void CopyRegularAt(const MoveCopy& copy, MoveState& state) {
     // Not blocked by a named pipe swapped in since the source was looked at: it is refused below.
     const OwnedDescriptor source(::openat(copy.fromFolder, copy.fromName.c_str(),
                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!source.IsOpen()) ThrowFileError(copy.from, errno);
+    if (!source.IsOpen()) ThrowErrorAt(copy.from);
     struct stat status {};
-    if (::fstat(source.Get(), &status) != 0) ThrowFileError(copy.from, errno);
+    if (::fstat(source.Get(), &status) != 0) ThrowErrorAt(copy.from);
     // Something other than the file looked at is there now: not what was to be moved.
-    if (!S_ISREG(status.st_mode)) throw FileCopyError(copy.from, EXDEV);
+    if (!S_ISREG(status.st_mode)) throw FileCopyError(copy.from(), EXDEV);
     const OwnedDescriptor target(::openat(copy.toFolder, copy.toName.c_str(),
                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                           0600));
-    if (!target.IsOpen()) ThrowFileError(FileErrorMapping::WritingPath, copy.to, errno);
+    if (!target.IsOpen()) ThrowErrorAt(FileErrorMapping::WritingPath, copy.to);
     state.Created(copy);
     CopyBytes(source.Get(), target.Get(), copy);
-    FinishCopy(target.Get(), copy.to, status);
+    FinishCopy(target.Get(), copy.to(), status);
 }
 
-void CopyLinkAt(const MoveCopy& copy, MoveState& state) {
+// Makes the link anew; `status` is the moved link's own.
+void CopyLinkAt(const MoveCopy& copy, const struct stat& status, MoveState& state) {
     std::vector<char> text(PATH_MAX + 1);
     const ssize_t size =
         ::readlinkat(copy.fromFolder, copy.fromName.c_str(), text.data(), text.size());
-    if (size < 0) ThrowFileError(copy.from, errno);
-    if (static_cast<std::size_t>(size) >= text.size()) throw FileCopyError(copy.from, ENAMETOOLONG);
+    if (size < 0) ThrowErrorAt(copy.from);
+    if (static_cast<std::size_t>(size) >= text.size())
+        throw FileCopyError(copy.from(), ENAMETOOLONG);
     text[static_cast<std::size_t>(size)] = '\0';
-    if (::symlinkat(text.data(), copy.toFolder, copy.toName.c_str()) != 0)
-        ThrowFileError(copy.to, errno);
+    if (::symlinkat(text.data(), copy.toFolder, copy.toName.c_str()) != 0) ThrowErrorAt(copy.to);
     state.Created(copy);
+    // The new link is the mover's: it gets the moved link's owner back, or the move fails (and
+    // is undone), since a link of root's that another user made would be trusted.
+    if (::fchownat(copy.toFolder, copy.toName.c_str(), status.st_uid, status.st_gid,
+                   AT_SYMLINK_NOFOLLOW) != 0)
+        ThrowErrorAt(FileErrorMapping::WritingPath, copy.to);
 }
 
-void CopyEntryAt(const MoveCopy& copy, MoveState& state);
-
-void CopyFolderAt(const MoveCopy& copy, mode_t mode, MoveState& state) {
-    const OwnedDescriptor source(OpenFolderAt(copy.fromFolder, copy.fromName.c_str()));
-    if (!source.IsOpen()) ThrowFileError(copy.from, errno);
-    // Private while it fills; its own bits come when the whole copy is in place.
-    if (::mkdirat(copy.toFolder, copy.toName.c_str(), 0700) != 0) ThrowFileError(copy.to, errno);
+// Makes the folder of the copy for the source folder whose status is `status`: private while it
+// fills, its own bits recorded for when the whole copy is in place. Its descriptor.
+OwnedDescriptor MakeCopiedFolder(const MoveCopy& copy, const struct stat& status,
+                                 MoveState& state) {
+    if (::mkdirat(copy.toFolder, copy.toName.c_str(), 0700) != 0) ThrowErrorAt(copy.to);
     state.Created(copy);
-    state.folders.push_back({copy.inside, mode});
-    const OwnedDescriptor target(OpenFolderAt(copy.toFolder, copy.toName.c_str()));
-    if (!target.IsOpen()) ThrowFileError(copy.to, errno);
-    for (const std::string& name : FolderEntryNames(source.Get(), copy.from))
-        CopyEntryAt({source.Get(), name, target.Get(), name, EntryLocation(copy.from, name),
-                     EntryLocation(copy.to, name),
-                     copy.inside.empty() ? name : copy.inside + "/" + name},
-                    state);
+    OwnedDescriptor target(OpenFolderAt(copy.toFolder, copy.toName.c_str()));
+    struct stat made {};
+    if (!target.IsOpen() || ::fstat(target.Get(), &made) != 0) ThrowErrorAt(copy.to);
+    state.folderModes[made.st_ino] = status.st_mode & permissionBits;
+    return target;
+}
+
+// Copies one entry that is no folder: a link as a link, a regular file with its bits and time.
+void CopyOtherAt(const MoveCopy& copy, const struct stat& status, MoveState& state) {
+    if (S_ISLNK(status.st_mode))
+        CopyLinkAt(copy, status, state);
+    else if (S_ISREG(status.st_mode))
+        CopyRegularAt(copy, state);
+    else
+        // Named pipes, sockets and devices have no content that a copy could carry.
+        throw FileCopyError(copy.from(), EXDEV);
+}
+
+// Copies the tree below the open folder `source` (at `from`) into the open folder `target` (at
+// `to`), in one walk of the source beside the chain of the copy's folders.
+void CopyTreeInto(int source, const FileLocation& from, OwnedDescriptor target,
+                  const FileLocation& to, MoveState& state) {
+    TreeWalk walk(source, from);
+    FolderChain copied(std::move(target));
+    const LazyLocation entryFrom = [&walk] { return walk.Location(); };
+    const LazyLocation entryTo = [&walk, &to] { return walk.LocationBelow(to); };
+    const LazyLocation folderTo = [&walk, &to] { return walk.FolderLocationBelow(to); };
+    while (walk.Next()) {
+        if (walk.Step() == TreeWalk::Steps::Left) {
+            copied.Pop(folderTo);
+            continue;
+        }
+        const MoveCopy copy{walk.Folder(), walk.Name(), copied.Innermost(), walk.Name(), entryFrom,
+                            entryTo,       false};
+        struct stat status {};
+        if (::fstatat(walk.Folder(), walk.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            ThrowErrorAt(entryFrom);
+        if (!S_ISDIR(status.st_mode)) {
+            CopyOtherAt(copy, status, state);
+            continue;
+        }
+        if (!walk.Enter()) ThrowErrorAt(entryFrom);
+        copied.Push(MakeCopiedFolder(copy, status, state), false, entryTo);
+    }
 }
 
 void CopyEntryAt(const MoveCopy& copy, MoveState& state) {
     struct stat status {};
     if (::fstatat(copy.fromFolder, copy.fromName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        ThrowFileError(copy.from, errno);
-    if (S_ISDIR(status.st_mode))
-        CopyFolderAt(copy, status.st_mode & permissionBits, state);
-    else if (S_ISLNK(status.st_mode))
-        CopyLinkAt(copy, state);
-    else if (S_ISREG(status.st_mode))
-        CopyRegularAt(copy, state);
-    else
-        // Named pipes, sockets and devices have no content that a copy could carry.
-        throw FileCopyError(copy.from, EXDEV);
+        ThrowErrorAt(copy.from);
+    if (!S_ISDIR(status.st_mode)) return CopyOtherAt(copy, status, state);
+    const OwnedDescriptor source(OpenFolderAt(copy.fromFolder, copy.fromName.c_str()));
+    if (!source.IsOpen()) ThrowErrorAt(copy.from);
+    CopyTreeInto(source.Get(), copy.from(), MakeCopiedFolder(copy, status, state), copy.to(),
+                 state);
 }
 
-// Gives the copied folders their permission bits, the deepest first, so that each is reached
-// before a folder above it may lose its search permission. Each is opened from the top of the
-// copy, which `to` names in the open folder `folder`, one private folder of the copy at a time.
-void SetCopiedFolderModes(int folder, const std::string& top,
-                          const std::vector<CopiedFolder>& folders, const FileLocation& to) {
-    if (folders.empty()) return;
+// Gives the open folder `folder` of the copy the bits recorded for it.
+void SetCopiedFolderMode(int folder, const MoveState& state, const LazyLocation& location) {
+    struct stat status {};
+    if (::fstat(folder, &status) != 0) ThrowErrorAt(location);
+    const auto mode = state.folderModes.find(status.st_ino);
+    if (mode != state.folderModes.end() && ::fchmod(folder, mode->second) != 0)
+        ThrowErrorAt(location);
+}
+
+// Gives the copied folders their permission bits, each once everything below it has been, so
+// that each is reached before a folder above it may lose its search permission: a walk of the
+// copy, whose top `to` names in the open folder `folder`, giving each folder its bits as it
+// leaves it.
+void SetCopiedFolderModes(int folder, const std::string& top, const MoveState& state,
+                          const FileLocation& to) {
+    if (state.folderModes.empty()) return;
+    const LazyLocation named = [&to] { return to; };
     const OwnedDescriptor topFolder(OpenFolderAt(folder, top.c_str()));
-    if (!topFolder.IsOpen()) ThrowFileError(to, errno);
-    for (auto copied = folders.rbegin(); copied != folders.rend(); ++copied) {
-        OwnedDescriptor current(::fcntl(topFolder.Get(), F_DUPFD_CLOEXEC, 0));
-        for (std::size_t start = 0; current.IsOpen() && start < copied->inside.size();) {
-            const std::size_t slash = copied->inside.find('/', start);
-            const std::size_t stop = slash == std::string::npos ? copied->inside.size() : slash;
-            current = OwnedDescriptor(
-                OpenFolderAt(current.Get(), copied->inside.substr(start, stop - start).c_str()));
-            start = stop + 1;
+    if (!topFolder.IsOpen()) ThrowErrorAt(named);
+    TreeWalk walk(topFolder.Get(), to);
+    const LazyLocation here = [&walk] { return walk.Location(); };
+    while (walk.Next()) {
+        if (walk.Step() == TreeWalk::Steps::Left) {
+            SetCopiedFolderMode(walk.LeftFolder(), state, here);
+            continue;
         }
-        if (!current.IsOpen() || ::fchmod(current.Get(), copied->mode) != 0)
-            ThrowFileError(to, errno);
+        struct stat status {};
+        if (::fstatat(walk.Folder(), walk.Name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            ThrowErrorAt(here);
+        if (S_ISDIR(status.st_mode) && !walk.Enter()) ThrowErrorAt(here);
     }
+    SetCopiedFolderMode(topFolder.Get(), state, named);
 }
 
 // Forces what was copied into the open folder `folder` to disk, with the whole file system that
@@ -211,10 +275,10 @@ void MoveAcrossFileSystems(const WalkedEntry& source, const WalkedEntry& target)
     const FileLocation& to = target.Location();
     MoveState state;
     try {
-        CopyEntryAt({source.Folder(), source.NameBytes(), target.Folder(), target.NameBytes(), from,
-                     to, ""},
+        CopyEntryAt({source.Folder(), source.NameBytes(), target.Folder(), target.NameBytes(),
+                     [&from] { return from; }, [&to] { return to; }, true},
                     state);
-        SetCopiedFolderModes(target.Folder(), target.NameBytes(), state.folders, to);
+        SetCopiedFolderModes(target.Folder(), target.NameBytes(), state, to);
         SyncCopy(target.Folder(), to);
     } catch (const FileIOError& failure) {
         if (state.topCreated) RemoveFailedCopy(target);
@@ -285,6 +349,36 @@ KindThroughLinks KindOf(const WalkedEntry& entry) {
     return {S_ISREG(status.st_mode), S_ISDIR(status.st_mode)};
 }
 
+// The copy of a regular file `copy.fromName` to the new name `copy.toName`: something there
+// throws FileExistsError (code 0).
+void CopyNewFileAt(const MoveCopy& copy, MoveState& state) {
+    struct stat status {};
+    if (::fstatat(copy.toFolder, copy.toName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        throw FileExistsError(copy.to(), 0);
+    CopyRegularAt(copy, state);
+}
+
+// Whether the entry `name` of the open folder `folder` is a link to a folder.
+bool LeadsToFolderAt(int folder, const std::string& name) {
+    struct stat status {};
+    return ::fstatat(folder, name.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The folder `name` of the open folder `folder`, made when it is not there (0777 less the
+// umask), opened; a link there is in the way, anything else but a folder FileFoundError.
+OwnedDescriptor FolderToFill(int folder, const std::string& name, const LazyLocation& location) {
+    if (::mkdirat(folder, name.c_str(), 0777) != 0 && errno != EEXIST) ThrowErrorAt(location);
+    OwnedDescriptor made(OpenFolderAt(folder, name.c_str()));
+    if (made.IsOpen()) return made;
+    struct stat status {};
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(status.st_mode)) throw SymbolicLinkInTheWay(location(), ELOOP);
+        if (!S_ISDIR(status.st_mode)) throw FileFoundError(location(), 0);
+    }
+    ThrowErrorAt(location);
+    return made;
+}
+
 } // namespace
 
 void CopyFile(const FileLocation& from, const FileLocation& to) {
@@ -295,23 +389,47 @@ void CopyFile(const FileLocation& from, const FileLocation& to) {
     const WalkedEntry target = WalkTo(to, LastLink::Kept);
     if (target.Exists()) throw FileExistsError(to, 0);
     MoveState created;
-    CopyRegularAt(
-        {source.Folder(), source.NameBytes(), target.Folder(), target.NameBytes(), from, to, ""},
-        created);
+    CopyRegularAt({source.Folder(), source.NameBytes(), target.Folder(), target.NameBytes(),
+                   [&from] { return from; }, [&to] { return to; }, true},
+                  created);
 }
 
 void CopyDirectoryContents(const FileLocation& from, const FileLocation& to) {
     if (!IsDirectoryThroughLinks(StatusOf(from))) throw DirectoryNotFoundError(from, 0);
     CreateDirectoryTree(to);
-    for (::FileLoop loop(from, U8(""), false); loop.Unfinished(); ++loop) {
-        const std::string& name = loop.CurrentRawName();
-        const FileLocation destination = to.Child(
-            FileNameToUTF8(UStringRef<Local8Bit>(name.data(), name.data() + name.size())).Ref());
-        const FileItem& entry = loop.Current();
-        if (IsRealDirectory(entry))
-            CopyDirectoryContents(entry.Location(), destination);
-        else if (!IsDirectoryThroughLinks(entry))
-            CopyFileWithRetry(entry.Location(), destination);
+    const OwnedDescriptor source(OpenWalkedFolder(from));
+    TreeWalk walk(source.Get(), from);
+    FolderChain copied(OpenWalkedFolder(to));
+    const LazyLocation entryTo = [&walk, &to] { return walk.LocationBelow(to); };
+    while (walk.Next()) {
+        if (walk.Step() == TreeWalk::Steps::Left) {
+            copied.Pop([&walk, &to] { return walk.FolderLocationBelow(to); });
+            continue;
+        }
+        const std::string& name = walk.Name();
+        struct stat status {};
+        if (::fstatat(walk.Folder(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            ThrowErrorAt([&walk] { return walk.Location(); });
+        if (S_ISDIR(status.st_mode)) {
+            if (!walk.Enter()) ThrowErrorAt([&walk] { return walk.Location(); });
+            copied.Push(FolderToFill(copied.Innermost(), name, entryTo), false, entryTo);
+        } else if (S_ISREG(status.st_mode)) {
+            const ::FileLocation entry(walk.Location());
+            const ::FileLocation destination(entryTo());
+            RetryFileOperation(
+                [&] {
+                    MoveState created;
+                    CopyNewFileAt({walk.Folder(), name, copied.Innermost(), name,
+                                   [&entry] { return entry; },
+                                   [&destination] { return destination; }, true},
+                                  created);
+                },
+                U8("CopyFile"), entry, &destination, NoFileRetryLog());
+        } else if (!S_ISLNK(status.st_mode) || !LeadsToFolderAt(walk.Folder(), name)) {
+            // A link to a file is copied as the file it leads to, when the link is trusted;
+            // anything else that is no regular file is refused as a copy's source.
+            CopyFileWithRetry(walk.Location(), entryTo());
+        }
     }
 }
 

@@ -8,10 +8,11 @@
 //
 // Every verb walks its paths from descriptors (UnixPathWalk.h) and acts relative to the last
 // folder: a symbolic link on the way, or at the end where a verb reads or makes a folder through
-// it, is followed only when it is trusted (the process's own user or root made it, or it stands in
-// a folder nobody else may write), and any other link fails the verb with SymbolicLinkInTheWay
-// naming the link. New files and folders are created exclusively (never through a link planted
-// at the name). The portable forms (FileOperations.h) refuse the empty location first.
+// it, is followed only when it is trusted (the process's own user or root owns it; see
+// UnixPathWalk.h for a link with several names), and any other link fails the verb with
+// SymbolicLinkInTheWay naming the link. New files and folders are created exclusively (never
+// through a link planted at the name). The portable forms (FileOperations.h) refuse the empty
+// location first.
 #pragma once
 
 #include "foundation/io/filelocation/FileLocation.h"
@@ -74,9 +75,11 @@ void ForceNonexistence(const FileLocation& location);
 // permission bits and its modification time in whole seconds. A missing or non-regular source
 // throws FileNotFoundError, an existing target FileExistsError (both code 0).
 void CopyFile(const FileLocation& from, const FileLocation& to);
-// Copies the tree of the folder `from` into `to` (created when missing, with its parents): each
-// sub-folder recursively, each other entry with CopyFile (retried); links to folders are skipped.
-// A source that is not a folder throws DirectoryNotFoundError (code 0).
+// Copies the tree of the folder `from` into `to` (created when missing, with its parents), in one
+// walk of bounded stack and descriptors (UnixTreeWalk.h): each sub-folder made in the copy when
+// missing (a link standing there is in the way), each other entry copied as CopyFile does
+// (retried); links to folders are skipped, a link to a file is copied as the file when it is
+// trusted. A source that is not a folder throws DirectoryNotFoundError (code 0).
 void CopyDirectoryContents(const FileLocation& from, const FileLocation& to);
 
 // Renames `from` to `to`, which must not exist: nothing at `from` throws FileNotFoundError, the
@@ -84,7 +87,9 @@ void CopyDirectoryContents(const FileLocation& from, const FileLocation& to);
 // rename throws FileMoveError naming both. Across file systems the entry is copied and then
 // deleted, and arrives whole or not at all: a symbolic link (at `from` or inside a folder)
 // arrives as the same link, a regular file with its permission bits and modification time, a
-// folder with its permission bits and everything in it (the owners stay those of the mover).
+// folder with its permission bits and everything in it. Files and folders are owned by the
+// mover; each link keeps the owner and group of the link it stands for, so that a move never makes
+// another user's link one that the walks trust.
 // The source is removed only once the whole copy is in place and on disk; any failure before
 // that removes what was copied, leaves the source as it was and throws FileMoveError naming both,
 // with the failure's error number. A named pipe, socket or device cannot be copied (EXDEV).

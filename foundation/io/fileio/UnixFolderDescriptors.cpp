@@ -34,14 +34,22 @@ int OpenFolderAt(int folder, const char* name) {
 }
 
 std::vector<std::string> FolderEntryNames(int folder, const FileLocation& location) {
+    return FolderEntryNames(folder, [&location] { return location; });
+}
+
+std::vector<std::string> FolderEntryNames(int folder,
+                                          const std::function<FileLocation()>& location) {
     // The listing reads through a descriptor of its own, which closedir closes.
     const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (listed == -1) ThrowFileError(location, errno);
+    if (listed == -1) {
+        const int error = errno;
+        ThrowFileError(location(), error);
+    }
     DIR* const listing = ::fdopendir(listed);
     if (!listing) {
         const int error = errno;
         ::close(listed);
-        ThrowFileError(location, error);
+        ThrowFileError(location(), error);
     }
     ::rewinddir(listing);
     std::vector<std::string> names;
@@ -54,7 +62,7 @@ std::vector<std::string> FolderEntryNames(int folder, const FileLocation& locati
     }
     const int error = errno;
     ::closedir(listing);
-    ThrowFileError(location, error);
+    if (error != 0) ThrowFileError(location(), error);
     return names;
 }
 

@@ -8,6 +8,7 @@
 
 #include "foundation/io/filelocation/FileLocation.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,25 @@ int OpenFolderAt(int folder, const char* name);
 // The names in the open folder `folder` ("." and ".." left out), in the order the system lists
 // them. A failure throws the mapped file error naming `location`, the folder's location.
 std::vector<std::string> FolderEntryNames(int folder, const FileLocation& location);
+// The same, with the location made only for a failure.
+std::vector<std::string> FolderEntryNames(int folder,
+                                          const std::function<FileLocation()>& location);
 
+// The deletions by descriptor (UnixFileDeletion.cpp), in one walk of bounded stack and
+// descriptors (UnixTreeWalk.h) that never follows a link: a link, also one swapped in for a
+// folder while the walk runs, is removed as an entry. `location` names the entry in errors;
+// entries that vanish meanwhile are no error. A folder of the tree moved elsewhere while the walk
+// runs stops it with FolderMovedError.
+//
 // Removes the entry `name` of the open folder `folder`: a folder with everything in it, anything
-// else (a link too, which is never followed) as one entry. `location` names it in errors. Lives
-// with the deletions (UnixFileDeletion.cpp), whose walk it is.
+// else (a link too) as one entry.
 void RemoveTreeAt(int folder, const std::string& name, const FileLocation& location);
+// Removes every entry of the open folder `folder` and keeps the folder.
+void DeleteContentsAt(int folder, const FileLocation& location);
+// Empties and removes the folder `name` of the open folder `folder`. False when what is there is
+// not a folder (a link swapped in since it was looked at): the caller removes it as an entry. A
+// folder that vanished meanwhile counts as removed.
+bool DeleteFolderAt(int folder, const std::string& name, const FileLocation& location);
 
 // The location of the entry `name` of the folder at `folder`, for messages: a text location when
 // the name is UTF-8, a binary one otherwise.

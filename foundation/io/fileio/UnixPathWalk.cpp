@@ -234,7 +234,10 @@ WalkedEntry Walk::Run() {
 } // namespace
 
 bool MayFollowLink(const struct stat& link, const struct stat& folder) noexcept {
-    if (Trusted(link.st_uid)) return true;
+    if (!Trusted(link.st_uid)) return false;
+    if (link.st_nlink <= 1) return true;
+    // Another name of a trusted link may be another user's hard link to it, put where that user
+    // chose: such a link is followed only where nobody else could have put it.
     return Trusted(folder.st_uid) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 

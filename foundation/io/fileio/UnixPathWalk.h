@@ -9,11 +9,12 @@
 // The agent runs as root and the paths it is given may pass through folders of other users, who
 // could plant a link there to lead root's writes and deletions into a folder of root's. So a link,
 // at any depth, is followed only when it is trusted: when the process's own user or root owns the
-// link, or when the folder holding it belongs to the process's own user or root and nobody else
-// may write in it (then nobody else could have put the link there). Root's own links, such as
-// /var/run, and a service account's link in a folder only root writes, are followed; any other
-// link fails the walk with SymbolicLinkInTheWay naming the link, whatever the kernel's
-// protected_symlinks says. A walk follows at most 40 links (ELOOP).
+// link. The folder holding a link does not make it trusted (root may have moved another user's
+// link into a folder of its own). A trusted link with more than one name may be another user's
+// hard link to it, so it is trusted only in a folder that belongs to the process's own user or
+// root and that nobody else may write in. Root's own links, such as /var/run, are followed; any
+// other link fails the walk with SymbolicLinkInTheWay naming the link, whatever the kernel's
+// protected_symlinks and protected_hardlinks say. A walk follows at most 40 links (ELOOP).
 //
 // The last name of a path is taken as it is (LastLink::Kept: a deletion, a move, an exclusive
 // creation act on a link there, not on what it leads to) or followed under the same rule
@@ -52,7 +53,8 @@ enum class MissingFolders {
 };
 
 // Whether the link with the status `link`, standing in the folder with the status `folder`, may
-// be followed by this process (see above).
+// be followed by this process (see above): its owner is trusted, and a link with other names
+// stands in a trusted folder that nobody else may write.
 bool MayFollowLink(const struct stat& link, const struct stat& folder) noexcept;
 
 // The entry a walked path names: the open folder that holds it (a descriptor opened with O_PATH,

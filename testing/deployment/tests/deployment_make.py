@@ -250,7 +250,8 @@ def support_crc(data):
 class CompressedListsTest(DeploymentCase):
     arguments = ["--compress-lists", "--min-relay-level", "9.5.0.0", "--debug-log",
                  "/var/tmp/zel debug.log", "--client-certificate-max-validity", "398 days",
-                 "--client-certificate-refresh-before", "1 day, 12:00:00"]
+                 "--client-certificate-refresh-before", "1 day, 12:00:00",
+                 "--site-serial-number", "12"]
 
     def test_lists_are_compressed_signed_documents(self):
         for _, _, path in self.lists():
@@ -262,7 +263,7 @@ class CompressedListsTest(DeploymentCase):
                     stream.write(document)
                 self.assertEqual(verify(plain, self.root).returncode, 0)
 
-    def test_minimum_relay_level_and_debug_log(self):
+    def test_minimum_relay_level_debug_log_and_serial_number(self):
         fields, _ = support.parse_entity(support.split_signed(read(
             self.path("actionsite.azqm")))[0])
         self.assertEqual(support.field(fields, "x-zel-minimum-supported-relay-level"), "9.5.0.0")
@@ -270,6 +271,7 @@ class CompressedListsTest(DeploymentCase):
                          "398 days")
         self.assertEqual(support.field(fields, "x-zel-client-certificate-refresh-before"),
                          "1 day, 12:00:00")
+        self.assertEqual(support.field(fields, "x-dravin-site-serial-number"), "12")
         settings = json.loads(read(self.path("settings.json")))["client_settings"]
         self.assertIn({"key": "_ZELClient_EMsg_File", "value": "/var/tmp/zel debug.log"},
                       settings)

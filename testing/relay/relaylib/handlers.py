@@ -137,11 +137,12 @@ class Handlers:
             return self.post(request, lambda r: self.download_request(r, snapshot))
         if path in clientcerts.KEY_EXCHANGES:
             return clientcerts.key_exchange(request, snapshot, self.settings,
-                                            self.registered_id(snapshot),
+                                            self.registered_id(snapshot, request),
                                             clientcerts.KEY_EXCHANGES[path])
         if path in clientcerts.UPDATES:
             return clientcerts.update(request, snapshot, self.settings,
-                                      self.registered_id(snapshot), clientcerts.UPDATES[path])
+                                      self.registered_id(snapshot, request),
+                                      clientcerts.UPDATES[path])
         if path == b"/" and request.header("x-zel-persistent-header") == "1":
             return self.persistent(request)
         if path == b"/" and request.header("x-zel-client-certificate-refreshed-notification"):
@@ -222,7 +223,7 @@ class Handlers:
         if kind is None:
             raise http.BadRequest("a relay-control request without RequestType")
         if kind in REGISTER_TYPES:
-            return self.registration(snapshot)
+            return self.registration(snapshot, request)
         if kind == "Version":
             headers = [("x-tarnel-ridezevi-status", s["version-status"])]
             if snapshot is not None:
@@ -238,14 +239,17 @@ class Handlers:
             return self.commands()
         return http.Reply(body=b"Error: unknown request type\r\n")
 
-    def registered_id(self, snapshot):
-        """The computer id the relay gives at registration."""
-        return int(self.settings["computer-id"] or (snapshot and snapshot.computer_id) or
-                   DEFAULT_COMPUTER_ID)
+    def registered_id(self, snapshot, request):
+        """The computer id the relay gives at registration to the agent that sent `request`."""
+        first = int(self.settings["computer-id"] or (snapshot and snapshot.computer_id) or
+                    DEFAULT_COMPUTER_ID)
+        if self.settings["computer-ids"] != "each":
+            return first
+        return self.relay.computer_ids.of(request.peer_address, first)
 
-    def registration(self, snapshot):
+    def registration(self, snapshot, request):
         s = self.settings
-        identity = self.registered_id(snapshot)
+        identity = self.registered_id(snapshot, request)
         value = s["computerid-value"] or f"{identity},4,{s['agent-udp-port']}"
         if s["report-part"] and not s["computerid-value"]:
             value += "," + s["report-part"]

@@ -56,8 +56,9 @@ class Request:
         # The TLS client certificate (DER) when one was sent; what the handler adds to the
         # request's log record; the plain text of a report the relay opened.
         self.peer_certificate = None
-        # Whether the request came over TLS (set by the server).
+        # Whether the request came over TLS, and the address it came from (set by the server).
         self.tls = False
+        self.peer_address = ""
         self.annotations = {}
         self.plain = None
 

@@ -95,6 +95,7 @@ class Relay:
         self.log = state.Log(log_path)
         self.uploads = state.Uploads(log_path + ".uploads")
         self.metadata = metadata.Metadata()
+        self.computer_ids = state.ComputerIds()
         self.handlers = handlers.Handlers(self)
         self.stopping = threading.Event()
         self._versions = {}
@@ -258,6 +259,7 @@ class Relay:
             connection.close()
             raise
         record["_number"] = self.log.reserve()
+        request.peer_address = record["peer"].rpartition(":")[0]
         if isinstance(connection, ssl.SSLSocket):
             request.tls = True
             request.peer_certificate = connection.getpeercert(binary_form=True)

@@ -18,6 +18,8 @@ FINISHING_WAIT = 2.0
 # Answer settings and their defaults; `set key=value` changes them.
 DEFAULTS = {
     "computer-id": "",          # the computer id given at registration; empty: the manifest's
+    "computer-ids": "one",      # one: every agent gets computer-id; each: every registering
+                                # address its own, from computer-id up in the order they come
     "computerid-value": "",     # when set, sent as the computer-id header value as it stands
     "agent-udp-port": "52311",  # the port in the computer-id value, and the notification port
     "report-part": "",          # appended to the computer-id value after a comma ("1,17")
@@ -89,6 +91,8 @@ class Settings:
                 raise StateError(f"skew={value!r} is not a number of seconds")
             if key == "client-version" and value and not value.lstrip("-").isdigit():
                 raise StateError(f"client-version={value!r} is not a number")
+            if key == "computer-ids" and value not in ("one", "each"):
+                raise StateError(f"computer-ids={value!r} is not one or each")
             if key == "certificate-answer" and value not in ANSWERS:
                 raise StateError(f"certificate-answer={value!r} is not one of {', '.join(ANSWERS)}")
             if key == "announce" and any(p not in ANNOUNCED for p in value.split(",") if p):
@@ -101,6 +105,19 @@ class Settings:
     def __getitem__(self, key):
         with self._lock:
             return self._values[key]
+
+
+class ComputerIds:
+    """The computer ids given by address when every agent gets its own: the first address to ask
+    gets the first id, the next one the id after it; an address keeps its id."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._ids = {}
+
+    def of(self, address, first):
+        with self._lock:
+            return self._ids.setdefault(address, first + len(self._ids))
 
 
 class Queries:

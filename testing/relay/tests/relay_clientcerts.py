@@ -6,6 +6,7 @@ test sets, and encrypted and signed report bodies opened to their plain text."""
 import base64
 import datetime
 import os
+import socket
 import ssl
 import struct
 import subprocess
@@ -87,6 +88,32 @@ class ClientCertificateTest(support.RelayCase):
             self.assertEqual(reply.header("x-tarnel-ridezevi-status"), "0")
             self.assertEqual(certificates(reply.body), [])
         self.assertEqual(self.post(KEY_EXCHANGE, b"no request").status, 400)
+
+    def test_with_ids_for_each_agent_every_address_registers_and_enrols_with_its_own(self):
+        def from_address(address, target, body=b""):
+            method = "POST" if body else "GET"
+            with socket.create_connection(("127.0.0.1", self.port), timeout=10,
+                                          source_address=(address, 0)) as raw:
+                raw.sendall(support.request_bytes(method, target, (), body))
+                return support.Response(support.receive_all(raw))
+
+        register = "/cgi-bin/vavoravozovu/clientregister.exe?RequestType=RegisterMe60"
+        self.control("set computer-ids=each computer-id=500")
+        try:
+            given = [from_address(a, register).header("x-tarnel-ridezevi-computerid")
+                     for a in ("127.0.0.2", "127.0.0.3", "127.0.0.2")]
+            self.assertEqual(given, ["500,4,52311", "501,4,52311", "500,4,52311"])
+            mine = certificate_request(self.key, "ComputerID:501", "ComputerID: 501")
+            self.assertEqual(
+                from_address("127.0.0.3", KEY_EXCHANGE, mine).header("x-tarnel-ridezevi-status"),
+                "1")
+            # Another agent's id is still refused.
+            self.assertEqual(
+                from_address("127.0.0.2", KEY_EXCHANGE, mine).header("x-tarnel-ridezevi-status"),
+                "0")
+        finally:
+            self.control("set computer-ids=one computer-id=")
+        self.assertFalse(self.relay.control.execute("set computer-ids=some")[0].startswith("ok"))
 
     def test_the_manual_exchange_needs_the_agents_password(self):
         target = "/manual-key-exchange?CertificateRefreshCapable=1"

@@ -33,6 +33,7 @@ public:
         return true;
     }
     void RemovePeerFromList(const URL&, std::string_view) const override {}
+    bool PeerAnsweredBusy(const URL&, std::string_view) const override { return false; }
     TimeInterval PeerResponseTimeout() const override { return TimeInterval::Second() * 30; }
     mutable std::vector<std::string> asked;
 };

@@ -6,6 +6,7 @@
 #include "agent/actions/downloads/ClientDownloadPluginManager.h"
 #include "agent/actions/downloads/JobRetryState.h"
 #include "agent/actions/downloads/tests/DownloadTestSupport.h"
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/net/peers/VornhiveDownloadConfiguration.h"
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/SettingValueReaders.h"
@@ -45,12 +46,43 @@ public:
     void RemovePeerFromList(const URL& url, std::string_view) const override {
         removed.push_back(UTF8ToStd(url.UText()));
     }
+    bool PeerAnsweredBusy(const URL&, std::string_view) const override { return false; }
     TimeInterval PeerResponseTimeout() const override { return timeout_; }
     mutable std::vector<std::string> removed;
 
 private:
     std::string url_;
     TimeInterval timeout_;
+};
+
+// The agent's own peer cache, told that the peer 127.0.0.1 offers the file of `hash`, with the
+// test's clock and the default waiting-remote time-out (300 s); its peer URLs (HTTPS on the listen
+// port) lead to `server`'s plain loopback port instead.
+class LoopbackPeerCache : public VornhiveDownloadCache {
+public:
+    LoopbackPeerCache(const std::string& hash, const ScriptedHttpServer& server)
+        : server_(server.Url("/peer/")) {
+        PeerCacheSettings settings;
+        settings.enabled = true;
+        settings.computerId = 1;
+        ConfigurePeerCache(settings);
+        SetClock([this] { return Instant(now); });
+        VornhiveTargetRequest request(hash, 30000, 5, Instant(now));
+        AskPeersForTarget(request, 5);
+        ReceivedFileAvailableOnPeer("127.0.0.1", UDPPeerMessagePayload{hash, 100, 2, 0, true});
+    }
+    bool GetDownloadURL(std::string_view hash, URL& url) const override {
+        if (!VornhiveDownloadCache::GetDownloadURL(hash, url)) return false;
+        url = URL(StdToUTF8Ref(server_ + std::string(hash)));
+        return true;
+    }
+    // Moves the clock to `seconds` after the start.
+    void At(std::int64_t seconds) { now = 1'000'000'000 + seconds * 1'000'000; }
+
+    std::int64_t now = 1'000'000'000;
+
+private:
+    std::string server_;
 };
 
 class JobThreadTest : public EmptySettingsFixture {
@@ -293,6 +325,56 @@ TEST_P(JobThreadTest, APeersBusyAnswerIsNotCountedAndAFailedPeerIsGivenUp) {
                                 ": HttpRestartableBadHttpStatus\n"),
               std::string::npos)
         << DebugLines();
+}
+
+// A peer that answers busy to every attempt is asked again, uncounted, until it has been busy for
+// longer than the waiting-remote time-out; then it is given up like a failed peer (the action
+// manager then takes the file from the relay).
+TEST_P(JobThreadTest, APeerBusyAtEveryAttemptIsGivenUpAfterTheWaitingRemoteTimeOut) {
+    ScriptedHttpServer server;
+    server.SetResponder([](const auto&) { return ScriptedAnswer::Status(503, "Busy"); });
+    AddItem("http://origin.invalid/Content1.txt");
+    LoopbackPeerCache peers(list.GetDownloadFileInfo(0).hashValue, server);
+    configuration.peerConfiguration = &peers;
+    for (const std::int64_t seconds : {0, 60, 120, 180, 240, 300}) {
+        peers.At(seconds);
+        RunJob();
+        EXPECT_FALSE(Exists(Job("failed"))) << "at " << seconds << " s";
+        EXPECT_EQ(ReadRecord().retryCount, 0u) << "at " << seconds << " s";
+    }
+    peers.At(301);
+    RunJob();
+    EXPECT_EQ(server.Requests().size(), 7u);
+    EXPECT_EQ(ReadFile(Job("failed")), "HttpRestartableServerBusy");
+    EXPECT_FALSE(success);
+    const std::string url = server.Url("/peer/" + list.GetDownloadFileInfo(0).hashValue);
+    EXPECT_NE(DebugLines().find("Giving up the peer " + url + ": HttpRestartableServerBusy\n"),
+              std::string::npos)
+        << DebugLines();
+}
+
+// Busy answers within the waiting-remote time-out keep the peer; once it is free it serves the
+// file, even past that time-out counted from its first busy answer.
+TEST_P(JobThreadTest, APeerBusyForAWhileAndThenFreeServesTheFile) {
+    RangeServer peer(content);
+    std::atomic<int> busyAnswers{2};
+    peer.server.SetResponder([&](const Testing::ScriptedRequest& request) {
+        if (busyAnswers-- > 0) return ScriptedAnswer::Status(503, "Busy");
+        return peer.Answer(request);
+    });
+    AddItem("http://origin.invalid/Content1.txt");
+    LoopbackPeerCache peers(list.GetDownloadFileInfo(0).hashValue, peer.server);
+    configuration.peerConfiguration = &peers;
+    for (const std::int64_t seconds : {0, 240}) {
+        peers.At(seconds);
+        RunJob();
+        EXPECT_EQ(ReadFile(Job("lastFailure")), "HttpRestartableServerBusy");
+    }
+    peers.At(360);
+    RunJob();
+    EXPECT_TRUE(success);
+    EXPECT_FALSE(Exists(Job("failed")));
+    EXPECT_TRUE(ReadFile(Job("1")) == content);
 }
 
 // A peer that takes the connection and never answers is given up after the peers' response

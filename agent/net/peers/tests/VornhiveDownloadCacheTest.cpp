@@ -137,6 +137,28 @@ TEST_F(VornhiveDownloadCacheTest, OwnAndForeignDeploymentDatagramsAreDropped) {
     EXPECT_TRUE(Logged(debugLog, "Vornhive: Received peer command 1"));
 }
 
+// With the masthead's deployment id 12, datagrams of deployment 0 and 12 are taken and those of 13
+// dropped; the id in force at reception decides, and a new configuration forgets it.
+TEST_F(VornhiveDownloadCacheTest, DatagramsOfAnotherDeploymentAreDropped) {
+    struct Case {
+        std::uint32_t own, sender;
+        bool taken;
+    };
+    for (const Case& c : {Case{12, 0, true}, Case{12, 12, true}, Case{12, 13, false},
+                          Case{0, 13, true}, Case{13, 13, true}, Case{13, 12, false}}) {
+        VornhiveDownloadCache other;
+        Make(other, 100, 7);
+        other.UpdateDeploymentId(c.own);
+        Ask(other, hashA);
+        Receive(other, "10.0.0.9", 4, hashA + ",100,8," + std::to_string(c.sender) + ",");
+        EXPECT_EQ(State(other, hashA), c.taken ? Available : Eligibility)
+            << c.own << " hears " << c.sender;
+    }
+    cache.UpdateDeploymentId(12);
+    Make(cache, 100, 7);
+    EXPECT_EQ(cache.GetDeploymentId(), 0u);
+}
+
 // Two agents of equal priority: the lower computer id answers and downloads, the other waits.
 TEST_F(VornhiveDownloadCacheTest, TheElectionFavoursPriorityThenTheLowerId) {
     VornhiveDownloadCache b;
@@ -210,6 +232,40 @@ TEST_F(VornhiveDownloadCacheTest, AHashThatIsAPathIsNeverLookedUpOrAnswered) {
     Receive(cache, "10.0.0.9", 1, "../secret,100,9,0,");
     EXPECT_TRUE(transport.sent.empty());
     EXPECT_TRUE(Logged(debugLog, "Vornhive: Failure reading the Peer message payload."));
+}
+
+// A peer named by a download URL (an IPv4 address or a link-local one with its interface) that
+// answers busy is set aside for the next pick, and is to be given up once it has been busy for
+// longer than the waiting-remote time-out on the cache's clock; the file arriving here clears it.
+TEST_F(VornhiveDownloadCacheTest, ABusyPeerIsSetAsideAndGivenUpAfterTheWaitingRemoteTimeOut) {
+    Ask(cache, hashA);
+    Receive(cache, "10.0.0.9", 4, hashA + ",100,9,0,");
+    Receive(cache, "fe80::2%eth0", 4, hashA + ",100,10,0,");
+    const URL first(StdToUTF8Ref("https://10.0.0.9:52311/" + hashA));
+    const URL second(StdToUTF8Ref("https://[fe80::2%25eth0]:52311/" + hashA));
+    const auto picked = [&] {
+        URL url;
+        EXPECT_TRUE(cache.GetDownloadURL(hashA, url));
+        return UTF8ToStd(url.UText());
+    };
+    const std::int64_t start = now;
+    EXPECT_FALSE(cache.PeerAnsweredBusy(first, hashA));
+    for (int draw = 0; draw < 4; ++draw)
+        EXPECT_EQ(picked(), UTF8ToStd(second.UText()));
+    now = start + 200'000'000;
+    EXPECT_FALSE(cache.PeerAnsweredBusy(second, hashA));
+    now = start + 300'000'000;
+    EXPECT_FALSE(cache.PeerAnsweredBusy(first, hashA));
+    now = start + 301'000'000;
+    EXPECT_TRUE(cache.PeerAnsweredBusy(first, hashA));
+    EXPECT_TRUE(Logged(debugLog, "Vornhive: Peer 10.0.0.9 has answered busy for file " + hashA +
+                                     " for more than 300 seconds."));
+    EXPECT_FALSE(cache.PeerAnsweredBusy(second, hashA));
+    // Neither a file nobody asked for nor a URL that names no address is given up.
+    EXPECT_FALSE(cache.PeerAnsweredBusy(first, std::string(40, 'c')));
+    EXPECT_FALSE(cache.PeerAnsweredBusy(URL(U8("https://peer.invalid:52311/x")), hashA));
+    cache.PeerDownloadFileComplete(hashA);
+    EXPECT_TRUE(cache.Request(hashA)->busySince.empty());
 }
 
 TEST_F(VornhiveDownloadCacheTest, OffersMakeTheFileAvailableFromAPeerURL) {

@@ -1,5 +1,5 @@
-// Peer file requests: the weighted choice among the first fifteen peers, repeated and removed
-// peers, and whether a file fits the peer cache's limits.
+// Peer file requests: the weighted choice among the first fifteen peers, busy peers set aside
+// and given up, repeated and removed peers, and whether a file fits the peer cache's limits.
 #include "agent/net/peers/VornhiveTargetRequest.h"
 
 #include "foundation/core/textview/StdTextViews.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,16 @@ std::string Chosen(const VornhiveTargetRequest& request, std::uint32_t drawn) {
     return peer.IsNull() ? ""
                          : MakeString(IPAddressToText(peer->address, false,
                                                       enumIPAddressToTextFormat::Compressed));
+}
+
+// The number the draw of a pick is asked to stay below: the sum of the candidates' weights.
+std::uint32_t DrawTotal(const VornhiveTargetRequest& request) {
+    std::uint32_t total = 0;
+    request.GetPeerAddress([&](std::uint32_t t) {
+        total = t;
+        return 0u;
+    });
+    return total;
 }
 
 VornhiveTargetRequest Request() {
@@ -46,12 +57,7 @@ TEST(VornhiveTargetRequestTest, PeersAreDrawnByTheirWeights) {
     for (std::uint32_t drawn : {0u, 1u, 2u})
         EXPECT_EQ(Chosen(request, drawn), "10.0.0.1");
     EXPECT_EQ(Chosen(request, 3), "10.0.0.2");
-    std::uint32_t total = 0;
-    request.GetPeerAddress([&](std::uint32_t t) {
-        total = t;
-        return 0u;
-    });
-    EXPECT_EQ(total, 4u);
+    EXPECT_EQ(DrawTotal(request), 4u);
 
     VornhiveTargetRequest zero = Request();
     zero.AddPeerAddress(U8("10.0.0.9"), 0);
@@ -67,12 +73,7 @@ TEST(VornhiveTargetRequestTest, OnlyTheFifteenLowestAddressesAreChosen) {
     VornhiveTargetRequest request = Request();
     for (int k = 20; k >= 1; --k)
         request.AddPeerAddress(StdToUTF8Ref("10.0.0." + std::to_string(k)), 1);
-    std::uint32_t total = 0;
-    request.GetPeerAddress([&](std::uint32_t t) {
-        total = t;
-        return 0u;
-    });
-    EXPECT_EQ(total, 15u);
+    EXPECT_EQ(DrawTotal(request), 15u);
     EXPECT_EQ(Chosen(request, 14), "10.0.0.15");
     // A draw beyond the fifteen falls back to the first peer.
     EXPECT_EQ(Chosen(request, 15), "10.0.0.1");
@@ -123,4 +124,53 @@ TEST(VornhiveTargetRequestTest, FilesFitTheCacheLimits) {
     EXPECT_TRUE(VornhiveTargetRequest("00", 100 * MB, 1).enoughSpace);
     EXPECT_FALSE(VornhiveTargetRequest("00", 100 * MB + 1, 1).enoughSpace);
     SetVornhiveSpaceLimits({});
+}
+
+// A peer that answered busy is set aside while another peer offers the file: the draw runs over
+// the others (the fifteen lowest of them), and over every peer once all are set aside.
+TEST(VornhiveTargetRequestTest, ABusyPeerIsSetAsideWhileAnotherOffersTheFile) {
+    VornhiveTargetRequest request = Request();
+    for (int k = 1; k <= 17; ++k)
+        request.AddPeerAddress(StdToUTF8Ref("10.0.0." + std::to_string(k)), 1);
+    const TimeInterval limit = TimeInterval::Second() * 300;
+    EXPECT_FALSE(request.PeerAnsweredBusy(UTextToIPAddress(U8("10.0.0.1")), Instant(0), limit));
+    EXPECT_EQ(Chosen(request, 0), "10.0.0.2");
+    EXPECT_EQ(DrawTotal(request), 15u);
+    EXPECT_EQ(Chosen(request, 14), "10.0.0.16");
+    for (int k = 2; k <= 16; ++k)
+        request.PeerAnsweredBusy(UTextToIPAddress(StdToUTF8Ref("10.0.0." + std::to_string(k))),
+                                 Instant(0), limit);
+    // One peer is left free: it needs no draw.
+    EXPECT_EQ(Chosen(request, 0), "10.0.0.17");
+    request.PeerAnsweredBusy(UTextToIPAddress(U8("10.0.0.17")), Instant(0), limit);
+    EXPECT_EQ(Chosen(request, 14), "10.0.0.15");
+    // A peer given up takes its mark with it.
+    request.RemovePeerAddress(U8("10.0.0.3"));
+    EXPECT_EQ(request.busySince.size(), 16u);
+}
+
+// A peer is given up once its busy answers span more than the limit, counted from its first; a
+// peer that offers nothing is never given up for being busy.
+TEST(VornhiveTargetRequestTest, BusyAnswersCountFromTheFirstAgainstTheLimit) {
+    struct Case {
+        std::vector<std::int64_t> answers; // seconds
+        bool givenUp;
+    };
+    const TimeInterval limit = TimeInterval::Second() * 300;
+    for (const Case& c : {Case{{0}, false}, Case{{0, 300}, false}, Case{{0, 301}, true},
+                          Case{{10, 60, 120, 311}, true}, Case{{400, 650}, false}}) {
+        VornhiveTargetRequest request = Request();
+        request.AddPeerAddress(U8("10.0.0.1"), 1);
+        bool last = false;
+        for (const std::int64_t at : c.answers)
+            last = request.PeerAnsweredBusy(UTextToIPAddress(U8("10.0.0.1")),
+                                            Instant(at * 1'000'000), limit);
+        EXPECT_EQ(last, c.givenUp) << c.answers.back();
+    }
+    VornhiveTargetRequest request = Request();
+    request.AddPeerAddress(U8("10.0.0.1"), 1);
+    EXPECT_FALSE(request.PeerAnsweredBusy(UTextToIPAddress(U8("10.0.0.9")), Instant(0), limit));
+    EXPECT_FALSE(
+        request.PeerAnsweredBusy(UTextToIPAddress(U8("10.0.0.9")), Instant(999'000'000), limit));
+    EXPECT_TRUE(request.busySince.empty());
 }

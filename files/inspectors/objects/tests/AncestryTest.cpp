@@ -4,8 +4,10 @@
 #include "files/inspectors/objects/tests/FileAnswers.h"
 
 #include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileio/UnixTreeWalk.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
+#include "testing/DeepFolders.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <tuple>
 
@@ -82,12 +85,30 @@ TEST(Descendants, AnEntryGoneBeforeItsValueIsMadeIsSkipped) {
         folder.WriteFile(name, "");
     const class folder top = FolderOfWorld(AsPlainInspectorString(ConstData(folder.Path())));
     descendant_iterator walk;
-    walk.Init();
-    walk.AddLocation(top.Location(), top.Info().Stats().targetStatus);
+    walk.AddLocation(top.Location());
     std::filesystem::remove(folder.Child("a"));
     const file next = walk.Next(Of{}, top);
     EXPECT_EQ(next.Location().Name().NameURef().SizeInUnits(), 1u);
     EXPECT_THROW(walk.Next(Of{}, top), NoSuchObject);
+}
+
+// A chain of folders as deep as paths may be long, each holding a file that comes after the
+// folder: every folder and file is found, with a handful of descriptors (the walk holds no loop
+// open per level).
+TEST(Descendants, ADeepTreeIsWalkedWholeWithAHandfulOfDescriptors) {
+    const Testing::DeepTreeFolder deep;
+    ASSERT_FALSE(deep.Path().empty());
+    constexpr int depth = 1500;
+    ASSERT_TRUE(Testing::MakeFolderChain(deep.Path(), depth, "d", static_cast<uid_t>(-1), "e.txt"));
+    std::string folders, files;
+    {
+        const Testing::DescriptorLimit tight(UnixPlatform::FolderChain::cOpenFolders + 16);
+        folders = AnswerIn(deep.Path(), "number of descendant folders of folder \"@\"");
+        files = AnswerIn(deep.Path(),
+                         "number of descendants whose (name of it = \"e.txt\") of folder \"@\"");
+    }
+    EXPECT_EQ(folders, std::to_string(depth));
+    EXPECT_EQ(files, std::to_string(depth));
 }
 
 } // namespace

@@ -596,4 +596,34 @@ TEST_F(FileOperationsLinkTest, EveryVerbRefusesAnotherUsersLinkOnTheWayAndNamesI
     }
 }
 
+// A move across file systems makes its links anew: each keeps the owner and group of the link
+// it stands for, so that a user's link never arrives as root's (which the walks would trust).
+TEST_F(FileOperationsLinkTest, AcrossFileSystemsAMovedLinkKeepsItsOwner) {
+    const OtherFileSystemFolder other;
+    if (other.Path().empty() || DeviceOf(other.Path()) == DeviceOf(folder.Path()))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    MakeDirectory("world/tree");
+    Planted(folder.Child("victim"), "world/tree/inner");
+    ASSERT_EQ(::lchown(folder.Child("world/tree/inner").c_str(), 4242, 4343), 0);
+    struct Case {
+        const char* name; // in "world", moved to the same name on the other file system
+        const char* link; // the moved link, there
+        gid_t group;
+    };
+    for (const Case& c : {Case{"mid", "mid", 4242}, Case{"tree", "tree/inner", 4343}}) {
+        SCOPED_TRACE(c.name);
+        UnixPlatform::MoveFile(World(c.name), At(other.Path() + "/" + c.name));
+        struct stat status {};
+        ASSERT_EQ(::lstat((other.Path() + "/" + c.link).c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode));
+        EXPECT_EQ(status.st_uid, 4242u);
+        EXPECT_EQ(status.st_gid, c.group);
+        EXPECT_FALSE(Exists(folder.Child(std::string("world/") + c.name)));
+    }
+    // Walking through the moved link is refused as before the move.
+    EXPECT_THROW(UnixPlatform::CreateDirectory(At(other.Path() + "/mid/made"), {}),
+                 SymbolicLinkInTheWay);
+    EXPECT_FALSE(Exists(folder.Child("victim/made")));
+}
+
 } // namespace

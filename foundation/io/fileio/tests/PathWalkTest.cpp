@@ -194,25 +194,40 @@ protected:
     }
 };
 
-TEST_F(PathWalkLinkRuleTest, ALinkIsFollowedOnlyWhenItsOwnerOrItsFolderIsTrusted) {
+// A link of another user is never followed, not even in a folder only root may write (root may
+// have moved it there). A trusted link with a second name may be another user's hard link to it:
+// it is followed only in a folder that root or this process owns and nobody else may write.
+TEST_F(PathWalkLinkRuleTest, ALinkIsFollowedOnlyWhenItsOwnerIsTrusted) {
     struct Case {
         const char* folder;
         uid_t folderOwner;
         mode_t folderMode;
         uid_t linkOwner;
+        bool secondName;
         bool followed;
     };
     const Case cases[] = {
-        {"world", 0, 0777, cOtherUser, false},         {"sticky", 0, 01777, cOtherUser, false},
-        {"home", cOtherUser, 0755, cOtherUser, false}, {"group", 0, 0775, cOtherUser, false},
-        {"rootonly", 0, 0755, cOtherUser, true},       {"world-root", 0, 0777, 0, true},
-        {"home-root", cOtherUser, 0755, 0, true},
+        {"world", 0, 0777, cOtherUser, false, false},
+        {"sticky", 0, 01777, cOtherUser, false, false},
+        {"home", cOtherUser, 0755, cOtherUser, false, false},
+        {"group", 0, 0775, cOtherUser, false, false},
+        {"rootonly", 0, 0755, cOtherUser, false, false},
+        {"world-root", 0, 0777, 0, false, true},
+        {"home-root", cOtherUser, 0755, 0, false, true},
+        {"world-root-twice", 0, 0777, 0, true, false},
+        {"sticky-root-twice", 0, 01777, 0, true, false},
+        {"home-root-twice", cOtherUser, 0755, 0, true, false},
+        {"rootonly-root-twice", 0, 0755, 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         Folder(c.folder, c.folderOwner, c.folderMode);
         const std::string link = std::string(c.folder) + "/link";
         LinkOf(c.linkOwner, link);
+        // A second name of the link itself, not of what it leads to.
+        if (c.secondName)
+            ASSERT_EQ(::linkat(AT_FDCWD, Path(link).c_str(), AT_FDCWD, Path(link + "2").c_str(), 0),
+                      0);
         for (const std::string& path : {Path(link + "/kept.txt"), Path(link + "/new/x")}) {
             for (const LastLink last : {LastLink::Kept, LastLink::Followed}) {
                 SCOPED_TRACE(path);
