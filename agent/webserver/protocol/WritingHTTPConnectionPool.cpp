@@ -6,6 +6,7 @@
 #include "foundation/core/time/TimeObject.h"
 #include "foundation/core/time/TimeZone.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/UnixFileKinds.h"
 #include "foundation/io/filelocation/FileNameErrors.h"
 #include "foundation/text/charset/EncodingValidation.h"
@@ -14,8 +15,6 @@
 #include "foundation/text/numerals/AsciiNumerals.h"
 #include "foundation/text/textops/TextTrimming.h"
 #include "foundation/text/timetext/TimeToText.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -150,6 +149,10 @@ void WritingHTTPConnectionPool::SendFile(const std::shared_ptr<HTTPRequestParame
     } catch (const DirectoryNotFoundError&) {
         SendResponse(request, ErrorHTTPResponse(HTTP::NotFound));
         return;
+    } catch (const NotARegularFile&) {
+        // A name replaced by a folder or a device after the look-up above.
+        SendResponse(request, ErrorHTTPResponse(HTTP::NotFound));
+        return;
     } catch (const FilePermissionError&) {
         SendResponse(request, ErrorHTTPResponse(HTTP::Forbidden));
         return;
@@ -157,12 +160,6 @@ void WritingHTTPConnectionPool::SendFile(const std::shared_ptr<HTTPRequestParame
         const AutoUString<UTF8> message = MakeDiagnosticMessage();
         logger.Debug(LogText(U8("Error opening {path}: {msg}"), location.PathRef(), message.Ref()));
         SendResponse(request, ErrorHTTPResponse(HTTP::InternalServerError));
-        return;
-    }
-    // What was opened is judged too: a name that was replaced by a folder or a device after the
-    // look-up above is not read from.
-    if (file->HasOpenedStatus() && !S_ISREG(file->OpenedStatus().st_mode)) {
-        SendResponse(request, ErrorHTTPResponse(HTTP::NotFound));
         return;
     }
     const HTTPThrottleSettings settings =

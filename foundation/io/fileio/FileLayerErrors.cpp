@@ -17,6 +17,7 @@ bool InitializeFileLayerErrorCopiers() {
     RegisterExceptionCopier<DirectoryCreateFailed>();
     RegisterExceptionCopier<CreateUniqueFileLocationFailed>();
     RegisterExceptionCopier<SymbolicLinkInTheWay>();
+    RegisterExceptionCopier<NotARegularFile>();
     RegisterExceptionCopier<FolderMovedError>();
     RegisterExceptionCopier<FileReadingLoopEndOfFileError>();
     return true;

@@ -74,6 +74,14 @@ public:
     using FileIOError::FileIOError;
 };
 
+// Something other than a regular file (a folder, a named pipe, a device, a socket) stands where a
+// file was to be read, found on the open descriptor. Names the path; the code is EISDIR for a
+// folder and ENXIO for the rest.
+class NotARegularFile : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
+
 // A folder that a tree walk had entered was found moved elsewhere when the walk came back up
 // through it: the walk stops rather than act in another part of the file system. Names the
 // folder the walk came back to; code 0.

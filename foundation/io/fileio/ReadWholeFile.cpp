@@ -1,11 +1,12 @@
-// The whole-file reader: a reading loop to the path's length. The loop ends a file of unknown
-// length by throwing FileReadingLoopEndOfFileError once a probe finds nothing more; here that is
-// the end of the file. For a file of known length the same error means that it shrank, and it
-// goes on to the caller. Only the loop's own steps are caught, never the consumer.
+// The whole-file reader: a reading loop to the length a reader reads to. The loop ends a file of
+// unknown length by throwing FileReadingLoopEndOfFileError once a read finds nothing more; here
+// that is the end of the file. For a file of known length the same error means that it shrank, and
+// it goes on to the caller. Only the loop's own steps are caught, never the consumer.
 #include "foundation/io/fileio/ReadWholeFile.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/FileReadingLoop.h"
+#include "foundation/io/fileio/UnixFileReader.h"
 
 #include <limits>
 
@@ -29,7 +30,7 @@ bool Advanced(std::uint64_t length, Step step) {
 
 void ReadWholeFile(Data block, const UnixPlatform::FileReadingPath& path,
                    const WholeFileChunkConsumer& consume) {
-    const std::uint64_t length = path.Length();
+    const std::uint64_t length = UnixPlatform::LengthToRead(path);
     FileReadingLoop loop(block);
     if (!Advanced(length, [&] { loop.Start(path, 0, length); })) return;
     while (loop.Unfinished()) {

@@ -6,9 +6,9 @@
 //
 // This is the reader for a whole file that someone else names, so the file may be of any kind:
 //
-//   - a file whose length cannot be known (one of the process file system or of sysfs, whatever
-//     size it states, or one that refuses a seek to its end: FileReadingPath::Length) is read
-//     until nothing more comes, and that is its end;
+//   - a file whose length cannot be known (one of the kernel's generated file systems, whatever
+//     size it states, or one that refuses a seek to its end: FileReadingPath::Length), and a
+//     file that states 0 bytes, are read until a read finds nothing more, and that is the end;
 //   - a file of known length that holds fewer bytes than its length at the start (it shrank while
 //     it was read) throws FileReadingLoopEndOfFileError, as the reading loop does; the chunks
 //     before have been delivered.

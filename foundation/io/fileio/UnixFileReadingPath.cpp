@@ -3,6 +3,7 @@
 
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/fileio/UnixKernelFileSystems.h"
 
 #include <fcntl.h>
@@ -49,6 +50,17 @@ bool IsBadFile(const struct stat& status) {
     return false;
 }
 
+// The code with which a kind of file that is not to be read is refused: what a read of a folder
+// gives, and what the system answers a non-blocking open of a pipe or a socket with.
+int NotARegularFileCode(const struct stat& status) {
+    return S_ISDIR(status.st_mode) ? EISDIR : ENXIO;
+}
+
+bool ClearNonBlocking(int descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    return flags != -1 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != -1;
+}
+
 } // namespace
 
 FileReadingPath::FileReadingPath(const FileLocation& location, bool flag) {
@@ -60,31 +72,50 @@ FileReadingPath::~FileReadingPath() {
 }
 
 void FileReadingPath::OpenExisting(const FileLocation& location, bool) {
+    Open(location, Kinds::RegularOnly);
+}
+
+void FileReadingPath::OpenStream(const FileLocation& location) {
+    Open(location, Kinds::Any);
+}
+
+void FileReadingPath::Open(const FileLocation& location, Kinds kinds) {
     location_ = location;
     opened_ = {};
     haveOpenedStatus_ = false;
+    generated_ = Generated::NotAsked;
     if (IsBadFileName(location)) throw FileIOError(location, 0);
-    const int descriptor = ::open(location.LibPath().begin(), O_RDONLY | O_CLOEXEC);
-    if (descriptor == -1) ThrowError(location, errno);
+    const int flags = kinds == Kinds::RegularOnly ? O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY
+                                                  : O_RDONLY | O_CLOEXEC;
+    OwnedDescriptor descriptor(::open(location.LibPath().begin(), flags));
+    if (!descriptor.IsOpen()) ThrowError(location, errno);
     // Any other path to a refused file (a link, "/proc//kmsg", a link swapped in while the name
     // was checked) is caught on the open file itself, before anything is read from it: opening
-    // such a file has no effect, reading it has. One status of the descriptor serves both this
-    // check and LengthAtOpen.
+    // such a file has no effect, reading it has. So is a kind swapped in for the file that was
+    // looked at. One status of the descriptor serves these checks and LengthAtOpen.
     struct stat status {};
-    if (::fstat(descriptor, &status) == 0) {
-        if (IsBadFile(status)) {
-            ::close(descriptor);
-            throw FileIOError(location, 0);
-        }
-        opened_ = status;
-        haveOpenedStatus_ = true;
+    if (::fstat(descriptor.Get(), &status) != 0) ThrowError(location, errno);
+    if (IsBadFile(status)) throw FileIOError(location, 0);
+    if (kinds == Kinds::RegularOnly) {
+        if (!S_ISREG(status.st_mode)) throw NotARegularFile(location, NotARegularFileCode(status));
+        generated_ = OnKernelGeneratedFileSystem(descriptor.Get()) ? Generated::Yes : Generated::No;
+        if (generated_ == Generated::No && !ClearNonBlocking(descriptor.Get()))
+            ThrowError(location, errno);
     }
-    descriptor_ = descriptor;
+    opened_ = status;
+    haveOpenedStatus_ = true;
+    descriptor_ = descriptor.Release();
+}
+
+bool FileReadingPath::KernelGenerated() const {
+    if (generated_ == Generated::NotAsked)
+        generated_ = OnKernelGeneratedFileSystem(descriptor_) ? Generated::Yes : Generated::No;
+    return generated_ == Generated::Yes;
 }
 
 std::uint64_t FileReadingPath::LengthAtOpen() const {
     if (descriptor_ != -1 && haveOpenedStatus_ && S_ISREG(opened_.st_mode) && opened_.st_size > 0 &&
-        !OnKernelGeneratedFileSystem(descriptor_))
+        !KernelGenerated())
         return static_cast<std::uint64_t>(opened_.st_size);
     return Length();
 }
@@ -94,6 +125,7 @@ void FileReadingPath::Close() {
     const int descriptor = descriptor_;
     descriptor_ = -1;
     haveOpenedStatus_ = false;
+    generated_ = Generated::NotAsked;
     if (::close(descriptor) != 0) ThrowError(location_, errno);
 }
 
@@ -103,7 +135,7 @@ std::uint64_t FileReadingPath::Length() const {
     if (descriptor_ == -1) throw FileNotOpenError(location_, 0);
     // What the kernel generates as it is read has no size to be known: the size it states (0, or
     // a page on sysfs) is not what a read gives.
-    if (OnKernelGeneratedFileSystem(descriptor_)) {
+    if (KernelGenerated()) {
         lengthUnknown_ = true;
         return unknown;
     }

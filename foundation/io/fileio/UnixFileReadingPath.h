@@ -3,6 +3,11 @@
 // The file readers (UnixFileReader.h) and reading loops (FileReadingLoop.h) read through it;
 // FileWritingPath (UnixFileWritingPath.h) is the same object opened read-write.
 //
+// What OpenExisting opens is a regular file and nothing else, decided on the open descriptor:
+// the open never waits (a named pipe swapped in for a file would hold the opener until someone
+// writes to it), and any other kind at the name is refused. OpenStream is the one way to read
+// another kind, for what the person running a program names as its input.
+//
 // Also here: the list of files that are never opened for reading, and Seek64.
 #pragma once
 
@@ -27,12 +32,22 @@ public:
     FileReadingPath(const FileReadingPath&) = delete;
     FileReadingPath& operator=(const FileReadingPath&) = delete;
 
-    // Opens the file read-only. The location is recorded first, so a failed open still names it.
-    // The path must be closed. A location on the list of files never to read throws FileIOError
-    // with code 0 without opening anything; another path to one of them (DoNotReadFile) is
-    // opened, found out on the open descriptor and closed again, unread, with the same error; any
-    // other failure throws the reading path's mapping of errno. The descriptor is close-on-exec.
+    // Opens the regular file at `location` read-only. The location is recorded first, so a failed
+    // open still names it. The path must be closed. A location on the list of files never to read
+    // throws FileIOError with code 0 without opening anything; another path to one of them
+    // (DoNotReadFile) is opened, found out on the open descriptor and closed again, unread, with
+    // the same error. The open does not wait (O_NONBLOCK): what it finds that is not a regular
+    // file is closed again, unread, with NotARegularFile (a FileIOError; EISDIR for a folder,
+    // ENXIO for a named pipe, a device or a socket). A regular file reads as usual after the open,
+    // except one of the kernel's generated file systems, which stays non-blocking so that a read
+    // the kernel would hold (trace_pipe) fails instead. Any other failure throws the reading path's
+    // mapping of errno. The descriptor is close-on-exec.
     virtual void OpenExisting(const FileLocation& location, bool flag);
+    // Opens whatever is at `location` for reading as a stream, as OpenExisting does but of any
+    // kind and waiting as the system waits (a named pipe for its writer). Only for input that the
+    // person running the program names (a question file on a command line), never for a path
+    // that another user may choose or change. The kernel's message file is refused as above.
+    void OpenStream(const FileLocation& location);
     // Closes the descriptor when open. A failing close leaves the path closed and throws the
     // reading path's mapping of errno.
     void Close();
@@ -46,8 +61,8 @@ public:
     // open found it when above 0 (asking only the file system's type), otherwise Length(). A file
     // that changed since the open is sized as it was then.
     std::uint64_t LengthAtOpen() const;
-    // The status of the descriptor taken by OpenExisting; false when there is none (a path
-    // opened otherwise, or a status call that failed).
+    // The status of the descriptor taken by OpenExisting or OpenStream; false when there is none
+    // (a path opened otherwise).
     bool HasOpenedStatus() const noexcept { return descriptor_ != -1 && haveOpenedStatus_; }
     const struct stat& OpenedStatus() const noexcept { return opened_; }
 
@@ -65,16 +80,25 @@ protected:
     void Adopt(int descriptor) noexcept {
         descriptor_ = descriptor;
         haveOpenedStatus_ = false;
+        generated_ = Generated::NotAsked;
     }
     // Names the file that later errors report.
     void RecordLocation(const FileLocation& location) { location_ = location; }
 
 private:
+    // Whether the open file lies on one of the kernel's generated file systems, once asked.
+    enum class Generated { NotAsked, Yes, No };
+    enum class Kinds { RegularOnly, Any };
+
+    void Open(const FileLocation& location, Kinds kinds);
+    bool KernelGenerated() const;
+
     FileLocation location_;
     int descriptor_ = -1;
     mutable bool lengthUnknown_ = false;
     struct stat opened_ {};
     bool haveOpenedStatus_ = false;
+    mutable Generated generated_ = Generated::NotAsked;
 };
 
 // The locations the reading path refuses to open: reading them has effects ("/proc/kmsg"

@@ -1,15 +1,30 @@
-// The kernel's generated file systems, by their statfs type.
+// The kernel's generated file systems, by their statfs type: a closed list.
 #include "foundation/io/fileio/UnixKernelFileSystems.h"
 
 #include <linux/magic.h>
 #include <sys/vfs.h>
 
+#include <algorithm>
+#include <array>
+
 namespace UnixPlatform {
 
 namespace {
 
+// configfs's type, which the system's headers do not name.
+constexpr long configfsMagic = 0x62656570;
+
+// The statfs types of the file systems whose files the kernel makes up as they are read.
+constexpr std::array<long, 11> kernelGeneratedTypes = {
+    PROC_SUPER_MAGIC, SYSFS_MAGIC,    CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+    DEBUGFS_MAGIC,    TRACEFS_MAGIC,  SECURITYFS_MAGIC,   configfsMagic,
+    BPF_FS_MAGIC,     PSTOREFS_MAGIC, EFIVARFS_MAGIC,
+};
+
 bool IsKernelGenerated(const struct statfs& fileSystem) noexcept {
-    return fileSystem.f_type == PROC_SUPER_MAGIC || fileSystem.f_type == SYSFS_MAGIC;
+    const auto type = static_cast<long>(fileSystem.f_type);
+    return std::find(kernelGeneratedTypes.begin(), kernelGeneratedTypes.end(), type) !=
+           kernelGeneratedTypes.end();
 }
 
 } // namespace

@@ -32,7 +32,9 @@ FileLineReader::FileLineReader(const FileLocation& location, const IANANamedText
 
 FileLineReader::FileLineReader(const FileLocation& location, const IANANamedTextEncoding& encoding,
                                std::size_t maximumLineBytes)
-    : path_(location, false), maximumLineBytes_(maximumLineBytes), encoding_(encoding) {
+    : maximumLineBytes_(maximumLineBytes), encoding_(encoding) {
+    // The input a program is given to read, of any kind: a pipe is waited for as a shell would.
+    path_.OpenStream(location);
     EatByteOrderMark();
     // A UTF-8 label opens the UTF-8 converter, whose decoding into UTF-8 is a copy.
     decodesByCopy_ = Ascii::EqualIgnoringCase(encoding_.Name(), ConstData("UTF-8"));

@@ -3,12 +3,13 @@
 //     for (FileLineReader reader(location); reader.Unfinished(); ++reader)
 //         Use(reader.Line());
 //
-// The file is read front to back as a stream, in chunks of 2048 bytes, so pipes and named pipes
-// are read as well as plain files; a longer line still arrives whole. Its bytes are in
-// the local character set unless another encoding is given or the file begins with a byte-order
-// mark, which then names the encoding (and is skipped). A line ends at CR LF, LF CR, CR or LF,
-// each encoded in the file's encoding; a final line ending adds no empty line, and a last line
-// without one is delivered all the same.
+// The file is read front to back as a stream, in chunks of 2048 bytes, so pipes, named pipes and
+// devices are read as well as plain files (FileReadingPath::OpenStream: this reader is for input
+// that the person running the program names, never for a path another user may choose); a longer
+// line still arrives whole. Its bytes are in the local character set unless another encoding is
+// given or the file begins with a byte-order mark, which then names the encoding (and is skipped).
+// A line ends at CR LF, LF CR, CR or LF, each encoded in the file's encoding; a final line ending
+// adds no empty line, and a last line without one is delivered all the same.
 #pragma once
 
 #include "foundation/core/exceptions/DebuggableException.h"

@@ -6,6 +6,7 @@
 #include "foundation/io/fileio/UnixPathWalk.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,8 +20,15 @@ constexpr std::size_t cBufferBytes = 64 * 1024;
 
 ActionFileWriter::ActionFileWriter(const FileLocation& location)
     : location(location),
+      // Never waiting in the open for a reader of a named pipe put in its place: anything but a
+      // regular file there is refused on the open descriptor.
       file(UnixPlatform::OpenWalkedEntry(location, UnixPlatform::LastLink::Kept,
-                                         O_WRONLY | O_CREAT | O_APPEND, cActionFileMode)) {
+                                         O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY,
+                                         cActionFileMode)) {
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) throw FileIOError(location, errno);
+    if (!S_ISREG(status.st_mode)) throw FileIOError(location, ENXIO);
+    // Root or a "runas" user may run the file: writable by the agent alone, whatever was there.
     SetActionFileMode(file.Get(), location);
 }
 

@@ -4,10 +4,16 @@
 #include "agent/actions/script/tests/CommandFixture.h"
 #include "testing/ScopedLocale.h"
 
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -188,6 +194,52 @@ TEST_P(CreateFileCommandsTest, TheCreatedAndAppendedFilesAreWritableByTheirOwner
         struct stat status {};
         ASSERT_EQ(::stat(Path(name).c_str(), &status), 0) << name;
         EXPECT_EQ(status.st_mode & 07777, 0644u) << name;
+    }
+}
+
+// Something other than a regular file swapped in for the append file is refused at once: a named
+// pipe would hold the action in its open until someone reads it, and a folder is no file to
+// append to. Nothing is written through them.
+TEST_P(CreateFileCommandsTest, AppendingRefusesAnythingButARegularFileWithoutWaiting) {
+    command.fileEncoding = IANANamedTextEncoding("UTF-8");
+    const std::string file = Path("__appendfile");
+    struct Case {
+        const char* name;
+        bool (*make)(const char* path);
+    };
+    const Case cases[] = {
+        {"named pipe", [](const char* path) { return ::mkfifo(path, 0600) == 0; }},
+        {"folder", [](const char* path) { return ::mkdir(path, 0700) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Run("appendfile first"));
+        ASSERT_EQ(std::remove(file.c_str()), 0);
+        ASSERT_TRUE(c.make(file.c_str()));
+        // Frees an open that waits for a reader of the pipe, so that the test fails instead.
+        std::atomic<bool> done{false};
+        std::atomic<bool> freed{false};
+        std::thread breaker([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!done && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!done) {
+                const int reader = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                if (reader != -1) {
+                    freed = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    ::close(reader);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        EXPECT_FALSE(Run("appendfile second"));
+        done = true;
+        breaker.join();
+        EXPECT_FALSE(freed) << "the append waited for a reader";
+        ::rmdir(file.c_str());
+        std::remove(file.c_str());
+        command.appendFileCreated = false;
     }
 }
 

@@ -1,11 +1,15 @@
 // File readers: reading at the end, exact ranges that the file cannot fill, rewinding, and files
-// of unknown length read by probing.
+// of unknown length read to the first read that finds nothing, each byte once.
 #include "foundation/io/fileio/FileReader.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/FileReadingLoop.h"
 #include "foundation/io/fileio/FileReadingPath.h"
+#include "foundation/io/fileio/ReadWholeFile.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "foundation/text/checksums/ChecksumReceiver.h"
+#include "foundation/text/streams/ReadReader.h"
+#include "testing/KernelFiles.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -91,13 +97,12 @@ TEST_F(FileReaderTest, StartingOnAClosedPathFails) {
     EXPECT_THROW(FileReader(path, 0), FileNotOpenError);
 }
 
-TEST_F(FileReaderTest, AFileOfUnknownLengthIsReadByProbingToItsEnd) {
+TEST_F(FileReaderTest, AFileOfUnknownLengthIsReadToTheFirstReadThatFindsNothing) {
     FileReadingPath path(At("/proc/self/status"), false);
     FileReader reader(path, 0);
     std::string content;
     std::array<std::uint8_t, 64> room{};
     while (reader.Unfinished()) {
-        // The probe byte is not consumed: the next read starts with it.
         const std::uint64_t before = reader.Position();
         Buffer window(Data(room.data(), room.size()));
         reader >> window;
@@ -130,6 +135,78 @@ TEST_F(FileReaderTest, AFileThatShrankAfterTheStartEndsAtTheFirstEmptyRead) {
     Buffer again(Data(room.data(), room.size()));
     reader >> again;
     EXPECT_EQ(again.Cursor() - room.data(), 10);
+}
+
+// The kernel walks a generated file from its start for a read at a position behind the one it
+// last read to, so a reader that reads a byte twice (a probe ahead of each read) takes time that
+// grows with the square of the file's length. Each reader here reads every byte of a large
+// kernel file once, in order: one read per chunk it delivers and one that finds the end.
+TEST_F(FileReaderTest, AFileOfUnknownLengthIsReadOnceInOrderByEveryReader) {
+    const std::string file = "/proc/kallsyms";
+    const std::string expected = Slurp(file);
+    if (expected.size() < 256 * 1024) GTEST_SKIP() << file << " is missing or small here";
+    using Deliver = std::function<void(ConstData)>;
+    struct Case {
+        const char* name;
+        std::function<void(const FileReadingPath&, const Deliver&)> read;
+    };
+    const Case cases[] = {
+        {"whole file, 64 KiB blocks",
+         [](const FileReadingPath& path, const Deliver& deliver) {
+             std::vector<std::uint8_t> block(65536);
+             ReadWholeFile(Data(block.data(), block.size()), path, deliver);
+         }},
+        {"reading loop, 2048-byte blocks",
+         [](const FileReadingPath& path, const Deliver& deliver) {
+             std::array<std::uint8_t, 2048> block{};
+             try {
+                 for (FileReadingLoop loop(Data(block.data(), block.size()), path, 0);
+                      loop.Unfinished(); ++loop)
+                     deliver(*loop);
+             } catch (const FileReadingLoopEndOfFileError&) {
+             }
+         }},
+        {"data reader",
+         [](const FileReadingPath& path, const Deliver& deliver) {
+             FileReader reader(path, 0);
+             std::array<std::uint8_t, 2048> room{};
+             while (reader.Unfinished()) {
+                 Buffer window(Data(room.data(), room.size()));
+                 reader >> window;
+                 deliver(ConstData(room.data(), window.Cursor()));
+             }
+         }},
+        {"range",
+         [](const FileReadingPath& path, const Deliver& deliver) {
+             struct Forward : DataReceiver {
+                 explicit Forward(const Deliver& deliver) : deliver(deliver) {}
+                 void Start() override {}
+                 void Receive(ConstData bytes) override { deliver(bytes); }
+                 void ReceiveEnd() override {}
+                 using DataReceiver::Receive;
+                 const Deliver& deliver;
+             } forward(deliver);
+             FileReader reader(path, 0);
+             ReadFileRange(reader, {0, std::numeric_limits<std::uint64_t>::max()}, forward);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileReadingPath path(At(file), false);
+        std::string content;
+        std::uint64_t deliveries = 0;
+        const auto reads = Testing::ReadsOf([&] {
+            c.read(path, [&](ConstData chunk) {
+                if (chunk.IsEmpty()) return;
+                ++deliveries;
+                content.append(reinterpret_cast<const char*>(chunk.begin()), chunk.Size());
+            });
+        });
+        if (!reads) GTEST_SKIP() << "the kernel keeps no account of a thread's reads here";
+        EXPECT_EQ(content, expected);
+        EXPECT_EQ(reads->bytes, content.size()) << "some bytes were read more than once";
+        EXPECT_EQ(reads->calls, deliveries + 1);
+    }
 }
 
 // Records the frame and the chunks of a stream.

@@ -1,5 +1,6 @@
-// Reading and writing paths: opening (and the errors of a failed open), the refused files,
-// closing, sizing, close-on-exec, exclusive creation, and the file writer.
+// Reading and writing paths: opening (and the errors of a failed open), the refused files and
+// kinds of file, the stream open, closing, sizing, close-on-exec, exclusive creation, and the
+// file writer.
 #include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/UnixFileReader.h"
@@ -14,15 +15,23 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
+#include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -89,10 +98,144 @@ TEST_F(FileReadingPathTest, TheKernelMessageFileIsNeverReadByAnyPath) {
     EXPECT_FALSE(UnixPlatform::DoNotReadFile(At(folder.Child("missing"))));
 }
 
+// Opens named pipes for writing while a test waits, so that a reader that would wait for a writer
+// is freed and the test fails instead of hanging: whether it had to is `Freed()`.
+class PipeWaitBreaker {
+public:
+    explicit PipeWaitBreaker(std::vector<std::string> pipes)
+        : pipes_(std::move(pipes)), thread_([this] { Run(); }) {}
+    ~PipeWaitBreaker() {
+        done_ = true;
+        thread_.join();
+    }
+    bool Freed() const { return freed_; }
+
+private:
+    void Run() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!done_) {
+            // Succeeds only while a reader waits in its open.
+            for (const std::string& pipe : pipes_) {
+                const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer == -1) continue;
+                freed_ = true;
+                ::close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    std::vector<std::string> pipes_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> freed_{false};
+    std::thread thread_;
+};
+
+// Only a regular file is a file to read. Another kind at the name (a named pipe, which would make
+// the open wait for a writer for good, a device, a socket, a folder), reached directly or through
+// a link, is refused at once on the open descriptor, as an input/output error of its own.
+TEST_F(FileReadingPathTest, OnlyARegularFileIsOpenedAndNoOpenWaits) {
+    const std::string pipe = folder.Child("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Link(pipe, folder.Child("link-to-pipe"));
+    const std::string socket = folder.Child("socket");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_NE(listener, -1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::mkdir(folder.Child("folder").c_str(), 0700);
+    struct Case {
+        std::string path;
+        int code;
+        const std::type_info& type;
+    };
+    // The system itself refuses to open a socket.
+    const Case refused[] = {
+        {pipe, ENXIO, typeid(NotARegularFile)},
+        {folder.Child("link-to-pipe"), ENXIO, typeid(NotARegularFile)},
+        {"/dev/null", ENXIO, typeid(NotARegularFile)},
+        {"/dev/zero", ENXIO, typeid(NotARegularFile)},
+        {folder.Child("folder"), EISDIR, typeid(NotARegularFile)},
+        {socket, ENXIO, typeid(FileIOError)},
+    };
+    PipeWaitBreaker breaker({pipe});
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.path);
+        try {
+            FileReadingPath file(At(c.path), false);
+            ADD_FAILURE() << "opened";
+        } catch (const FileIOError& error) {
+            EXPECT_EQ(typeid(error), c.type);
+            EXPECT_EQ(error.GetCode(), c.code);
+        }
+        EXPECT_FALSE(breaker.Freed()) << "the open waited for a writer";
+    }
+    ::close(listener);
+
+    // A regular file reads as it always did: the descriptor does not stay non-blocking.
+    const FileReadingPath regular(At(folder.WriteFile("f", "abc")), false);
+    EXPECT_EQ(::fcntl(regular.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(regular.Length(), 3u);
+}
+
+// A file of the kernel's generated file systems stays non-blocking: one whose read would wait for
+// the kernel (trace_pipe) fails as a read error instead.
+TEST_F(FileReadingPathTest, AKernelFileIsReadWithoutWaiting) {
+    const FileReadingPath kernel(At("/proc/self/status"), false);
+    EXPECT_NE(::fcntl(kernel.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
+    for (const char* path :
+         {"/sys/kernel/tracing/trace_pipe", "/sys/kernel/debug/tracing/trace_pipe"}) {
+        struct stat status {};
+        if (::stat(path, &status) != 0) continue;
+        SCOPED_TRACE(path);
+        const FileReadingPath file(At(path), false);
+        UnixPlatform::FileReader reader;
+        reader.Start(file, 0);
+        std::uint8_t bytes[64];
+        Buffer window(Data(bytes, bytes + sizeof bytes));
+        EXPECT_THROW(reader >> window, FileIOError);
+        return;
+    }
+}
+
+// The stream open is for what the person running a program names as its input: any kind of file,
+// a named pipe waited for as a shell waits for it. The kernel's message file stays refused.
+TEST_F(FileReadingPathTest, TheStreamOpenReadsEveryKindButTheKernelMessageFile) {
+    const std::string pipe = folder.Child("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] { folder.WriteFile("pipe", "piped"); });
+    {
+        FileReadingPath file;
+        file.OpenStream(At(pipe));
+        char bytes[16] = {};
+        EXPECT_EQ(::read(file.Descriptor(), bytes, sizeof bytes), 5);
+        EXPECT_EQ(std::string(bytes), "piped");
+    }
+    writer.join();
+    FileReadingPath device;
+    device.OpenStream(At("/dev/null"));
+    EXPECT_TRUE(device.IsOpen());
+    struct stat status {};
+    if (::stat("/proc/kmsg", &status) == 0) {
+        FileReadingPath kernel;
+        try {
+            kernel.OpenStream(At("/proc/kmsg"));
+            ADD_FAILURE() << "opened";
+        } catch (const FileIOError& error) {
+            EXPECT_EQ(error.GetCode(), 0);
+        }
+    }
+}
+
 // Where a container masks the kernel message file by mounting /dev/null over it, /dev/null is
-// still an ordinary file to read: the refusal is of the kernel's message file, not of whatever
-// stands at its name. The check runs in a copy of this test program started in a private mount
-// namespace with that mask in place (InsideAMaskedKernelMessageFile below).
+// still a device to read as a stream: the refusal is of the kernel's message file, not of
+// whatever stands at its name. The check runs in a copy of this test program started in a private
+// mount namespace with that mask in place (InsideAMaskedKernelMessageFile below).
 TEST_F(FileReadingPathTest, DevNullMaskingTheKernelMessageFileIsStillReadable) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -117,7 +260,8 @@ TEST(FileReadingPathMasked, InsideAMaskedKernelMessageFile) {
     if (!std::getenv("ZEL_TEST_KMSG_MASKED"))
         GTEST_SKIP() << "run by DevNullMaskingTheKernelMessageFileIsStillReadable";
     EXPECT_FALSE(UnixPlatform::DoNotReadFile(At("/dev/null")));
-    EXPECT_NO_THROW(FileReadingPath(At("/dev/null"), false));
+    FileReadingPath device;
+    EXPECT_NO_THROW(device.OpenStream(At("/dev/null")));
     // The kernel's file keeps its refusal by name.
     EXPECT_TRUE(UnixPlatform::DoNotReadFile(At("/proc/kmsg")));
 }
@@ -248,7 +392,8 @@ TEST_F(FileReadingPathTest, APipeHasAnUnknownLength) {
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, "abc", 3), 3);
     {
-        FileReadingPath file(At(pipe), false);
+        FileReadingPath file;
+        file.OpenStream(At(pipe));
         constexpr auto unknown = std::numeric_limits<std::uint64_t>::max();
         try {
             EXPECT_EQ(file.Length(), unknown);

@@ -4,8 +4,10 @@
 #include "foundation/io/fileio/ReadWholeFile.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/FileReader.h"
 #include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
+#include "foundation/text/streams/ReadReader.h"
 #include "testing/KernelFiles.h"
 #include "testing/TemporaryFolder.h"
 
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -108,6 +111,31 @@ TEST_F(ReadWholeFileTest, ARegularFileThatShrinksWhileItIsReadFails) {
         }
         EXPECT_EQ(reading.chunks, c.delivered);
     }
+}
+
+// A file that states 0 bytes may still hold data (a kernel file outside the generated file systems
+// the layer knows, a file filled behind the status): the readers read it until a read finds
+// nothing, while the path's length stays the stated 0, which writing and appending rely on.
+TEST_F(ReadWholeFileTest, AFileThatStatesNoBytesIsReadUntilAReadFindsNothing) {
+    const std::string file = folder.WriteFile("f", "");
+    const FileReadingPath path(At(file), false);
+    FileReader reader(path, 0);
+    EXPECT_EQ(path.Length(), 0u);
+    EXPECT_EQ(UnixPlatform::LengthToRead(path), std::numeric_limits<std::uint64_t>::max());
+    // Filled after the reader took the length, before its first read.
+    folder.WriteFile("f", "filled");
+    EXPECT_EQ(ReadReader(reader), "filled");
+    EXPECT_TRUE(reader.Finished());
+
+    // An empty file is still read as empty, without an error, by one read.
+    const std::string empty = folder.WriteFile("empty", "");
+    EXPECT_EQ(ReadThrough(empty, 16).bytes, "");
+    const FileReadingPath emptyPath(At(empty), false);
+    FileReader emptyReader(emptyPath, 0);
+    const auto reads = Testing::ReadsOf([&] { EXPECT_EQ(ReadReader(emptyReader), ""); });
+    if (reads) EXPECT_EQ(reads->calls, 1u);
+    EXPECT_TRUE(emptyReader.Finished());
+    EXPECT_EQ(emptyPath.Length(), 0u);
 }
 
 TEST_F(ReadWholeFileTest, AConsumersOwnEndOfFileErrorIsNotTakenForTheEndOfTheFile) {

@@ -10,6 +10,7 @@
 #include "testing/KernelFiles.h"
 #include "testing/PrivateOptFolders.h"
 #include "testing/SourceTree.h"
+#include "testing/SwappingUser.h"
 #include "testing/TemporaryFolder.h"
 #include "tools/query/coprocess/tests/CoprocessQuestions.h"
 
@@ -17,11 +18,16 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -110,12 +116,6 @@ std::string LiteralPattern(const std::string& text) {
         pattern += c;
     }
     return pattern;
-}
-
-// How many lines the text holds, as the line inspectors count them for LF endings.
-std::size_t LineCount(const std::string& text) {
-    const auto endings = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    return endings + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
 class OvkProgramTest : public ::testing::Test {
@@ -340,9 +340,11 @@ TEST_F(OvkProgramTest, TheFileInspectorsAnswer) {
 }
 
 // Files whatever size the system states for them: the kernel's generated files (none of which
-// states what reading it gives), an empty file and a regular one longer than a read block. Their
-// digests are those of the system's own tools, and their lines are all there.
-TEST_F(OvkProgramTest, DigestsAndLinesOfKernelEmptyAndRegularFilesAnswerInEveryLocale) {
+// states what reading it gives; the control groups' state 0 bytes), an empty file and a regular
+// one longer than a read block. Their digests are those of the system's own tools, their lines
+// as many as `wc -l` counts, their JSON what `python3 -m json.tool` reads (and where it reads
+// none, none), while their size stays the size they state.
+TEST_F(OvkProgramTest, DigestsLinesAndJSONOfKernelEmptyAndRegularFilesAnswerInEveryLocale) {
     struct Digest {
         const char* property;
         const char* tool;
@@ -361,6 +363,8 @@ TEST_F(OvkProgramTest, DigestsAndLinesOfKernelEmptyAndRegularFilesAnswerInEveryL
                                       WriteQuestions("Content1.txt", regular)};
     for (const Testing::KernelFile& kernel : Testing::ReadableKernelFiles())
         files.push_back(kernel.path);
+    if (!Testing::ToolJSON(WriteQuestions("Probe1.json", "[1]")))
+        GTEST_SKIP() << "python3 -m json.tool cannot be run here";
 
     std::string asked;
     std::string expected;
@@ -373,10 +377,27 @@ TEST_F(OvkProgramTest, DigestsAndLinesOfKernelEmptyAndRegularFilesAnswerInEveryL
             asked += question;
             expected += question + "A: " + answer + "\n\n";
         }
-        const std::string question = "Q: number of lines of file \"" + file + "\"\n";
-        asked += question;
-        expected +=
-            question + "A: " + std::to_string(LineCount(Testing::ReadWholeFile(file))) + "\n\n";
+        const std::string text = Testing::ReadWholeFile(file);
+        // Every line ends in a line feed, so `wc -l` counts them all.
+        ASSERT_TRUE(text.empty() || text.back() == '\n') << file;
+        const std::optional<std::uint64_t> lines = Testing::ToolLineCount(file);
+        if (!lines) GTEST_SKIP() << "wc cannot be run here";
+        const auto ask = [&](const std::string& phrase, const std::string& answer) {
+            const std::string question = "Q: " + phrase + " of file \"" + file + "\"\n";
+            asked += question;
+            expected += question + answer + "\n\n";
+        };
+        ask("number of lines", "A: " + std::to_string(*lines));
+        // The first line where the answer shows it as it stands (no tab or percent sign, which
+        // the answer escapes).
+        const std::string first = text.substr(0, text.find('\n'));
+        if (!text.empty() && first.find_first_of("\t%") == std::string::npos)
+            ask("line 1", "A: " + first);
+        const std::optional<std::string> json = Testing::ToolJSON(file);
+        ask("json", json ? "A: " + *json : "E: The expression could not be evaluated: InvalidJSON");
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0) << file;
+        ask("size", "A: " + std::to_string(status.st_size));
     }
     WriteQuestions("q.txt", asked);
     for (const char* locale : {"C", "C.UTF-8"}) {
@@ -385,6 +406,99 @@ TEST_F(OvkProgramTest, DigestsAndLinesOfKernelEmptyAndRegularFilesAnswerInEveryL
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
+}
+
+// A program started with `arguments`, its output into `log`; killed when still running at the end.
+class Started {
+public:
+    Started(const std::vector<std::string>& arguments, const std::string& log) {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Started() {
+        if (pid_ == -1) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+    bool Running() const { return pid_ != -1; }
+    // Waits at most `seconds` for the end; whether it ended.
+    bool Ended(int seconds) {
+        for (int wait = 0; wait < seconds * 100; ++wait) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A local user swaps a file and a named pipe at a path whose digest root asks again and again:
+// no question waits for a writer of the pipe, and each one is answered (whether the digest
+// exists, or the error of a pipe found where the file was).
+TEST_F(OvkProgramTest, APipeSwappedInForAHashedFileNeverHoldsTheAnswers) {
+    if (::access(Testing::setprivPath, X_OK) != 0)
+        GTEST_SKIP() << Testing::setprivPath << " is not installed";
+    const std::string race = root.Child("race");
+    ASSERT_EQ(::mkdir(race.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(race.c_str(), 4242, 4242), 0);
+    constexpr int questions = 8000;
+    const std::string question = "Q: exists sha256 of file \"" + race + "/a\"\n";
+    std::string asked;
+    for (int n = 0; n < questions; ++n)
+        asked += question;
+    WriteQuestions("q.txt", asked);
+
+    Started swapper({"/bin/sh", "-c", Testing::fileAndPipeSwapScript, "swap", race},
+                    root.Child("swapper.txt"));
+    ASSERT_TRUE(swapper.Running());
+    for (int wait = 0; wait < 3000 && !std::filesystem::exists(race + "/ready"); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(race + "/ready"))
+        << Testing::ReadWholeFile(root.Child("swapper.txt"));
+    std::atomic<bool> answered{false};
+    Testing::OptFoldersRun run;
+    std::thread asker([&] {
+        // A question that waits in the pipe's open waits for good (the pipe is gone from the
+        // path once the next swap is made), so the run is bounded.
+        Testing::OptFoldersInvocation invocation;
+        invocation.varOpt = varOpt;
+        invocation.etcOpt = etcOpt;
+        invocation.workFolder = work;
+        invocation.arguments = {"30", Testing::BuildPath(OVK_PROGRAM), "q.txt"};
+        invocation.environment = {{"LC_ALL", "C"}};
+        run = Testing::RunInPrivateOptFolders("/usr/bin/timeout", invocation);
+        answered = true;
+    });
+    // The swaps go on while the questions are asked, for a few seconds at most.
+    for (int wait = 0; wait < 500 && !answered; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WriteFile(race + "/stop", "");
+    EXPECT_TRUE(swapper.Ended(30)) << "the swaps did not stop";
+    asker.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t answers = 0;
+    for (const char* answer : {"A: True\n", "A: False\n", "E: "})
+        for (std::size_t at = run.out.find(answer); at != std::string::npos;
+             at = run.out.find(answer, at + 1))
+            ++answers;
+    EXPECT_EQ(answers, static_cast<std::size_t>(questions)) << run.out.substr(0, 2000);
 }
 
 TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
