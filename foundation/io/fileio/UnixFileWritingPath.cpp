@@ -132,6 +132,29 @@ int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t cre
     return Blocking(descriptor);
 }
 
+int OpenPath(std::string_view path, PathOpen how) noexcept {
+    try {
+        const auto* bytes = reinterpret_cast<const Binary8Bit::Unit*>(path.data());
+        const ::FileLocation location(
+            FileLocation(UStringRef<Binary8Bit>(bytes, bytes + path.size())));
+        const WalkedEntry entry = WalkPath(path, location, LastLink::Followed);
+        switch (how) {
+        case PathOpen::Reading:
+            return OpenRegularFileAt(entry.Folder(), entry.Name(), O_RDONLY);
+        case PathOpen::Appending:
+            return OpenRegularFileAt(entry.Folder(), entry.Name(), O_WRONLY | O_CREAT | O_APPEND);
+        case PathOpen::AsNew:
+            return OpenAsNewFileAt(entry.Folder(), entry.Name());
+        }
+        errno = EINVAL;
+    } catch (const FileIOError& error) {
+        errno = error.GetCode() != 0 ? error.GetCode() : EIO;
+    } catch (const std::exception&) {
+        errno = ENOMEM;
+    }
+    return -1;
+}
+
 void FileWritingPath::OpenExisting(const FileLocation& location) {
     Open(location, LastLink::Followed,
          [](int folder, const char* name) { return OpenRegularFileAt(folder, name, O_RDWR); });

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace UnixPlatform {
 
@@ -28,6 +29,20 @@ int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode = 0
 // The descriptor (close-on-exec, blocking), or -1 with errno: ELOOP for a link at the name,
 // EINVAL for anything that is no regular file.
 int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t creationMode = 0666);
+
+// How OpenPath opens a file.
+enum class PathOpen {
+    // An existing regular file, read-only.
+    Reading,
+    // A regular file, created when missing, written at its end.
+    Appending,
+    // An empty file of its own (OpenAsNewFileAt).
+    AsNew,
+};
+// Walks the path `path` (the bytes the system takes) from descriptors, following a link only
+// when it is trusted, and opens its file as `how` says, as the writing path's opens do. For the
+// stream helpers, which report by errno: the descriptor, or -1 with errno.
+int OpenPath(std::string_view path, PathOpen how) noexcept;
 
 class FileWritingPath : public FileReadingPath {
 public:
