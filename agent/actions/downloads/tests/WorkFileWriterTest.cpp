@@ -11,11 +11,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace DownloadTests;
+
+// A writing path on /dev/full, which takes no byte: the writing path's own opens refuse a device,
+// so the test opens it itself.
+class FullDevicePath : public UnixPlatform::FileWritingPath {
+public:
+    FullDevicePath() {
+        RecordLocation(DownloadTests::Location("/dev/full"));
+        Adopt(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    }
+};
 
 TEST(WorkFileWriter, AFailedWriteIsRaisedAtTheFlushAndByEveryLaterAppend) {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
@@ -23,8 +34,9 @@ TEST(WorkFileWriter, AFailedWriteIsRaisedAtTheFlushAndByEveryLaterAppend) {
     for (const std::size_t size : {std::size_t{25000}, std::size_t{3 * (1 << 20) + 5000}}) {
         SCOPED_TRACE(size);
         const std::string body = Content(size);
-        UnixPlatform::FileWritingPath content, records;
-        content.OpenExisting(Location("/dev/full"));
+        FullDevicePath content;
+        ASSERT_TRUE(content.IsOpen());
+        UnixPlatform::FileWritingPath records;
         records.OpenNewOrAsNew(Location(folder.Child("records")));
         WorkFileWriter writer(content, records, 0);
         EXPECT_THROW(
