@@ -1,6 +1,8 @@
 // CoutLineReceiver: writing pieces of lines to a stdio stream.
 #include "tools/query/dump/CoutLineReceiver.h"
 
+#include "foundation/io/fileio/UnixFileWritingPath.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -90,7 +92,13 @@ void CoutLineReceiver::InitLineReceiver(Creation creation) {
     try {
         const auto path = target.LibPath();
         if (creation == Creation::CreateOrTruncate) {
-            file.reset(std::fopen(path.begin(), "w"));
+            // Emptied in place only when it is a regular file of its own; anything else at the
+            // name (a file with other names, a FIFO) is replaced by a new file, never written.
+            const int descriptor =
+                UnixPlatform::OpenPath(path.begin(), UnixPlatform::PathOpen::AsNew);
+            if (descriptor == -1) return;
+            file.reset(::fdopen(descriptor, "w"));
+            if (!file) ::close(descriptor);
         } else {
             // Created here or not at all: whatever is at the name already, a link planted there
             // included, is neither followed nor written.
