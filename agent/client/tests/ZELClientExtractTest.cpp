@@ -64,6 +64,19 @@ protected:
                                       "110:1:" + work.WriteFile("bundle.bin", Bundle())});
         return options;
     }
+
+    // Runs the agent until the action has ended and been reported with `state`, then stops it.
+    void RunTheAction(const std::string& state) {
+        ApplySettings();
+        Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitForLog("ActionLogMessage: (action:110) ending action", 240s)) << LogTail();
+        const std::string result = ActionResult(110, state, 120s);
+        EXPECT_NE(result.find(state), std::string::npos) << result << "\n" << ReportedLines();
+        EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
 };
 
 class ZELClientExtractTest : public ExtractFixture {
@@ -74,14 +87,8 @@ protected:
 TEST_P(ZELClientExtractTest, AnEntryNameHoldingAZeroByteFailsTheCommandWithItsName) {
     const std::string extracted = varOpt.Child("ZELTest/extracted");
     fs::create_directories(extracted);
-    ApplySettings();
-    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-    ExpectARunningAgent();
+    RunTheAction(":s=Failed");
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(WaitForLog("ActionLogMessage: (action:110) ending action", 240s)) << LogTail();
-    const std::string result = ActionResult(110, ":s=Failed", 120s);
-    EXPECT_NE(result.find(":s=Failed"), std::string::npos) << result << "\n" << ReportedLines();
-    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 
     EXPECT_EQ(LogCount("Command failed (Unable to extract archive file.) extract bundle.bin "
                        "/var/opt/ZELTest/extracted (action:110)"),
@@ -123,14 +130,8 @@ TEST_P(ZELClientExtractOverOtherFilesTest, AHardLinkAndAFifoAreReplacedNotWritte
     ASSERT_EQ(::chmod(shadow.c_str(), 0640), 0);
     ASSERT_EQ(::link(shadow.c_str(), (extracted + "/Content1.txt").c_str()), 0);
     ASSERT_EQ(::mkfifo((extracted + "/Content2.txt").c_str(), 0666), 0);
-    ApplySettings();
-    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-    ExpectARunningAgent();
+    RunTheAction(":s=Executed");
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(WaitForLog("ActionLogMessage: (action:110) ending action", 240s)) << LogTail();
-    const std::string result = ActionResult(110, ":s=Executed", 120s);
-    EXPECT_NE(result.find(":s=Executed"), std::string::npos) << result << "\n" << ReportedLines();
-    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 
     EXPECT_TRUE(fs::exists(varOpt.Child("ZELTest/done"))) << LogTail();
     EXPECT_EQ(ReadFile(shadow), "root's own text\n");
