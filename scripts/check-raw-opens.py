@@ -115,6 +115,9 @@ ALLOWED = {
         "the package database's folder, which only root writes"],
     ("relevance/inspectors/system/OperatingSystem.cpp", "open"): [PLATFORM_FIXTURE],
     ("tools/query/dump/CoutLineReceiver.cpp", "open"): [EXCLUSIVE],
+    ("tools/query/dump/CoutLineReceiver.cpp", "fopen"): [
+        "ovk's output file, named on its command line by the user who runs it, with that user's "
+        "rights; a device there (/dev/null, /dev/full) is written as the user asked"],
     ("tools/query/ovk/OVKStartUp.cpp", "open"): [NULL_DEVICE],
 }
 

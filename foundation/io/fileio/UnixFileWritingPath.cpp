@@ -57,6 +57,12 @@ bool OwnRegularFile(const struct stat& status) {
     return S_ISREG(status.st_mode) && status.st_nlink == 1;
 }
 
+// Whether the status is a device's: never written, and never replaced either (a device node
+// stands where the system put it, /dev/null for all).
+bool IsDevice(const struct stat& status) {
+    return S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
+}
+
 // A name beside `name` for a new file: its start (short enough to leave room for the suffix)
 // and a dot with six random letters and digits.
 std::string NameBeside(const std::string& name) {
@@ -108,6 +114,10 @@ int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode) {
             errno = EISDIR;
             return -1;
         }
+        if (IsDevice(status)) {
+            errno = EINVAL;
+            return -1;
+        }
         if (!OwnRegularFile(status)) return ReplaceAt(folder, name, mode);
     } else if (errno != ENOENT) {
         return -1;
@@ -115,6 +125,7 @@ int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode) {
     const int descriptor = OpenAt(folder, name, O_RDWR | O_CREAT, mode);
     if (descriptor == -1) return -1;
     if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
+    if (IsDevice(status)) return CloseFailed(descriptor, EINVAL);
     if (!OwnRegularFile(status)) {
         ::close(descriptor);
         return ReplaceAt(folder, name, mode);

@@ -19,10 +19,10 @@ enum class LastLink;
 // Opens the entry `name` of the open folder `folder` read-write as an empty regular file that no
 // other name shares, without ever blocking or following a link at the name: a regular file with
 // one name is emptied in place (it keeps its owner, mode and readers); a file with other names,
-// a FIFO, a device or a socket is left as it is and a new file (`creationMode` less the umask,
-// owned by this process) made exclusively beside it is renamed over the name; a missing one is
-// created. The descriptor (close-on-exec, blocking), or -1 with errno: ELOOP for a link at the
-// name, EISDIR for a folder.
+// a FIFO or a socket is left as it is and a new file (`creationMode` less the umask, owned by
+// this process) made exclusively beside it is renamed over the name; a missing one is created;
+// a device is neither written nor replaced. The descriptor (close-on-exec, blocking), or -1 with
+// errno: ELOOP for a link at the name, EISDIR for a folder, EINVAL for a device.
 int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode = 0666);
 // Opens the entry `name` of `folder` with the open(2) `flags` (O_CREAT with `creationMode`)
 // without blocking or following a link at the name, and keeps it only when it is a regular file.

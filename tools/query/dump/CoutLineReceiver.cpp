@@ -1,8 +1,6 @@
 // CoutLineReceiver: writing pieces of lines to a stdio stream.
 #include "tools/query/dump/CoutLineReceiver.h"
 
-#include "foundation/io/fileio/UnixFileWritingPath.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -92,13 +90,7 @@ void CoutLineReceiver::InitLineReceiver(Creation creation) {
     try {
         const auto path = target.LibPath();
         if (creation == Creation::CreateOrTruncate) {
-            // Emptied in place only when it is a regular file of its own; anything else at the
-            // name (a file with other names, a FIFO) is replaced by a new file, never written.
-            const int descriptor =
-                UnixPlatform::OpenPath(path.begin(), UnixPlatform::PathOpen::AsNew);
-            if (descriptor == -1) return;
-            file.reset(::fdopen(descriptor, "w"));
-            if (!file) ::close(descriptor);
+            file.reset(std::fopen(path.begin(), "w"));
         } else {
             // Created here or not at all: whatever is at the name already, a link planted there
             // included, is neither followed nor written.

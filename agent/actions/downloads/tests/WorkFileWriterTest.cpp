@@ -7,26 +7,16 @@
 #include "agent/actions/downloads/tests/DownloadTestSupport.h"
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace DownloadTests;
-
-// A writing path on /dev/full, which takes no byte: the writing path's own opens refuse a device,
-// so the test opens it itself.
-class FullDevicePath : public UnixPlatform::FileWritingPath {
-public:
-    FullDevicePath() {
-        RecordLocation(DownloadTests::Location("/dev/full"));
-        Adopt(::open("/dev/full", O_WRONLY | O_CLOEXEC));
-    }
-};
 
 TEST(WorkFileWriter, AFailedWriteIsRaisedAtTheFlushAndByEveryLaterAppend) {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
@@ -34,7 +24,7 @@ TEST(WorkFileWriter, AFailedWriteIsRaisedAtTheFlushAndByEveryLaterAppend) {
     for (const std::size_t size : {std::size_t{25000}, std::size_t{3 * (1 << 20) + 5000}}) {
         SCOPED_TRACE(size);
         const std::string body = Content(size);
-        FullDevicePath content;
+        FileTest::DeviceWritingPath content("/dev/full");
         ASSERT_TRUE(content.IsOpen());
         UnixPlatform::FileWritingPath records;
         records.OpenNewOrAsNew(Location(folder.Child("records")));

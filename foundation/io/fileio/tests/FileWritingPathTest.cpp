@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <functional>
@@ -122,6 +123,19 @@ TEST_F(FileWritingPathTest, AFolderOrALinkAtTheNameIsRefusedAndLeftAlone) {
     EXPECT_THROW(asNewOpens[1].open(file, folder, "planted"), SymbolicLinkInTheWay);
     EXPECT_EQ(Slurp(victim), "keep");
     EXPECT_TRUE(S_ISDIR(EntryStatus(folder.Child("folder")).st_mode));
+}
+
+TEST_F(FileWritingPathTest, ADeviceIsNeitherWrittenNorReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a device node";
+    // The null device, under another name.
+    const std::string device = folder.Child("device");
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    for (const AsNewOpen& how : asNewOpens) {
+        SCOPED_TRACE(how.name);
+        UnixPlatform::FileWritingPath file;
+        EXPECT_THROW(how.open(file, folder, "device"), FileIOError);
+        EXPECT_TRUE(S_ISCHR(EntryStatus(device).st_mode));
+    }
 }
 
 TEST_F(FileWritingPathTest, OpensThatKeepTheContentRefuseWhatIsNoRegularFile) {
