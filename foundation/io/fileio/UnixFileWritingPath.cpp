@@ -5,8 +5,8 @@
 // without blocking (a FIFO or a device put at the name is never waited on) and decides what it
 // opened on the descriptor. What is written is never written into another file's content: a
 // file that is emptied for new content is emptied in place only when it is a regular file with
-// no other name; anything else at the name (a file with other names, a FIFO, a device) is left
-// as it is and a new file, made exclusively beside it, is renamed over the name.
+// no other name; a file with other names, a FIFO or a socket at the name is left as it is and a
+// new file, made exclusively beside it, is renamed over the name; a device is refused.
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
