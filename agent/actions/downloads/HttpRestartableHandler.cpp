@@ -12,6 +12,7 @@
 #include "foundation/formats/hashing/EVPInitializer.h"
 #include "foundation/formats/hashing/HashAlgorithmNames.h"
 #include "foundation/io/errorfamily/DownloadErrors.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "foundation/io/fileio/FileItem.h"
 #include "foundation/io/fileio/FileLoop.h"
 #include "foundation/io/fileio/FileOperations.h"
@@ -20,6 +21,7 @@
 #include "foundation/io/fileio/FileWritingPath.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
 #include "foundation/io/fileio/UnixFileReadingPath.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/text/messages/MessageFields.h"
 
 #include <fcntl.h>
@@ -32,9 +34,15 @@
 
 namespace {
 
-// Sets the modification time to now; failures are of no concern.
+// Sets the modification time to now on the file itself, relative to its folder (never through a
+// link at its name); failures are of no concern.
 void Touch(const FileLocation& location) {
-    ::utimensat(AT_FDCWD, reinterpret_cast<const char*>(location.LibPath().begin()), nullptr, 0);
+    try {
+        const UnixPlatform::WalkedEntry entry =
+            UnixPlatform::WalkTo(location, UnixPlatform::LastLink::Kept);
+        ::utimensat(entry.Folder(), entry.Name(), nullptr, AT_SYMLINK_NOFOLLOW);
+    } catch (const FileIOError&) {
+    }
 }
 
 // Reads up to `size` bytes at `offset`; answers how many arrived.
@@ -355,9 +363,14 @@ bool HttpRestartableHandler::NeedToReceive() {
 void HttpRestartableHandler::CutToExpectedSize() const {
     unsigned long long expected = 0;
     if (!ExpectedSize(expected) || DownloadFileFacts::SizeAt(temporary_) <= expected) return;
-    if (::truncate(reinterpret_cast<const char*>(temporary_.LibPath().begin()),
-                   static_cast<off_t>(expected)) != 0)
+    // Cut on the file the writing path opened: a regular file, never waited on.
+    try {
+        UnixPlatform::FileWritingPath file;
+        file.OpenExisting(temporary_);
+        file.SetLength(expected);
+    } catch (const FileIOError&) {
         ForceNonexistence(temporary_);
+    }
 }
 
 std::uint64_t HttpRestartableHandler::ResumeLimit() const {

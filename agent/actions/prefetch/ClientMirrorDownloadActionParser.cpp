@@ -16,8 +16,10 @@
 #include "agent/settings/options/SettingValueReaders.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/io/platformhelpers/ReapedChildren.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,20 +73,41 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Puts the mode found before the run back when the run changed it.
-class ModeRestorer {
+// The plug-in program, opened once (without blocking, through trusted links only) and held, so
+// that its mode is changed on the file that was checked, and put back on that same file when the
+// run changed it, whatever its name leads to by then.
+class ProgramModes {
 public:
-    ModeRestorer(std::string path, mode_t mode) : path_(std::move(path)), mode_(mode) {}
-    ~ModeRestorer() {
-        if (changed) ::chmod(path_.c_str(), mode_ & 07777);
+    // Opens `program`; false when it cannot be opened or is no regular file.
+    bool Open(const std::string& program) {
+        try {
+            file_ = UnixPlatform::OpenWalkedEntry(FileLocation(StdToUTF8Ref(program)),
+                                                  UnixPlatform::LastLink::Followed,
+                                                  O_RDONLY | O_NONBLOCK);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return ::fstat(file_.Get(), &found_) == 0 && S_ISREG(found_.st_mode);
     }
-    ModeRestorer(const ModeRestorer&) = delete;
-    ModeRestorer& operator=(const ModeRestorer&) = delete;
-    bool changed = false;
+    ~ProgramModes() {
+        if (changed_) ::fchmod(file_.Get(), found_.st_mode & 07777);
+    }
+    ProgramModes() = default;
+    ProgramModes(const ProgramModes&) = delete;
+    ProgramModes& operator=(const ProgramModes&) = delete;
+
+    // Makes the program executable for everyone when it is not; false when that fails.
+    bool MakeExecutable() {
+        if ((found_.st_mode & 0111) == 0111) return true;
+        if (::fchmod(file_.Get(), (found_.st_mode | 0111) & 07777) != 0) return false;
+        changed_ = true;
+        return true;
+    }
 
 private:
-    std::string path_;
-    mode_t mode_;
+    UnixPlatform::OwnedDescriptor file_;
+    struct stat found_ {};
+    bool changed_ = false;
 };
 
 bool BooleanSetting(const char* name, bool defaultValue) {
@@ -219,14 +242,9 @@ bool ClientMirrorDownloadActionParser::LaunchProgramWithTimeOut(
     // folder's, never one found along the search path.
     std::string program = programPath;
     if (program.find('/') == std::string::npos) program = "./" + program;
-    struct stat info {};
-    if (::stat(program.c_str(), &info) != 0) throw ExecutePrefetchPlugInProcessFailed(line);
-    ModeRestorer restorer(program, info.st_mode);
-    if ((info.st_mode & 0111) != 0111) {
-        if (::chmod(program.c_str(), (info.st_mode | 0111) & 07777) != 0)
-            throw ExecutePrefetchPlugInProcessFailed(line);
-        restorer.changed = true;
-    }
+    ProgramModes modes;
+    if (!modes.Open(program) || !modes.MakeExecutable())
+        throw ExecutePrefetchPlugInProcessFailed(line);
     const pid_t child = ::fork();
     if (child < 0) throw ExecutePrefetchPlugInProcessFailed(line);
     if (child == 0) {

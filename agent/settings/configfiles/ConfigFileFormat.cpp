@@ -5,6 +5,7 @@
 #include "files/operations/UnixFilePermissions.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "foundation/io/fileio/UnixFileReplacement.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <fcntl.h>
@@ -149,7 +150,8 @@ ConfigDictionary ParseConfigText(std::string_view text) {
 }
 
 std::optional<ConfigDictionary> LoadConfigFile(const std::string& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Through the file layer: only a regular file, never waited on, links followed when trusted.
+    Descriptor file(UnixPlatform::OpenPath(path, UnixPlatform::PathOpen::Reading));
     if (file.Get() < 0) return std::nullopt;
     std::string text;
     std::vector<char> block(65536);

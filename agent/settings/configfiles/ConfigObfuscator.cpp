@@ -5,8 +5,11 @@
 #include "agent/settings/configfiles/SettingsBuild.h"
 #include "agent/settings/configfiles/SettingsText.h"
 #include "agent/settings/configfiles/TextObfuscator.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/IsUSAscii.h"
 #include "foundation/formats/url/PercentCoding.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/io/platformhelpers/AccessLock.h"
 #include "foundation/text/charset/IANATranscoder.h"
 #include "foundation/text/charset/ProcessEncodings.h"
@@ -115,17 +118,29 @@ bool LoadOrCreate(PasswordFile& file) {
     return file.cache.has_value();
 }
 
+// The password file's owner and group are given back to the new file relative to the folder the
+// walk opened, never through a link put at its name.
 bool WritePasswordFile(const PasswordFile& file) {
+    std::optional<UnixPlatform::WalkedEntry> entry;
     struct stat before {};
-    if (::stat(file.path.c_str(), &before) != 0) return false;
+    try {
+        entry.emplace(UnixPlatform::WalkTo(FileLocation(StdToUTF8Ref(file.path)),
+                                           UnixPlatform::LastLink::Followed));
+    } catch (const FileIOError&) {
+        return false;
+    }
+    if (::fstatat(entry->Folder(), entry->Name(), &before, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(before.st_mode))
+        return false;
     if (!ReplaceConfigFile(*file.cache, file.path, ReplacementMode{before.st_mode & 07777, true}))
         return false;
     struct stat after {};
-    if (::stat(file.path.c_str(), &after) == 0 &&
+    if (::fstatat(entry->Folder(), entry->Name(), &after, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(after.st_mode) &&
         (after.st_uid != before.st_uid || after.st_gid != before.st_gid)) {
         // The result stays that of the rename: the values are stored either way.
-        [[maybe_unused]] const int changed =
-            ::chown(file.path.c_str(), before.st_uid, before.st_gid);
+        [[maybe_unused]] const int changed = ::fchownat(
+            entry->Folder(), entry->Name(), before.st_uid, before.st_gid, AT_SYMLINK_NOFOLLOW);
     }
     return true;
 }

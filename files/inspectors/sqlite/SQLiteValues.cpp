@@ -13,14 +13,17 @@
 
 namespace {
 
-// The pause between two attempts on a busy database.
+// The pause between two attempts on a busy database, and how long a database may stay busy before
+// the call fails as busy: another program's lock never holds an evaluation for longer.
 constexpr int busyPauseMilliseconds = 10;
+constexpr int busyLimitMilliseconds = 2000;
 // How many virtual-machine instructions run between two interruption checks.
 constexpr int progressInstructions = 100;
 
 // Nothing may unwind through SQLite: an interruption becomes SQLite's own failure of the call
 // (busy, interrupted), which the inspector then reports.
-int BusyHandler(void*, int) {
+int BusyHandler(void*, int attempts) {
+    if (attempts >= busyLimitMilliseconds / busyPauseMilliseconds) return 0;
     try {
         Check_For_Inspector_Interruption();
     } catch (...) {

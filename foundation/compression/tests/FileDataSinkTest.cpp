@@ -27,7 +27,8 @@ TEST(FileDataSinkTest, WritesFromItsOffsetAndEachStreamStartsThereAgain) {
 
 // fsync refuses /dev/null, so the end of the stream shows whether the sink flushed.
 TEST(FileDataSinkTest, OnlyFlushModeZeroFlushesAtTheEndOfTheStream) {
-    FileWritingPath path(FileTest::At("/dev/null"), FileWritingPath::OpenExistingFile());
+    FileTest::DeviceWritingPath path("/dev/null");
+    ASSERT_TRUE(path.IsOpen());
     FileDataSink flushing;
     flushing(path, 0).Start();
     EXPECT_ANY_THROW(flushing.ReceiveEnd());

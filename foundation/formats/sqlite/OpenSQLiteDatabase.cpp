@@ -2,6 +2,7 @@
 // connection type and the busy time-out.
 #include "foundation/formats/sqlite/OpenSQLiteDatabase.h"
 
+#include "foundation/formats/sqlite/CheckedFileVFS.h"
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
 #include "foundation/io/fileerrors/BadFileNameError.h"
 #include "foundation/io/fileio/FileLayerErrors.h"
@@ -39,8 +40,10 @@ int BusyTimeoutMilliseconds(const TimeInterval& busyTimeout) noexcept {
 SQLite::AutoDatabase OpenSQLiteDatabase(const FileLocation& location,
                                         const TimeInterval& busyTimeout, ConnectionType type) {
     const std::string path = SQLitePath(location);
+    // A database opened read-only is someone else's: SQLite reads it through descriptors opened
+    // and checked here, never by its path. The stores opened read-write are the agent's own.
     SQLite::AutoDatabase db =
-        type == ReadOnly ? SQLite::open_read_only(path.c_str()) : SQLite::open_db(path.c_str());
+        type == ReadOnly ? SQLite::OpenCheckedReadOnly(location) : SQLite::open_db(path.c_str());
     SQLite::busy_timeout(db, SQLite::detail::BusyTimeoutMilliseconds(busyTimeout));
     return db;
 }

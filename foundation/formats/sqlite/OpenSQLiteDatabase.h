@@ -13,7 +13,8 @@ enum ConnectionType {
     ReadOnly = 1,
 };
 
-// Opens the file at `location`: read-only (it must exist) or read-write (created when missing).
+// Opens the file at `location`: read-only (it must exist; opened as CheckedFileVFS.h describes,
+// never by SQLite through its path) or read-write (created when missing).
 // The busy time-out is the interval in whole milliseconds, truncated, at most 2147483647 ms
 // (24.8 days), which the largest interval (the default) also gives: waiting as long as SQLite
 // allows. A relative path is opened as "./" followed by it, so that a name that happens to look

@@ -38,9 +38,9 @@ AutoDatabase open_db(const char* path) {
     return Opened(result, db);
 }
 
-AutoDatabase open_read_only(const char* path) {
+AutoDatabase open_read_only(const char* path, const char* vfs) {
     sqlite3* db = nullptr;
-    const int result = sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr);
+    const int result = sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, vfs);
     return Opened(result, db);
 }
 

@@ -14,8 +14,9 @@ namespace SQLite {
 
 // Opens the database file at `path` (UTF-8) read-write, creating it when missing.
 AutoDatabase open_db(const char* path);
-// Opens the existing database file at `path` read-only; a missing file throws.
-AutoDatabase open_read_only(const char* path);
+// Opens the existing database file at `path` read-only, through the VFS named `vfs` (SQLite's
+// default when none); a missing file throws.
+AutoDatabase open_read_only(const char* path, const char* vfs = nullptr);
 
 // How long a call waits for another connection's lock before it fails as busy; 0 or less turns
 // waiting off.

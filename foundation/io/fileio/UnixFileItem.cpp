@@ -4,6 +4,10 @@
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/io/fileio/UnixFileTime.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <sys/time.h>
 
@@ -55,12 +59,20 @@ Instant FileItem::ModificationTime() const {
 void FileItem::SetModificationTime(const Instant& time) {
     if (info_.State() == UnixFileInfo::noStatus) throw InvalidStats();
     info_.SetModificationTime(time);
-    const struct timeval times[2] = {
+    const struct timespec times[2] = {
         {info_.TargetStatus().st_atim.tv_sec, 0},
         {info_.TargetStatus().st_mtim.tv_sec, 0},
     };
-    if (::utimes(location_.LibPath().begin(), times) == 0) return;
-    const int error = errno;
+    // Set on the entry the walk found, relative to its folder: a link swapped in at the name
+    // since is the link's own time, never the time of what it leads to.
+    int error = 0;
+    try {
+        const WalkedEntry entry = WalkTo(location_, LastLink::Followed);
+        if (::utimensat(entry.Folder(), entry.Name(), times, AT_SYMLINK_NOFOLLOW) == 0) return;
+        error = errno;
+    } catch (const FileIOError& walk) {
+        error = walk.GetCode();
+    }
     if (error == EACCES) throw FilePermissionError(location_, error);
     if (error == ENOENT) throw FileNotFoundError(location_, error);
     throw FileIOError(::FileLocation(location_.GetDisplayPath()), error);

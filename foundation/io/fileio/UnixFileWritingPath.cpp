@@ -1,18 +1,174 @@
 // The writing path: the four read-write opens and the flush.
+//
+// Every open walks the path from descriptors (UnixPathWalk.h), so a link on the way is followed
+// only when it is trusted, and opens the last name relative to its folder, never through a link,
+// without blocking (a FIFO or a device put at the name is never waited on) and decides what it
+// opened on the descriptor. What is written is never written into another file's content: a
+// file that is emptied for new content is emptied in place only when it is a regular file with
+// no other name; a file with other names, a FIFO or a socket at the name is left as it is and a
+// new file, made exclusively beside it, is renamed over the name; a device is refused.
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace UnixPlatform {
 
+namespace {
+
+// openat retried while a signal interrupts it; -1 with errno on failure.
+int OpenAt(int folder, const char* name, int flags, mode_t mode) {
+    int descriptor;
+    do
+        descriptor = ::openat(folder, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    while (descriptor == -1 && errno == EINTR);
+    return descriptor;
+}
+
+// Closes `descriptor` keeping the errno of the failure that made it go.
+int CloseFailed(int descriptor, int error) {
+    ::close(descriptor);
+    errno = error;
+    return -1;
+}
+
+// Gives an open regular file blocking reads and writes again; O_NONBLOCK only kept the open
+// from waiting on something that was no regular file.
+int Blocking(int descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags == -1 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1)
+        return CloseFailed(descriptor, errno);
+    return descriptor;
+}
+
+// Whether content may be written into the file with this status in place: a regular file that
+// no other name shares.
+bool OwnRegularFile(const struct stat& status) {
+    return S_ISREG(status.st_mode) && status.st_nlink == 1;
+}
+
+// Whether the status is a device's: never written, and never replaced either (a device node
+// stands where the system put it, /dev/null for all).
+bool IsDevice(const struct stat& status) {
+    return S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
+}
+
+// A name beside `name` for a new file: its start (short enough to leave room for the suffix)
+// and a dot with six random letters and digits.
+std::string NameBeside(const std::string& name) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        for (unsigned char& byte : random)
+            byte = static_cast<unsigned char>(::rand());
+    std::string beside = name.substr(0, NAME_MAX - 1 - sizeof random) + ".";
+    for (const unsigned char byte : random)
+        beside += letters[byte % (sizeof letters - 1)];
+    return beside;
+}
+
+// Makes a new empty file exclusively beside `name` in `folder` and renames it over `name`,
+// leaving whatever stood there (and its other names) untouched. The open new file, or -1 with
+// errno (the new file is removed again then).
+int ReplaceAt(int folder, const char* name, mode_t creationMode) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string beside = NameBeside(name);
+        const int descriptor =
+            OpenAt(folder, beside.c_str(), O_RDWR | O_CREAT | O_EXCL, creationMode);
+        if (descriptor == -1 && errno == EEXIST) continue;
+        if (descriptor == -1) return -1;
+        if (::renameat(folder, beside.c_str(), folder, name) != 0) {
+            const int error = errno;
+            ::unlinkat(folder, beside.c_str(), 0);
+            return CloseFailed(descriptor, error);
+        }
+        return Blocking(descriptor);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode) {
+    const auto mode = static_cast<mode_t>(creationMode);
+    // What stands at the name is looked at first so that nothing but a regular file of its own
+    // is ever opened; the open descriptor then decides, should the name have changed meanwhile.
+    struct stat status {};
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(status.st_mode)) {
+            errno = ELOOP;
+            return -1;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (IsDevice(status)) {
+            errno = EINVAL;
+            return -1;
+        }
+        if (!OwnRegularFile(status)) return ReplaceAt(folder, name, mode);
+    } else if (errno != ENOENT) {
+        return -1;
+    }
+    const int descriptor = OpenAt(folder, name, O_RDWR | O_CREAT, mode);
+    if (descriptor == -1) return -1;
+    if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
+    if (IsDevice(status)) return CloseFailed(descriptor, EINVAL);
+    if (!OwnRegularFile(status)) {
+        ::close(descriptor);
+        return ReplaceAt(folder, name, mode);
+    }
+    if (::ftruncate(descriptor, 0) != 0) return CloseFailed(descriptor, errno);
+    return Blocking(descriptor);
+}
+
+int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t creationMode) {
+    const int descriptor = OpenAt(folder, name, flags, static_cast<mode_t>(creationMode));
+    if (descriptor == -1) return -1;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
+    if (!S_ISREG(status.st_mode)) return CloseFailed(descriptor, EINVAL);
+    return Blocking(descriptor);
+}
+
+int OpenPath(std::string_view path, PathOpen how) noexcept {
+    try {
+        const auto* bytes = reinterpret_cast<const Binary8Bit::Unit*>(path.data());
+        const ::FileLocation location(
+            FileLocation(UStringRef<Binary8Bit>(bytes, bytes + path.size())));
+        const WalkedEntry entry = WalkPath(path, location, LastLink::Followed);
+        switch (how) {
+        case PathOpen::Reading:
+            return OpenRegularFileAt(entry.Folder(), entry.Name(), O_RDONLY);
+        case PathOpen::Appending:
+            return OpenRegularFileAt(entry.Folder(), entry.Name(), O_WRONLY | O_CREAT | O_APPEND);
+        case PathOpen::AsNew:
+            return OpenAsNewFileAt(entry.Folder(), entry.Name());
+        }
+        errno = EINVAL;
+    } catch (const FileIOError& error) {
+        errno = error.GetCode() != 0 ? error.GetCode() : EIO;
+    } catch (const std::exception&) {
+        errno = ENOMEM;
+    }
+    return -1;
+}
+
 void FileWritingPath::OpenExisting(const FileLocation& location) {
-    Open(location, O_RDWR);
+    Open(location, LastLink::Followed,
+         [](int folder, const char* name) { return OpenRegularFileAt(folder, name, O_RDWR); });
 }
 
 void FileWritingPath::OpenNew(const FileLocation& location) {
@@ -20,32 +176,38 @@ void FileWritingPath::OpenNew(const FileLocation& location) {
 }
 
 void FileWritingPath::OpenNew(const FileLocation& location, std::uint32_t creationMode) {
-    Open(location, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, creationMode);
+    Open(location, LastLink::Kept, [creationMode](int folder, const char* name) {
+        return OpenRegularFileAt(folder, name, O_RDWR | O_CREAT | O_EXCL, creationMode);
+    });
 }
 
 void FileWritingPath::OpenExistingOrNew(const FileLocation& location) {
-    Open(location, O_RDWR | O_CREAT);
+    Open(location, LastLink::Followed, [](int folder, const char* name) {
+        return OpenRegularFileAt(folder, name, O_RDWR | O_CREAT);
+    });
 }
 
 void FileWritingPath::OpenNewOrAsNew(const FileLocation& location) {
-    Open(location, O_RDWR | O_CREAT | O_TRUNC);
+    Open(location, LastLink::Followed,
+         [](int folder, const char* name) { return OpenAsNewFileAt(folder, name); });
 }
 
 void FileWritingPath::OpenNewOrAsNewAt(int folder, const char* name, const FileLocation& location) {
     Close();
     RecordLocation(location);
-    const int descriptor =
-        ::openat(folder, name, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor == -1 && errno == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
-    if (descriptor == -1) ThrowError(location, errno);
-    Adopt(descriptor);
+    AdoptOrThrow(OpenAsNewFileAt(folder, name), location);
 }
 
-void FileWritingPath::Open(const FileLocation& location, int flags, std::uint32_t creationMode) {
+void FileWritingPath::Open(const FileLocation& location, LastLink last,
+                           const std::function<int(int, const char*)>& open) {
     Close();
     RecordLocation(location);
-    const int descriptor =
-        ::open(location.LibPath().begin(), flags | O_CLOEXEC, static_cast<mode_t>(creationMode));
+    const WalkedEntry entry = WalkTo(location, last);
+    AdoptOrThrow(open(entry.Folder(), entry.Name()), location);
+}
+
+void FileWritingPath::AdoptOrThrow(int descriptor, const FileLocation& location) {
+    if (descriptor == -1 && errno == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
     if (descriptor == -1) ThrowError(location, errno);
     Adopt(descriptor);
 }

@@ -1,22 +1,60 @@
 // UnixPlatform::FileWritingPath: a reading path (UnixFileReadingPath.h) that can also be opened
 // read-write, in one of four modes. Every reader accepts it, since it is a reading path; the file
 // writer (UnixFileWriter.h) writes through it.
+//
+// Also here: the two opens below a folder descriptor that every writing open of the system makes,
+// for the stream helpers that keep no writing path.
 #pragma once
 
 #include "foundation/io/fileio/UnixFileReadingPath.h"
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 namespace UnixPlatform {
+
+enum class LastLink;
+
+// Opens the entry `name` of the open folder `folder` read-write as an empty regular file that no
+// other name shares, without ever blocking or following a link at the name: a regular file with
+// one name is emptied in place (it keeps its owner, mode and readers); a file with other names,
+// a FIFO or a socket is left as it is and a new file (`creationMode` less the umask, owned by
+// this process) made exclusively beside it is renamed over the name; a missing one is created;
+// a device is neither written nor replaced. The descriptor (close-on-exec, blocking), or -1 with
+// errno: ELOOP for a link at the name, EISDIR for a folder, EINVAL for a device.
+int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode = 0666);
+// Opens the entry `name` of `folder` with the open(2) `flags` (O_CREAT with `creationMode`)
+// without blocking or following a link at the name, and keeps it only when it is a regular file.
+// The descriptor (close-on-exec, blocking), or -1 with errno: ELOOP for a link at the name,
+// EINVAL for anything that is no regular file.
+int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t creationMode = 0666);
+
+// How OpenPath opens a file.
+enum class PathOpen {
+    // An existing regular file, read-only.
+    Reading,
+    // A regular file, created when missing, written at its end.
+    Appending,
+    // An empty file of its own (OpenAsNewFileAt).
+    AsNew,
+};
+// Walks the path `path` (the bytes the system takes) from descriptors, following a link only
+// when it is trusted, and opens its file as `how` says, as the writing path's opens do. For the
+// stream helpers, which report by errno: the descriptor, or -1 with errno.
+int OpenPath(std::string_view path, PathOpen how) noexcept;
 
 class FileWritingPath : public FileReadingPath {
 public:
     FileWritingPath() noexcept = default;
 
     // Each of the four opens first closes a descriptor that is still open (a failing close
-    // throws), then opens `location` read-write and records it. A failed open throws the writing
-    // path's mapping of errno and leaves the path closed. New files get mode 0666 less the umask;
-    // the descriptor is close-on-exec.
+    // throws), then opens `location` read-write and records it. The path is walked from
+    // descriptors (a trusted link on the way or at the end is followed, any other throws
+    // SymbolicLinkInTheWay), the file is opened without blocking and must be a regular file
+    // (anything else throws FileIOError, code EINVAL). A failed open throws the writing path's
+    // mapping of errno and leaves the path closed. New files get mode 0666 less the umask; the
+    // descriptor is close-on-exec.
     //
     // The file must exist.
     void OpenExisting(const FileLocation& location);
@@ -27,7 +65,8 @@ public:
     void OpenNew(const FileLocation& location, std::uint32_t creationMode);
     // An existing file is opened as it is, a missing one created.
     void OpenExistingOrNew(const FileLocation& location);
-    // An existing file is emptied, a missing one created.
+    // An existing file is emptied, a missing one created, as OpenAsNewFileAt does: a file that
+    // shares its content with another name, or no regular file, is replaced by a new one.
     void OpenNewOrAsNew(const FileLocation& location);
     // The same for the entry `name` of the open folder `folder`, which `location` names in
     // errors; a symbolic link at the name is never followed (SymbolicLinkInTheWay).
@@ -48,7 +87,11 @@ public:
     void ThrowError(const FileLocation& location, int code) const;
 
 private:
-    void Open(const FileLocation& location, int flags, std::uint32_t creationMode = 0666);
+    // Walks to `location` and opens its last name in its folder with `open`, which answers a
+    // descriptor or -1 with errno.
+    void Open(const FileLocation& location, LastLink last,
+              const std::function<int(int, const char*)>& open);
+    void AdoptOrThrow(int descriptor, const FileLocation& location);
 };
 
 } // namespace UnixPlatform

@@ -1,6 +1,8 @@
-// The close-on-exec file streams: the descriptor opened with O_CLOEXEC and handed to the
-// library's descriptor stream buffer.
+// The close-on-exec file streams: the descriptor opened by the file layer (close-on-exec) and
+// handed to the library's descriptor stream buffer.
 #include "foundation/io/filestreams/CloseOnExecStreams.h"
+
+#include "foundation/io/fileio/UnixFileWritingPath.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,12 +11,10 @@
 
 namespace {
 
-// The descriptor of `path` opened close-on-exec with `flags`; -1 with `error` set on failure.
-int OpenCloseOnExec(const std::filesystem::path& path, int flags, int& error) {
-    int descriptor;
-    do {
-        descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    } while (descriptor < 0 && errno == EINTR);
+// The descriptor of `path` opened as `how` says, through the file layer (never waiting on a FIFO,
+// only a regular file, links followed when trusted); -1 with `error` set on failure.
+int OpenCloseOnExec(const std::filesystem::path& path, UnixPlatform::PathOpen how, int& error) {
+    const int descriptor = UnixPlatform::OpenPath(path.native(), how);
     error = descriptor < 0 ? errno : 0;
     return descriptor;
 }
@@ -34,13 +34,14 @@ void Attach(std::ios& stream, std::streambuf& buffer, bool open, int error) {
 
 CloseOnExecInputFile::CloseOnExecInputFile(const std::filesystem::path& path)
     : std::istream(nullptr),
-      buffer_(OpenCloseOnExec(path, O_RDONLY, openError_), std::ios::in | std::ios::binary) {
+      buffer_(OpenCloseOnExec(path, UnixPlatform::PathOpen::Reading, openError_),
+              std::ios::in | std::ios::binary) {
     Attach(*this, buffer_, buffer_.is_open(), openError_);
 }
 
 CloseOnExecOutputFile::CloseOnExecOutputFile(const std::filesystem::path& path)
     : std::ostream(nullptr),
-      buffer_(OpenCloseOnExec(path, O_WRONLY | O_CREAT | O_TRUNC, openError_),
+      buffer_(OpenCloseOnExec(path, UnixPlatform::PathOpen::AsNew, openError_),
               std::ios::out | std::ios::binary) {
     Attach(*this, buffer_, buffer_.is_open(), openError_);
 }

@@ -41,6 +41,9 @@ struct DisposeByFClose {
 
 using OwnedFILE = Owned<FILE*, DisposeByFClose>;
 
-// Opens the file at `location` with fopen's `mode` (large files supported). The owned stream is
-// null when the file cannot be opened, or its path cannot be given to the system; no exception.
+// Opens the file at `location` with fopen's `mode` "r", "w" or "a" (large files supported), as
+// the file layer opens (OpenPath in UnixFileWritingPath.h): only a regular file, never waited on,
+// links followed when trusted, and a file written anew that shares its content with another name
+// replaced by a new one. The owned stream (close-on-exec) is null when the file cannot be opened,
+// its path cannot be given to the system, or the mode is another; no exception.
 OwnedFILE AutoFILEOpen(const FileLocation& location, const char* mode);

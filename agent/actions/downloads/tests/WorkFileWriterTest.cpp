@@ -7,6 +7,7 @@
 #include "agent/actions/downloads/tests/DownloadTestSupport.h"
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,9 @@ TEST(WorkFileWriter, AFailedWriteIsRaisedAtTheFlushAndByEveryLaterAppend) {
     for (const std::size_t size : {std::size_t{25000}, std::size_t{3 * (1 << 20) + 5000}}) {
         SCOPED_TRACE(size);
         const std::string body = Content(size);
-        UnixPlatform::FileWritingPath content, records;
-        content.OpenExisting(Location("/dev/full"));
+        FileTest::DeviceWritingPath content("/dev/full");
+        ASSERT_TRUE(content.IsOpen());
+        UnixPlatform::FileWritingPath records;
         records.OpenNewOrAsNew(Location(folder.Child("records")));
         WorkFileWriter writer(content, records, 0);
         EXPECT_THROW(

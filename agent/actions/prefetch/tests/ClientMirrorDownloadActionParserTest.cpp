@@ -241,6 +241,31 @@ TEST_P(ClientMirrorParserTest, ExecuteBitsAddedForTheRunAreTakenBack) {
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// The plug-in moves itself aside during its run and leaves a link to another file at its name:
+// the mode is put back on the plug-in, and the other file keeps its own.
+TEST_P(ClientMirrorParserTest, TheModeIsPutBackOnTheFileRunNotWhereItsNameLeadsAfterwards) {
+    const std::string victim = folder.Child("victim");
+    WriteFile(victim, "somebody else's\n");
+    ::chmod(victim.c_str(), 0600);
+    Script("swap.sh",
+           "mv " + programs + "/swap.sh " + programs + "/aside.sh && ln -s " + victim + " " +
+               programs + "/swap.sh",
+           0640);
+    Plugin("swap.sh");
+    EXPECT_EQ(fs::status(victim).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(programs + "/aside.sh").permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_P(ClientMirrorParserTest, APluginThatIsNoRegularFileIsRefusedWithoutWaitingOnIt) {
+    ASSERT_EQ(::mkfifo((programs + "/fifo.sh").c_str(), 0600), 0);
+    ExpectPluginError<ExecutePrefetchPlugInProcessFailed>("fifo.sh");
+    struct stat status {};
+    ASSERT_EQ(::stat((programs + "/fifo.sh").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
 TEST_P(ClientMirrorParserTest, TheFileRunIsTheFileCheckedNotOneOnTheSearchPath) {
     // A program of the same name on the search path, executable, that would leave a mark.
     const std::string path = folder.Child("path");

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -90,6 +94,56 @@ TEST(SQLiteLocking, ABusyDatabaseIsWaitedForWithPausesBetweenAttempts) {
     EXPECT_EQ(MakeString(AsString(sqlite_row(count)).Bytes()), "1");
     // A pause between attempts: tens of checks in 300 ms, not the thousands of a busy loop.
     EXPECT_LT(context.checks.load(), 200);
+}
+
+// Another program that holds an exclusive lock on the database until it is ended.
+class LockingProgram {
+public:
+    explicit LockingProgram(const std::string& path) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open(path.c_str(), &db);
+            const int locked = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+            const char answer = locked == SQLITE_OK ? 'y' : 'n';
+            (void)!::write(ready[1], &answer, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char answer = 'n';
+        locked_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~LockingProgram() {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    LockingProgram(const LockingProgram&) = delete;
+    LockingProgram& operator=(const LockingProgram&) = delete;
+    bool Locked() const { return locked_; }
+
+private:
+    pid_t child_ = -1;
+    bool locked_ = false;
+};
+
+TEST(SQLiteLocking, ADatabaseThatStaysBusyFailsAsBusyAfterAShortWait) {
+    const TestDatabase database;
+    const CountingContext context;
+    const InspectorContextMaintainer installed(&context);
+    const sqlite_db db(EncodingCast<UStringRef<UTF8>>(database.path.c_str()));
+    const LockingProgram program(database.path);
+    ASSERT_TRUE(program.Locked());
+    const auto started = std::chrono::steady_clock::now();
+    const std::string error = ErrorOf([&] { Statement(Text("select count(*) from t"), Of{}, db); });
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_NE(error.find("(SQLite error 0-5)"), std::string::npos) << error;
+    EXPECT_GE(waited, std::chrono::milliseconds(1000));
+    EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
 TEST(SQLiteLocking, AnInterruptedWaitFailsAsBusy) {

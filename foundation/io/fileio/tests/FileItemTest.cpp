@@ -97,6 +97,22 @@ TEST_F(FileItemTest, SettingTheTimeKeepsWholeSecondsRoundedTowardZeroAndTheAcces
     }
 }
 
+// Another user swaps a link to root's file in for the item between its status and the set: the
+// time is set on nothing but what the walk trusts.
+TEST_F(FileItemTest, ATimeIsNeverSetThroughAnUntrustedLinkSwappedIn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    const std::string victim = folder.WriteFile("victim", "root's");
+    SetTimes(victim, {100, 0}, {200, 0});
+    const std::string swapped = folder.WriteFile("swapped", "");
+    FileItem item(At(swapped));
+    ASSERT_EQ(::unlink(swapped.c_str()), 0);
+    Link(victim, swapped);
+    ASSERT_EQ(::lchown(swapped.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+    EXPECT_THROW(item.SetModificationTime(Instant(5 * second)), FileIOError);
+    EXPECT_EQ(StatusOf(victim).st_mtim.tv_sec, 200);
+}
+
 TEST_F(FileItemTest, AFailedSetKeepsTheNewTimeInTheRecordAndNamesTheCause) {
     FileItem item(At(file));
     ASSERT_EQ(::unlink(file.c_str()), 0);

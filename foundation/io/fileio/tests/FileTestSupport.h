@@ -1,12 +1,15 @@
 // Helpers shared by the file layer's tests: locations from standard strings, file contents with
-// a recognisable pattern, symbolic links and a whole-file read through the system library.
+// a recognisable pattern, symbolic links, a whole-file read through the system library and a
+// writing path on a device.
 #pragma once
 
 #include "foundation/core/textview/UStringRef.h"
+#include "foundation/io/fileio/FileWritingPath.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -42,6 +45,18 @@ inline std::string Slurp(const std::string& path) {
 inline void Link(const std::string& target, const std::string& link) {
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
 }
+
+// A writing path on a device (/dev/null, /dev/full), for the tests of writers on a file that
+// takes everything, or nothing: the writing path's own opens refuse a device, so the test opens
+// it itself. IsOpen() is false when the device cannot be opened.
+class DeviceWritingPath : public FileWritingPath {
+public:
+    explicit DeviceWritingPath(const std::string& device) {
+        RecordLocation(At(device));
+        const int descriptor = ::open(device.c_str(), O_WRONLY | O_CLOEXEC);
+        if (descriptor != -1) Adopt(descriptor);
+    }
+};
 
 // Runs `action` and returns the dynamic type of the exception it throws (typeid(void) when it
 // throws nothing).

@@ -93,4 +93,26 @@ TEST(CloseOnExecStreamsTest, AFileThatDoesNotOpenFailsTheStreamWithItsError) {
     EXPECT_FALSE(out);
 }
 
+// What someone else put at the name: a FIFO is refused for reading and replaced for writing, never
+// waited on; a file that shares its content with another name is replaced, the other name keeping
+// its content.
+TEST(CloseOnExecStreamsTest, AFifoOrAFileWithAnotherNameIsNeverWaitedOnOrWrittenThrough) {
+    Testing::TemporaryFolder folder;
+    const std::string fifo = folder.Child("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    errno = 0;
+    CloseOnExecInputFile in(fifo);
+    EXPECT_FALSE(in);
+    EXPECT_EQ(errno, EINVAL);
+    CloseOnExecOutputFile(fifo) << std::string(200000, 'x');
+    EXPECT_EQ(ReadAll(fifo).size(), 200000u);
+
+    const std::string other = folder.WriteFile("other", "somebody else's");
+    const std::string linked = folder.Child("linked");
+    ASSERT_EQ(::link(other.c_str(), linked.c_str()), 0);
+    CloseOnExecOutputFile(linked) << "ours";
+    EXPECT_EQ(ReadAll(other), "somebody else's");
+    EXPECT_EQ(ReadAll(linked), "ours");
+}
+
 } // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,24 @@ TEST(AutoFILEOpen, OpensOrGivesNull) {
     EXPECT_FALSE(AutoFILEOpen(At(std::string("f\0g", 3)), "rb"));
     const OwnedFILE written = AutoFILEOpen(At(folder.Child("new")), "w");
     EXPECT_TRUE(written);
+}
+
+TEST(AutoFILEOpen, NeverWaitsOnAFifoNorWritesThroughAnotherName) {
+    Testing::TemporaryFolder folder;
+    const std::string fifo = folder.Child("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(AutoFILEOpen(At(fifo), "rb"));
+    const std::string other = folder.WriteFile("other", "somebody else's");
+    ASSERT_EQ(::link(other.c_str(), folder.Child("linked").c_str()), 0);
+    {
+        const OwnedFILE written = AutoFILEOpen(At(folder.Child("linked")), "w");
+        ASSERT_TRUE(written);
+        std::fputs("ours", written.Get());
+    }
+    const OwnedFILE read = AutoFILEOpen(At(other), "r");
+    ASSERT_TRUE(read);
+    char buffer[32] = {};
+    EXPECT_STREQ(std::fgets(buffer, sizeof buffer, read.Get()), "somebody else's");
 }
 
 } // namespace

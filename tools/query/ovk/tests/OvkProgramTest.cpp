@@ -17,6 +17,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -337,6 +339,61 @@ TEST_F(OvkProgramTest, TheFileInspectorsAnswer) {
             "Q: names of find files \"data.*\" of folder \"" + work +
             "\"\nA: data.ini\nA: data.txt\n\n" + "Q: exists filesystem \"" + work +
             "\"\nA: True\n\n" + "Q: sqlite version\nA: 3.40.1\n\n");
+}
+
+// Databases someone else holds or put in the way: one that another program keeps locked is an
+// error after a short wait, a FIFO is no file to take a database of, a FIFO at a journal's name
+// is refused at once (the journal then counts as one to roll back, which a reader cannot), and
+// the questions after them are answered.
+TEST_F(OvkProgramTest, ALockedDatabaseAndFifosInItsPlaceAreErrorsNotWaits) {
+    const auto made = [&](const std::string& name) {
+        const std::string path = work + "/" + name;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "create table t (v)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        return path;
+    };
+    const std::string locked = made("locked.db");
+    const std::string journalled = made("journalled.db");
+    const std::string plain = made("plain.db");
+    ASSERT_EQ(::mkfifo((work + "/fifo.db").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo((journalled + "-journal").c_str(), 0666), 0);
+    // Another program holds an exclusive lock until it is ended.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_NE(holder, -1);
+    if (holder == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(locked.c_str(), &db);
+        const char answer =
+            sqlite3_exec(db, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    EXPECT_EQ(::read(ready[0], &answer, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(answer, 'y');
+    std::string questions;
+    for (const std::string& database : {locked, work + "/fifo.db", journalled, plain})
+        questions += "Q: number of tables of sqlite database of file \"" + database + "\"\n";
+    WriteQuestions("q.txt", questions);
+    const auto started = std::chrono::steady_clock::now();
+    const Testing::OptFoldersRun run = Run({"q.txt"});
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out,
+                MatchesRegex("Q: [^\n]*locked.db\"\nE: [^\n]*\\(SQLite error 0-5\\)\n\n"
+                             "Q: [^\n]*fifo.db\"\nE: [^\n]*nonexistent object\\.\n\n"
+                             "Q: [^\n]*journalled.db\"\nE: [^\n]*\\(SQLite error 3-8\\)\n\n"
+                             "Q: [^\n]*plain.db\"\nA: 1\n\n"));
+    EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 // Files whatever size the system states for them: the kernel's generated files (none of which

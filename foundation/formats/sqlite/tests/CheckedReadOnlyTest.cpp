@@ -1,0 +1,191 @@
+// Read-only databases opened through checked descriptors: what another process writes (in
+// rollback and in write-ahead-log mode) is read, its locks are seen, and what someone else put
+// at the database's name or beside it (a FIFO, a link, a device) is refused at once, never
+// waited on.
+#include "foundation/formats/sqlite/OpenSQLiteDatabase.h"
+#include "foundation/formats/sqlite/SQLiteDatabase.h"
+#include "foundation/formats/sqlite/SQLiteError.h"
+#include "foundation/formats/sqlite/SQLiteStatement.h"
+#include "foundation/formats/sqlite/Stepper.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+FileLocation CheckedAt(const std::string& path) {
+    return FileLocation(EncodingCast<UStringRef<UTF8>>(path));
+}
+
+// A connection of SQLite's own, by path, as another program would have it.
+class Writer {
+public:
+    explicit Writer(const std::string& path) {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("open");
+    }
+    ~Writer() { sqlite3_close(db_); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    void Run(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The first column of the first row of `sql` on a read-only connection to `path`.
+std::string FirstValue(const std::string& path, const char* sql) {
+    SQLite::AutoDatabase db = OpenSQLiteDatabase(CheckedAt(path), TimeInterval(0), ReadOnly);
+    const SQLite::AutoStmt statement = SQLite::prepare(db, sql, -1);
+    SQLite::Stepper stepper(statement);
+    if (!stepper.HasRow()) return "<no row>";
+    const unsigned char* text = SQLite::column_text(statement, 0);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "<null>";
+}
+
+// What `work` answers, run in a child that is stopped after 10 s, so that an open that waits
+// fails the test instead of hanging it: "waited" when it was stopped.
+std::string InAChild(const std::function<std::string()>& work) {
+    int channel[2];
+    if (::pipe(channel) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(10);
+        const std::string answer = work();
+        (void)!::write(channel[1], answer.data(), answer.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string answer;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "waited";
+    return answer;
+}
+
+// The error text of reading `path`, or "read" when it could be read.
+std::string ReadingError(const std::string& path) {
+    try {
+        FirstValue(path, "select count(*) from sqlite_master");
+        return "read";
+    } catch (const SQLite::Error& error) {
+        return error.what();
+    }
+}
+
+class CheckedReadOnlyTest : public ::testing::Test {
+protected:
+    Testing::TemporaryFolder folder;
+    std::string path = folder.Child("db");
+};
+
+TEST_F(CheckedReadOnlyTest, ReadsWhatAnotherConnectionCommittedInEitherJournalMode) {
+    for (const char* mode : {"delete", "wal"}) {
+        SCOPED_TRACE(mode);
+        ::unlink(path.c_str());
+        Writer writer(path);
+        writer.Run((std::string("pragma journal_mode=") + mode).c_str());
+        writer.Run("create table t (v); insert into t values ('first')");
+        EXPECT_EQ(FirstValue(path, "select v from t"), "first");
+        // With the writer still open, the write-ahead log holds the new row; the reader finds
+        // it through the log and its shared index.
+        writer.Run("update t set v = 'second'");
+        EXPECT_EQ(FirstValue(path, "select v from t"), "second");
+    }
+}
+
+TEST_F(CheckedReadOnlyTest, AWriteAheadLogDatabaseAtRestIsRead) {
+    {
+        Writer writer(path);
+        writer.Run("pragma journal_mode=wal; create table t (v); insert into t values ('kept')");
+    }
+    struct stat status {};
+    ASSERT_NE(::stat((path + "-wal").c_str(), &status), 0) << "the log outlived its writer";
+    EXPECT_EQ(FirstValue(path, "select v from t"), "kept");
+}
+
+TEST_F(CheckedReadOnlyTest, ALockAnotherConnectionHoldsMakesTheReaderBusy) {
+    Writer writer(path);
+    writer.Run("create table t (v); insert into t values (1)");
+    writer.Run("begin exclusive");
+    const std::string error = ReadingError(path);
+    EXPECT_NE(error.find("(SQLite error 0-5)"), std::string::npos) << error;
+    writer.Run("commit");
+    EXPECT_EQ(ReadingError(path), "read");
+}
+
+TEST_F(CheckedReadOnlyTest, WhatIsNoRegularFileAtTheNameOrBesideItIsRefusedNotWaitedOn) {
+    Writer(path).Run("create table t (v); insert into t values (1)");
+    // A journal that cannot be opened counts as one that needs rolling back, which a reader
+    // cannot do: SQLite's read-only rollback error (3-8).
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+        std::string at;
+        const char* error;
+    } rows[] = {
+        {"a FIFO as the database",
+         [](const std::string& at) {
+             ::unlink(at.c_str());
+             ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0);
+         },
+         folder.Child("fifo-db"), "(SQLite error 0-14)"},
+        {"a FIFO as the rollback journal",
+         [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }, path + "-journal",
+         "(SQLite error 3-8)"},
+        {"a folder as the database", [](const std::string& at) { ::mkdir(at.c_str(), 0700); },
+         folder.Child("folder-db"), "(SQLite error 0-14)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.plant(row.at);
+        const std::string database =
+            row.at.size() > path.size() && row.at.compare(0, path.size() + 1, path + "-") == 0
+                ? path
+                : row.at;
+        const std::string error = InAChild([&] { return ReadingError(database); });
+        EXPECT_NE(error.find(row.error), std::string::npos) << error;
+        ::unlink(row.at.c_str());
+        ::rmdir(row.at.c_str());
+    }
+    EXPECT_EQ(ReadingError(path), "read");
+}
+
+TEST_F(CheckedReadOnlyTest, ALinkIsFollowedOnlyWhenItIsTrusted) {
+    Writer(path).Run("create table t (v); insert into t values ('through the link')");
+    const std::string link = folder.Child("link");
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    EXPECT_EQ(FirstValue(link, "select v from t"), "through the link");
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+    // The folder is root's and only root writes in it, so the link could only be root's doing.
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+    const std::string error = ReadingError(link);
+    EXPECT_NE(error.find("(SQLite error 0-14)"), std::string::npos) << error;
+}
+
+TEST_F(CheckedReadOnlyTest, AMissingFileIsAnErrorAndNothingIsMadeBesideIt) {
+    const std::string error = ReadingError(path);
+    EXPECT_NE(error.find("(SQLite error 0-14)"), std::string::npos) << error;
+    struct stat status {};
+    EXPECT_NE(::stat(path.c_str(), &status), 0);
+}
+
+} // namespace

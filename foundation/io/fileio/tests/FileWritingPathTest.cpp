@@ -1,0 +1,155 @@
+// The writing path's opens against what someone else may have put at the name: a file that
+// shares its content with another name, a FIFO, a link; emptying in place only a regular file
+// with one name, replacing everything else, and never waiting on a FIFO.
+#include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
+#include "foundation/io/fileio/tests/FileTestSupport.h"
+#include "testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace FileTest;
+
+struct stat EntryStatus(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+// The two ways to empty-or-create a file: by location, and by name below an open folder.
+struct AsNewOpen {
+    const char* name;
+    std::function<void(UnixPlatform::FileWritingPath&, const Testing::TemporaryFolder&,
+                       const std::string&)>
+        open;
+};
+
+const AsNewOpen asNewOpens[] = {
+    {"by location", [](UnixPlatform::FileWritingPath& file, const Testing::TemporaryFolder& folder,
+                       const std::string& name) { file.OpenNewOrAsNew(At(folder.Child(name))); }},
+    {"below a folder",
+     [](UnixPlatform::FileWritingPath& file, const Testing::TemporaryFolder& folder,
+        const std::string& name) {
+         const UnixPlatform::OwnedDescriptor opened(
+             ::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+         ASSERT_TRUE(opened.IsOpen());
+         file.OpenNewOrAsNewAt(opened.Get(), name.c_str(), At(folder.Child(name)));
+     }},
+};
+
+class FileWritingPathTest : public ::testing::Test {
+protected:
+    Testing::TemporaryFolder folder;
+
+    // Writes `text` through the file opened as new at `name`.
+    void WriteAsNew(const AsNewOpen& how, const std::string& name, const std::string& text) {
+        UnixPlatform::FileWritingPath file;
+        how.open(file, folder, name);
+        ASSERT_TRUE(file.IsOpen());
+        UnixPlatform::FileWriter(file, 0) << ConstData(text.data(), text.size());
+        file.Close();
+    }
+};
+
+TEST_F(FileWritingPathTest, AFileWithOneNameIsEmptiedInPlaceKeepingItsModeAndInode) {
+    for (const AsNewOpen& how : asNewOpens) {
+        SCOPED_TRACE(how.name);
+        const std::string path = folder.WriteFile("own", "old content");
+        ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+        const ino_t before = EntryStatus(path).st_ino;
+        WriteAsNew(how, "own", "new");
+        EXPECT_EQ(Slurp(path), "new");
+        EXPECT_EQ(EntryStatus(path).st_ino, before);
+        EXPECT_EQ(EntryStatus(path).st_mode & 07777, 0604u);
+    }
+}
+
+TEST_F(FileWritingPathTest, AFileWithAnotherNameIsReplacedAndTheOtherNameKeepsItsContent) {
+    for (const AsNewOpen& how : asNewOpens) {
+        SCOPED_TRACE(how.name);
+        const std::string other = folder.WriteFile("other", "somebody else's");
+        ASSERT_EQ(::link(other.c_str(), folder.Child("entry").c_str()), 0);
+        WriteAsNew(how, "entry", "archive text");
+        EXPECT_EQ(Slurp(other), "somebody else's");
+        EXPECT_EQ(Slurp(folder.Child("entry")), "archive text");
+        EXPECT_EQ(EntryStatus(other).st_nlink, 1u);
+        EXPECT_EQ(EntryStatus(folder.Child("entry")).st_nlink, 1u);
+        ::unlink(other.c_str());
+        ::unlink(folder.Child("entry").c_str());
+    }
+}
+
+TEST_F(FileWritingPathTest, AFifoIsReplacedByARegularFileAndNeverWaitedOn) {
+    for (const AsNewOpen& how : asNewOpens) {
+        SCOPED_TRACE(how.name);
+        const std::string fifo = folder.Child("fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // More than a pipe holds: written into the FIFO it would wait for a reader for good.
+        WriteAsNew(how, "fifo", std::string(200000, 'x'));
+        EXPECT_TRUE(S_ISREG(EntryStatus(fifo).st_mode));
+        EXPECT_EQ(Slurp(fifo).size(), 200000u);
+        ::unlink(fifo.c_str());
+    }
+}
+
+TEST_F(FileWritingPathTest, NoReplacementIsLeftBesideTheName) {
+    ASSERT_EQ(::mkfifo(folder.Child("fifo").c_str(), 0600), 0);
+    WriteAsNew(asNewOpens[0], "fifo", "x");
+    const UnixPlatform::OwnedDescriptor opened(
+        ::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_EQ(UnixPlatform::FolderEntryNames(opened.Get(), At(folder.Path())),
+              std::vector<std::string>{"fifo"});
+}
+
+TEST_F(FileWritingPathTest, AFolderOrALinkAtTheNameIsRefusedAndLeftAlone) {
+    ASSERT_EQ(::mkdir(folder.Child("folder").c_str(), 0700), 0);
+    const std::string victim = folder.WriteFile("victim", "keep");
+    Link(victim, folder.Child("planted"));
+    UnixPlatform::FileWritingPath file;
+    EXPECT_THROW(asNewOpens[0].open(file, folder, "folder"), FileIOError);
+    EXPECT_THROW(asNewOpens[1].open(file, folder, "folder"), FileIOError);
+    EXPECT_THROW(asNewOpens[1].open(file, folder, "planted"), SymbolicLinkInTheWay);
+    EXPECT_EQ(Slurp(victim), "keep");
+    EXPECT_TRUE(S_ISDIR(EntryStatus(folder.Child("folder")).st_mode));
+}
+
+TEST_F(FileWritingPathTest, ADeviceIsNeitherWrittenNorReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a device node";
+    // The null device, under another name.
+    const std::string device = folder.Child("device");
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    for (const AsNewOpen& how : asNewOpens) {
+        SCOPED_TRACE(how.name);
+        UnixPlatform::FileWritingPath file;
+        EXPECT_THROW(how.open(file, folder, "device"), FileIOError);
+        EXPECT_TRUE(S_ISCHR(EntryStatus(device).st_mode));
+    }
+}
+
+TEST_F(FileWritingPathTest, OpensThatKeepTheContentRefuseWhatIsNoRegularFile) {
+    const std::string fifo = folder.Child("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    using Open = void (UnixPlatform::FileWritingPath::*)(const UnixPlatform::FileLocation&);
+    const Open opens[] = {&UnixPlatform::FileWritingPath::OpenExisting,
+                          &UnixPlatform::FileWritingPath::OpenExistingOrNew};
+    for (const Open open : opens) {
+        UnixPlatform::FileWritingPath file;
+        EXPECT_THROW((file.*open)(At(fifo)), FileIOError);
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_TRUE(S_ISFIFO(EntryStatus(fifo).st_mode));
+}
+
+} // namespace
