@@ -52,7 +52,11 @@ ALLOWED = {
         "fork and exec, where only a plain system call is safe"],
     ("agent/actions/process/JobProcess.cpp", "opendir"): [
         "the process's own /proc/self/fd, listed to close inherited descriptors"],
+    ("agent/actions/downloads/DownloadFolderEntries.cpp", "openat"): [
+        EXCLUSIVE + ", relative to the agent's own job folder"],
     ("agent/actions/running/ActiveAction.cpp", "open"): [EXCLUSIVE],
+    ("agent/client/loop/FolderRemovalWatch.cpp", "open"): [
+        "the agent's own data folder, opened O_NOFOLLOW | O_DIRECTORY only to be looked at"],
     ("agent/control/instance/ClientPlatform.cpp", "open"): [
         "the agent's lock and marker files in its storage folders, which only root can write"],
     ("agent/control/instance/ClientPlatform.cpp", "opendir"): [OWN_FOLDER],
@@ -70,7 +74,7 @@ ALLOWED = {
         "descriptor", EXCLUSIVE],
     ("agent/main/ProcessStatFiles.cpp", "opendir"): [OWN_FOLDER],
     ("agent/main/ProcessTable.cpp", "opendir"): [PROC],
-    ("agent/main/ProcessTable.cpp", "fopen"): [PROC],
+    ("agent/main/ProcessTable.cpp", "openat"): [PROC],
     ("agent/main/entry/ClientEntry.cpp", "open"): [NULL_DEVICE],
     ("agent/main/service/ClientService.cpp", "opendir"): [PROC],
     ("agent/registration/RelayChain.cpp", "open"): [OWN_LOG],

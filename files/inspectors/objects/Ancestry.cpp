@@ -2,6 +2,7 @@
 // down, with their registrations.
 #include "files/inspectors/objects/Ancestry.h"
 
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/templates/IteratedPropertyRegistration.h"
@@ -60,8 +61,7 @@ void descendant_iterator::AddLocation(const FileLocation& location) {
     Init();
     const auto path = location.LibPath();
     // Through a link at the folder itself, as the folder's own loop would list it.
-    const UnixPlatform::OwnedDescriptor top(
-        ::open(path.begin(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UnixPlatform::OwnedDescriptor top(UnixPlatform::OpenFollowedFolder(path.begin()));
     if (!top.IsOpen()) return;
     walk_ = std::make_unique<UnixPlatform::TreeWalk>(
         top.Get(), location, UnixPlatform::WalkOrder::Collated, &UnixPlatform::LoopNameText);

@@ -3,6 +3,7 @@
 #include "foundation/io/fileio/UnixFileLoop.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/fileio/UnixWildcardMatch.h"
 #include "foundation/io/filelocation/UnixFileNameText.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
@@ -104,8 +105,7 @@ void FileLoop::Scan(const UStringRef<UTF8>& pattern) {
     {
         const auto path = folder_.LibPath();
         const ScannedEntries entries(path.begin());
-        if (entries.Count() > 0)
-            folderDescriptor_ = ::open(path.begin(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (entries.Count() > 0) folderDescriptor_ = UnixPlatform::OpenFollowedFolder(path.begin());
         for (int i = 0; i < entries.Count(); ++i) {
             std::string name = entries.Name(i);
             if (Keeps(name, pattern)) names_.push_back(std::move(name));

@@ -33,6 +33,14 @@ int OpenFolderAt(int folder, const char* name) {
     return descriptor;
 }
 
+int OpenFollowedFolder(const char* path) {
+    int descriptor;
+    do
+        descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (descriptor == -1 && errno == EINTR);
+    return descriptor;
+}
+
 std::vector<std::string> FolderEntryNames(int folder, const FileLocation& location) {
     return FolderEntryNames(folder, [&location] { return location; });
 }

@@ -45,6 +45,11 @@ private:
 // for a link, ENOTDIR for anything else that is not a folder.
 int OpenFolderAt(int folder, const char* name);
 
+// Opens the folder at `path` to read its entries, following a symbolic link at the path itself as
+// a folder's own loop does. Anything but a folder fails with ENOTDIR without waiting on it (a
+// named pipe is never opened). -1 with errno on failure.
+int OpenFollowedFolder(const char* path);
+
 // The names in the open folder `folder` ("." and ".." left out), in the order the system lists
 // them. A failure throws the mapped file error naming `location`, the folder's location.
 std::vector<std::string> FolderEntryNames(int folder, const FileLocation& location);
