@@ -2,6 +2,7 @@
 #include "files/inspectors/content/FileContent.h"
 
 #include "files/lineloop/FileLineLoop.h"
+#include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "foundation/io/fileio/FileReader.h"
 #include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/text/charset/CaseMap.h"
@@ -67,12 +68,18 @@ content AsLowercase(const content& text) {
 integer byte_of(const integer& index, Of, const file& source) {
     if (index.Value() < 0) throw NoSuchObject();
     const auto offset = static_cast<std::uint64_t>(index.Value());
-    if (offset >= source.FileSize()) throw NoSuchObject();
+    // Judged on the open file, not on the status taken before: a kernel file states fewer bytes
+    // than it holds (often none), and a file may have grown since.
     const FileReadingPath path(source.Location(), false);
     FileReader reader;
     reader.Start(path, offset);
+    if (!reader.Unfinished()) throw NoSuchObject();
     std::uint8_t byte = 0;
-    reader >> Data(&byte, 1);
+    try {
+        reader >> Data(&byte, 1);
+    } catch (const EndOfFileError&) {
+        throw NoSuchObject();
+    }
     return integer(byte);
 }
 

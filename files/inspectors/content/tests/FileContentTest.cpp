@@ -139,6 +139,37 @@ TEST(Variables, AKernelFileThatStatesNoSizeShowsItsVariables) {
     EXPECT_EQ(found[0].substr(0, equals + 2), "." + text.substr(0, equals + 1));
 }
 
+// Byte `index` of `source`, or -1 when there is none.
+std::int64_t ByteOf(std::int64_t index, const file& source) {
+    try {
+        return byte_of(integer(index), Of{}, source).Value();
+    } catch (const NoSuchObject&) {
+        return -1;
+    }
+}
+
+TEST(Bytes, AFileThatStatesFewerBytesThanItHoldsGivesThemAll) {
+    // The kernel's command line states a size of 0, and a file filled after its status was taken
+    // holds more than that status says: each byte is read, not judged by the stated size.
+    std::string cmdline;
+    {
+        std::ifstream in("/proc/cmdline");
+        std::getline(in, cmdline);
+    }
+    if (cmdline.size() < 2) GTEST_SKIP() << "/proc/cmdline is too short here";
+    const file kernel(LocationOf("/proc/cmdline"));
+    EXPECT_EQ(ByteOf(0, kernel), static_cast<unsigned char>(cmdline[0]));
+    EXPECT_EQ(ByteOf(1, kernel), static_cast<unsigned char>(cmdline[1]));
+    EXPECT_EQ(ByteOf(1 << 20, kernel), -1);
+
+    Testing::TemporaryFolder folder;
+    const std::string path = folder.WriteFile("f", "");
+    const file filled(LocationOf(path));
+    folder.WriteFile("f", "ab");
+    EXPECT_EQ(ByteOf(1, filled), 'b');
+    EXPECT_EQ(ByteOf(2, filled), -1);
+}
+
 // The wait status of `work` run in a child that is stopped after `seconds`, so that an open that
 // waits for a writer fails a test instead of hanging it.
 template <class Work>
