@@ -243,7 +243,8 @@ TEST_F(IOManSessionsTest, ABaseFolderThatCouldNotBeMadeIsMadeAtALaterStart) {
     IOManSettings settings = Settings();
     settings.baseFolder = FileLocation(StdToUTF8Ref(base));
     settings.baseFolderParentOwned = false;
-    settings.baseFolderFailure = TryToPrepareSessionBaseDirectory(base, false);
+    settings.baseFolderFailure =
+        TryToPrepareSessionBaseDirectory(base, false, settings.baseFolderHeld);
     ASSERT_FALSE(settings.baseFolderFailure.empty());
     Make(settings);
     std::vector<std::string> lines = TakeLogLines();
