@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A named namespace: the unity build puts this file beside the other client tests.
@@ -274,36 +275,44 @@ long StatusKilobytes(pid_t pid, const std::string& name) {
 }
 
 constexpr int cDepth = 100000;
+constexpr int cShallowDepth = 2000;
 // The agent's peak resident size must stay below this many kB: about twice what the agent of
 // the debug build (with its sanitizers) takes without any tree, far below what a walk that kept
 // a whole path for each level would take.
 constexpr long cPeakKilobytes = 400L * 1024;
 
-// uid 4242 leaves a tree of 100,000 levels (far longer than any path) both in an aside that an
-// earlier start could not remove and in the folder the agent sets aside at this start. The agent,
-// with 1,024 descriptors, removes both, starts the user interface, and its peak resident size
-// stays low.
+// uid 4242 leaves a tree of 100,000 levels (far longer than any path) in an aside that an earlier
+// start could not remove, one of 2,000 in the folder the agent sets aside at this start, and
+// makes one of 2,000 of its own under the name an aside once had ("ZEL.aside"). The agent, with
+// 1,024 descriptors, removes its two asides, leaves the user's own folder alone, starts the user
+// interface, and its peak resident size stays low.
 TEST_P(ZELClientUIFolderTest, ADeepTreeInAnAsideNeitherKeepsTheUserInterfaceOffNorGrowsTheAgent) {
     // No name here is text: one locale serves, the one a service runs in.
     if (std::string(GetParam()) != "C") GTEST_SKIP() << "run in the C locale";
     const std::string earlier = varTmp + "/ZEL.aside.0011223344556677";
+    // Whatever trees are left, for the temporary folder's removal, which walks by path.
     struct Cleanup {
-        std::string folders[2];
+        std::string varTmp;
         ~Cleanup() {
-            for (const std::string& folder : folders)
-                RemoveChain(folder);
+            RemoveChain(varTmp + "/ZEL.aside");
+            for (const std::string& name : Entries(varTmp))
+                if (name.rfind("ZEL.aside.", 0) == 0) RemoveChain(varTmp + "/" + name + "/ZEL");
         }
-    } cleanup{{earlier + "/ZEL", varTmp + "/ZEL"}};
-    // uid 4242 makes both trees from inside the test's /var/tmp.
+    } cleanup{varTmp};
+    // uid 4242 makes the trees from inside the test's /var/tmp.
     const pid_t maker = ::fork();
     if (maker == 0) {
         if (::chdir(varTmp.c_str()) != 0 || ::setgroups(0, nullptr) != 0 ||
             ::setresgid(4242, 4242, 4242) != 0 || ::setresuid(4242, 4242, 4242) != 0)
             ::_exit(1);
-        for (const char* top : {"ZEL", "ZEL.later"}) {
+        // The earlier aside's tree is the deep one; the others need only be deeper than the
+        // agent has descriptors (each level of a tree costs the file system as much to remove).
+        for (const auto& [top, depth] :
+             {std::pair{"ZEL", cDepth}, std::pair{"ZEL.later", cShallowDepth},
+              std::pair{"ZEL.aside", cShallowDepth}}) {
             if (::mkdir(top, 0755) != 0) ::_exit(2);
             const int folder = ::open(top, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (folder < 0 || !MakeChain(folder, cDepth)) ::_exit(3);
+            if (folder < 0 || !MakeChain(folder, depth)) ::_exit(3);
             ::close(folder);
         }
         ::_exit(0);
@@ -323,7 +332,7 @@ TEST_P(ZELClientUIFolderTest, ADeepTreeInAnAsideNeitherKeepsTheUserInterfaceOffN
     Testing::ChildProcess agent(command, AgentEnvironment(), output);
     ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
     EXPECT_GT(RecordedProgram(), 0) << LogTail();
-    EXPECT_EQ(VarTmpEntries(), std::set<std::string>{"ZEL"});
+    EXPECT_EQ(VarTmpEntries(), (std::set<std::string>{"ZEL", "ZEL.aside"}));
     const long peak = StatusKilobytes(agent.Pid(), "VmHWM");
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, cPeakKilobytes) << "peak resident size in kB";
