@@ -290,16 +290,7 @@ TEST_F(IOManSessionsTest, AProgramThatOverrunsItsQueuesLeavesTheOtherSessionServ
         }
         EXPECT_EQ(deaths, 1u);
         EXPECT_FALSE(other->Killed());
-        std::vector<pid_t> children;
-        for (const IOChannelRef& channel : manager->Channels()) {
-            children.push_back(channel->ChildProcessID());
-            channel->Kill(IOChannelStatus{});
-        }
-        for (const IOChannelRef& channel : manager->Channels())
-            WaitFor([&] { return channel->GetRefCount() == 1; });
-        manager.reset();
-        for (const pid_t child : children)
-            EndProcess(child);
+        EndManager();
     }
 }
 
