@@ -37,10 +37,11 @@
 //   flood:MARKER:FILE  the first program to make the file MARKER (made exclusively, holding its
 //              process ID) sends ReadyForData and then documents of 256 KiB as fast as the agent
 //              takes them, reading nothing; any other acts as "answer:FILE"
-//   hoard:MARKER:FILE  the first program to make MARKER sends ReadyForData and then, every 50
-//              ms, a document that asks 500 times for an action's progress
-//              ("ActionProgressRequest"), reading nothing; any other acts as "answer:FILE"
-//   flood and hoard end with status 0 once the pipe to the agent is closed
+//   hoard:MARKER:FILE  the first program to make MARKER sends ReadyForData and then 40 times a
+//              document that asks 500 times for an action's progress ("ActionProgressRequest"),
+//              reading nothing; it then waits 12 seconds, neither reading nor writing, reads its
+//              input to its end and ends with status 0; any other acts as "answer:FILE"
+//   flood ends with status 0 once the pipe to the agent is closed
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -280,10 +281,18 @@ bool First(const std::string& marker) {
     for (int i = 0; i < 500; ++i)
         asked += one.substr(first, end - first);
     asked += one.substr(end);
-    for (;;) {
-        Send(flood ? big : asked);
-        if (!flood) ::usleep(50000);
+    if (flood)
+        for (;;)
+            Send(big);
+    // Twice as many requests as the agent lets answers wait, then a long pause with nothing
+    // read or written, then the end of the input read and the program ends.
+    for (int i = 0; i < 40; ++i)
+        Send(asked);
+    ::sleep(12);
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
     }
+    ::_exit(0);
 }
 
 } // namespace

@@ -317,7 +317,7 @@ TEST_F(IOChannelTest, AReaderThatWentAwayKillsTheChannel) {
 
 // A program that sends more than the manager has taken, or lets more wait than it reads, is
 // disconnected as one whose pipe broke, with ENOBUFS: the queue holds no more than its bound,
-// both threads let go of the channel, and the program sees its pipes closed and ends.
+// both threads let go of the channel at once, and the program sees its pipes closed and ends.
 TEST_F(IOChannelTest, AProgramThatOverrunsAQueueIsDisconnected) {
     struct Case {
         const char* mode;
@@ -355,9 +355,10 @@ TEST_F(IOChannelTest, AProgramThatOverrunsAQueueIsDisconnected) {
         ASSERT_TRUE(channel.Killed());
         EXPECT_EQ(channel.GetKillReason().code, c.code);
         EXPECT_EQ(channel.GetKillReason().error, static_cast<std::uint32_t>(ENOBUFS));
-        // The channel's threads are gone and its program ended, whatever it was doing.
+        // The channel's threads are gone, also while the program neither reads nor writes, and
+        // the program ended (the one that waits reads the end of its input).
         EXPECT_TRUE(WaitFor([&] { return channel.GetRefCount() == 1; }));
-        EXPECT_EQ(WaitForExit(channel.ChildProcessID(), 10), 0);
+        EXPECT_EQ(WaitForExit(channel.ChildProcessID(), 30), 0);
         UIMessageList rest;
         incoming.ReadMessages(rest);
     }
