@@ -261,6 +261,10 @@ void IOChannel::KillFrom(unsigned generation, const IOChannelStatus& status) {
         *thread = nullptr;
     }
     killed_ = true;
+    // What waits for the dead program is never written: a restarted one is sent the manager's
+    // current state afresh, with the whole room of the queue.
+    UIMessageList unsent;
+    outgoing_.ReadMessages(unsent);
     killEventLogged_ = !started_;
     killReason_ = status;
     started_ = false;

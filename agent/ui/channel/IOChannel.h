@@ -79,8 +79,9 @@ public:
     // channel is not killed here.
     IOChannelStatus Start(const SessionInfo& session, const FileLocation& program,
                           const UStringRef<UTF8>& argument, UIEnableMode mode);
-    // Ends a live channel: closes its descriptors, lets its threads go, keeps `status` as the
-    // reason and now as the time. Nothing on a killed channel, so the first reason stays.
+    // Ends a live channel: closes its descriptors, lets its threads go, drops what waits in the
+    // outgoing queue, keeps `status` as the reason and now as the time. Nothing on a killed
+    // channel, so the first reason stays.
     void Kill(const IOChannelStatus& status);
     // Makes a killed channel live again, before it is started anew.
     void Unkill();

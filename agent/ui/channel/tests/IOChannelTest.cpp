@@ -353,6 +353,8 @@ TEST_F(IOChannelTest, AProgramThatOverrunsAQueueIsDisconnected) {
             EXPECT_GT(queued.bytes, IOChannel::cIncomingBound.bytes / 2);
         }
         ASSERT_TRUE(channel.Killed());
+        // Nothing waits for a restarted program but what it is sent anew.
+        EXPECT_TRUE(channel.OutgoingQueue().IsEmpty());
         EXPECT_EQ(channel.GetKillReason().code, c.code);
         EXPECT_EQ(channel.GetKillReason().error, static_cast<std::uint32_t>(ENOBUFS));
         // The channel's threads are gone, also while the program neither reads nor writes, and
