@@ -172,7 +172,7 @@ TEST_P(ZELClientUIFolderTest, AFolderThatCannotBeSetAsideLeavesTheAgentRunningWi
 
 // uid 4242 renames the agent's folder of the sessions' folders aside and puts a link to a folder
 // of root's in its place, one that holds a file named as the session's folder will be, before
-// the session's user interface first starts; it starts with its folder made
+// the console session's user logs in; the session's user interface starts with its folder made
 // where the agent made its folder, and root's file is untouched, nothing made beside it. In the
 // C.UTF-8 locale with the folder an administrator named (uid 4242's, others may not write it);
 // in the C locale with the default one in the shared temporary folder, which uid 4242 took first
@@ -197,9 +197,9 @@ TEST_P(ZELClientUIFolderTest, ASwapOfTheFolderForALinkLeadsNothingWhereTheLinkPo
             RunAsTheUser(varTmp, "mkdir -m 0777 ZEL && ln -s /var/opt/ZELT/secret ZEL/ClientUI"), 0)
             << ReadFile(work.Child("user.txt"));
     }
-    // The folder is made at the start, before the agent first looks for the console user; the
-    // session's folder is made at the manager's first look at the sessions after that, 30
-    // seconds on: the swap comes in between.
+    // Nobody is logged in until the swap is done, so that the session's folder is made after it
+    // whatever the order of the agent's steps.
+    std::ofstream(platform + _PATH_UTMPX, std::ios::trunc);
     const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -211,7 +211,7 @@ TEST_P(ZELClientUIFolderTest, ASwapOfTheFolderForALinkLeadsNothingWhereTheLinkPo
     const int swapped =
         RunAsTheUser(parent, "mv ClientUI old 2>/dev/null && ln -s /var/opt/ZELT/secret ClientUI");
     EXPECT_EQ(swapped == 0, named) << ReadFile(work.Child("user.txt"));
-    EXPECT_FALSE(fs::exists(record)) << "the user interface started before the swap";
+    WriteLoginRecord(session->Pid());
     const pid_t program = RecordedProgram();
     ASSERT_GT(program, 0) << LogTail();
 
