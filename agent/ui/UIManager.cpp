@@ -192,8 +192,8 @@ void UIInit(const FileLocation& actionSiteFolder, bool startFlag, bool openActio
     manager.baseFolderParentOwned =
         Text(services, "_ZELClient_ActionManager_UISessionDirectory", "").empty();
     if (!manager.baseFolder.IsEmpty())
-        manager.baseFolderFailure = TryToPrepareSessionBaseDirectory(PathOf(manager.baseFolder),
-                                                                     manager.baseFolderParentOwned);
+        manager.baseFolderFailure = TryToPrepareSessionBaseDirectory(
+            PathOf(manager.baseFolder), manager.baseFolderParentOwned, manager.baseFolderHeld);
 
     StoragePath::DeleteIfEqualToOrBelowDataLocation(cache);
     ForceDirectoryExistenceWithRetry(cache, ClientFileRetryLog::The());

@@ -4,18 +4,32 @@
 // the console session's user interface, at every start, and nothing piles up beside the folder.
 // Where even that cannot be done (the folder is a mount point), the agent runs on without user
 // interfaces and says so. The test's /var/tmp is a folder of its own, seen by the agent alone.
+//
+// The folder the sessions' folders are made in is held from the start: uid 4242, who owns the
+// folder an administrator named for them, swaps the agent's folder for a link to a folder of
+// root's, and the next session's folder is made where the agent made its folder, not through the
+// link. A tree 100,000 levels deep that uid 4242 left where the agent sets its folders aside
+// neither keeps the user interface off nor grows the agent, which runs with 1,024 descriptors.
 #include "agent/client/tests/ZELClientUIFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace {
+// A named namespace: the unity build puts this file beside the other client tests.
+namespace UIFolderTesting {
 
 using namespace ProgramTesting;
 using namespace std::chrono_literals;
@@ -72,11 +86,30 @@ protected:
                                                        AgentEnvironment(), output);
     }
 
-    std::set<std::string> VarTmpEntries() const {
+    std::set<std::string> VarTmpEntries() const { return Entries(varTmp); }
+    static std::set<std::string> Entries(const std::string& folder) {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(varTmp))
+        for (const auto& entry : fs::directory_iterator(folder))
             names.insert(entry.path().filename().string());
         return names;
+    }
+
+    // Runs `script` as uid 4242 from inside `folder` (the user may not pass the test's own
+    // folders on the way there); its exit status.
+    int RunAsTheUser(const std::string& folder, const std::string& script) {
+        return Testing::RunProgram(
+            {"/bin/sh", "-c",
+             "cd \"$1\" || exit 1\nexec /usr/bin/setpriv --reuid 4242 --regid 4242 "
+             "--clear-groups /bin/sh -c \"$2\"",
+             "user", folder, script},
+            Environment(), work.Child("user.txt"), 60s);
+    }
+
+    // The process ID the stand-in program wrote down, once it has.
+    pid_t RecordedProgram() {
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(record); }, 120s)) << LogTail();
+        const std::vector<std::string> pids = Lines(ReadFile(record), "pid");
+        return pids.size() == 1 ? static_cast<pid_t>(std::stol(pids[0])) : -1;
     }
 
     const std::string varTmp = work.Child("vartmp");
@@ -137,9 +170,179 @@ TEST_P(ZELClientUIFolderTest, AFolderThatCannotBeSetAsideLeavesTheAgentRunningWi
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
+// uid 4242 renames the agent's folder of the sessions' folders aside and puts a link to a folder
+// of root's in its place, one that holds a file named as the session's folder will be, before
+// the console session's user logs in; the session's user interface starts with its folder made
+// where the agent made its folder, and root's file is untouched, nothing made beside it. In the
+// C.UTF-8 locale with the folder an administrator named (uid 4242's, others may not write it);
+// in the C locale with the default one in the shared temporary folder, which uid 4242 took first
+// with such a link in it, and where the swap itself then fails.
+TEST_P(ZELClientUIFolderTest, ASwapOfTheFolderForALinkLeadsNothingWhereTheLinkPoints) {
+    const bool named = std::string(GetParam()) == "C.UTF-8";
+    const std::string secret = varOpt.Child("ZELT/secret");
+    fs::create_directories(secret);
+    fs::permissions(secret, fs::perms(0700));
+    const std::string name = "." + std::to_string(session->Pid()) + "_" + CurrentUser();
+    std::ofstream(secret + "/" + name) << "root's";
+    const std::string pub = varOpt.Child("ZELT/pub");
+    fs::create_directories(pub);
+    ASSERT_EQ(::chown(pub.c_str(), 4242, 4242), 0);
+    // Where the agent makes its folder, as the test sees it.
+    const std::string parent = named ? pub : varTmp + "/ZEL";
+    if (named) {
+        ApplySettings({{"_ZELClient_ActionManager_UIArg", "writeto:/var/opt/ZELClient/ui.txt"},
+                       {"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELT/pub"}});
+    } else {
+        ASSERT_EQ(
+            RunAsTheUser(varTmp, "mkdir -m 0777 ZEL && ln -s /var/opt/ZELT/secret ZEL/ClientUI"), 0)
+            << ReadFile(work.Child("user.txt"));
+    }
+    // Nobody is logged in until the swap is done, so that the session's folder is made after it
+    // whatever the order of the agent's steps.
+    std::ofstream(platform + _PATH_UTMPX, std::ios::trunc);
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            struct stat info {};
+            return ::lstat((parent + "/ClientUI").c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        },
+        120s))
+        << LogTail() << ReadFile(output);
+    const int swapped =
+        RunAsTheUser(parent, "mv ClientUI old 2>/dev/null && ln -s /var/opt/ZELT/secret ClientUI");
+    EXPECT_EQ(swapped == 0, named) << ReadFile(work.Child("user.txt"));
+    WriteLoginRecord(session->Pid());
+    const pid_t program = RecordedProgram();
+    ASSERT_GT(program, 0) << LogTail();
+
+    // Root's folder is as it was.
+    EXPECT_EQ(Entries(secret), std::set<std::string>{name});
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(secret + "/" + name)));
+    EXPECT_EQ(ReadFile(secret + "/" + name), "root's");
+    // The session's folder lies in the agent's folder, wherever that went.
+    const std::string held = parent + (named ? "/old/" : "/ClientUI/") + name;
+    struct stat info {};
+    ASSERT_EQ(::lstat(held.c_str(), &info), 0) << held;
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+    EXPECT_TRUE(WaitAfterStop([&] { return Ended(program); }, 30s));
+    if (!Ended(program)) ::kill(program, SIGKILL);
+    EXPECT_EQ(LogCount("Unhandled error"), 0u) << LogTail();
+}
+
+// A chain of `depth` folders named "d" below the open folder `folder`, made from descriptors so
+// that its length is no limit; false when a level could not be made.
+bool MakeChain(int folder, int depth) {
+    int at = ::dup(folder);
+    for (int level = 0; level < depth && at >= 0; ++level) {
+        const int next = ::mkdirat(at, "d", 0755) == 0
+                             ? ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                             : -1;
+        ::close(at);
+        at = next;
+    }
+    if (at < 0) return false;
+    ::close(at);
+    return true;
+}
+
+// Removes a chain MakeChain made below `folder` (a path), from its bottom up.
+void RemoveChain(const std::string& folder) {
+    int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int depth = 0;
+    for (int next; at >= 0 &&
+                   (next = ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) >= 0;
+         ++depth) {
+        ::close(at);
+        at = next;
+    }
+    for (; at >= 0 && depth > 0; --depth) {
+        const int up = ::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = up;
+        if (at >= 0) ::unlinkat(at, "d", AT_REMOVEDIR);
+    }
+    if (at >= 0) ::close(at);
+}
+
+// The value in kB of the line `name` of the agent's /proc status.
+long StatusKilobytes(pid_t pid, const std::string& name) {
+    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+    return -1;
+}
+
+constexpr int cDepth = 100000;
+constexpr int cShallowDepth = 2000;
+// The agent's peak resident size must stay below this many kB: about twice what the agent of
+// the debug build (with its sanitizers) takes without any tree, far below what a walk that kept
+// a whole path for each level would take.
+constexpr long cPeakKilobytes = 400L * 1024;
+
+// uid 4242 leaves a tree of 100,000 levels (far longer than any path) in an aside that an earlier
+// start could not remove, one of 2,000 in the folder the agent sets aside at this start, and
+// makes one of 2,000 of its own under the name an aside once had ("ZEL.aside"). The agent, with
+// 1,024 descriptors, removes its two asides, leaves the user's own folder alone, starts the user
+// interface, and its peak resident size stays low.
+TEST_P(ZELClientUIFolderTest, ADeepTreeInAnAsideNeitherKeepsTheUserInterfaceOffNorGrowsTheAgent) {
+    // No name here is text: one locale serves, the one a service runs in.
+    if (std::string(GetParam()) != "C") GTEST_SKIP() << "run in the C locale";
+    const std::string earlier = varTmp + "/ZEL.aside.0011223344556677";
+    // Whatever trees are left, for the temporary folder's removal, which walks by path.
+    struct Cleanup {
+        std::string varTmp;
+        ~Cleanup() {
+            RemoveChain(varTmp + "/ZEL.aside");
+            for (const std::string& name : Entries(varTmp))
+                if (name.rfind("ZEL.aside.", 0) == 0) RemoveChain(varTmp + "/" + name + "/ZEL");
+        }
+    } cleanup{varTmp};
+    // uid 4242 makes the trees from inside the test's /var/tmp.
+    const pid_t maker = ::fork();
+    if (maker == 0) {
+        if (::chdir(varTmp.c_str()) != 0 || ::setgroups(0, nullptr) != 0 ||
+            ::setresgid(4242, 4242, 4242) != 0 || ::setresuid(4242, 4242, 4242) != 0)
+            ::_exit(1);
+        // The earlier aside's tree is the deep one; the others need only be deeper than the
+        // agent has descriptors (each level of a tree costs the file system as much to remove).
+        for (const auto& [top, depth] :
+             {std::pair{"ZEL", cDepth}, std::pair{"ZEL.later", cShallowDepth},
+              std::pair{"ZEL.aside", cShallowDepth}}) {
+            if (::mkdir(top, 0755) != 0) ::_exit(2);
+            const int folder = ::open(top, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder < 0 || !MakeChain(folder, depth)) ::_exit(3);
+            ::close(folder);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(maker, &status, 0), maker);
+    ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0");
+    // The first as an earlier start left it: set aside, not yet removed.
+    ASSERT_EQ(::mkdir(earlier.c_str(), 0700), 0);
+    ASSERT_EQ(::rename((varTmp + "/ZEL").c_str(), (earlier + "/ZEL").c_str()), 0);
+    ASSERT_EQ(::rename((varTmp + "/ZEL.later").c_str(), (varTmp + "/ZEL").c_str()), 0);
+
+    fs::remove(record);
+    runStart = Log().size();
+    std::vector<std::string> command = Command({"-noservice"}, false, {"--var-tmp", varTmp});
+    command.insert(command.begin(), {"/usr/bin/prlimit", "--nofile=1024:1024", "--"});
+    Testing::ChildProcess agent(command, AgentEnvironment(), output);
+    ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
+    EXPECT_GT(RecordedProgram(), 0) << LogTail();
+    EXPECT_EQ(VarTmpEntries(), (std::set<std::string>{"ZEL", "ZEL.aside"}));
+    const long peak = StatusKilobytes(agent.Pid(), "VmHWM");
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, cPeakKilobytes) << "peak resident size in kB";
+    EXPECT_EQ(LogCount("User interfaces do not start"), 0u) << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIFolderTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
 
-} // namespace
+} // namespace UIFolderTesting

@@ -13,6 +13,7 @@
 #include "foundation/threads/PortableThread.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -260,6 +261,10 @@ void IOChannel::KillFrom(unsigned generation, const IOChannelStatus& status) {
         *thread = nullptr;
     }
     killed_ = true;
+    // What waits for the dead program is never written: a restarted one is sent the manager's
+    // current state afresh, with the whole room of the queue.
+    UIMessageList unsent;
+    outgoing_.ReadMessages(unsent);
     killEventLogged_ = !started_;
     killReason_ = status;
     started_ = false;
@@ -428,11 +433,14 @@ void IOChannel::ServiceReadLoop(unsigned generation, int descriptor) {
     try {
         while (Serving(generation) && !ThreadKiller::IsKilled()) {
             UIMessage message;
-            ReadMessageFromPipe(descriptor, message);
+            ReadMessageFromPipe(generation, descriptor, message);
             // A frame that arrives after the channel died belongs to no one.
             if (!Serving(generation)) break;
             if (UpdateChildAppState(message)) continue;
-            incoming_.WriteMessage(message);
+            if (!incoming_.WriteMessageWithin(message, cIncomingBound)) {
+                KillFrom(generation, Status(IOChannelStatusCode::endInDocument, ENOBUFS));
+                break;
+            }
         }
     } catch (const IOChannelError& error) {
         KillFrom(generation, error.status);
@@ -442,6 +450,10 @@ void IOChannel::ServiceReadLoop(unsigned generation, int descriptor) {
 }
 
 void IOChannel::ServiceWriteLoop(unsigned generation, int descriptor) {
+    // A program that stops reading fills the pipe: the writer then waits in WaitForPipe, where it
+    // sees a kill, rather than in write(2), where nothing would end the wait.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags != -1) ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
     try {
         while (Serving(generation) && !ThreadKiller::IsKilled()) {
             UIMessageList messages;
@@ -452,7 +464,7 @@ void IOChannel::ServiceWriteLoop(unsigned generation, int descriptor) {
                     return;
                 }
                 try {
-                    WriteMessageToPipe(descriptor, message);
+                    WriteMessageToPipe(generation, descriptor, message);
                 } catch (const IOChannelError& error) {
                     KillFrom(generation, error.status);
                     break;
@@ -470,20 +482,54 @@ void IOChannel::ServiceWriteLoop(unsigned generation, int descriptor) {
     }
 }
 
-void IOChannel::ReadMessageFromPipe(int descriptor, UIMessage& message) {
+bool IOChannel::WaitForPipe(unsigned generation, int descriptor, short events) const {
+    constexpr int cPollMilliseconds = 100;
+    for (;;) {
+        if (!Serving(generation)) {
+            errno = ECANCELED;
+            return false;
+        }
+        pollfd pipe{descriptor, events, 0};
+        const int ready = ::poll(&pipe, 1, cPollMilliseconds);
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
+void IOChannel::ReadMessageFromPipe(unsigned generation, int descriptor, UIMessage& message) {
     std::string document;
-    const UIFrameOutcome outcome = ReadUIFrame(descriptor, document);
+    const UIFrameOutcome outcome = ReadUIFrame(
+        [&](void* buffer, std::size_t size) -> ssize_t {
+            // Readable, or at its end: the read does not wait.
+            return WaitForPipe(generation, descriptor, POLLIN) ? ::read(descriptor, buffer, size)
+                                                               : -1;
+        },
+        document);
     if (outcome) throw IOChannelError(Status(CodeOf(outcome.fault), outcome.error));
     message.id = id_;
     message.text = EncodingCast<UStringRef<UTF8>>(document);
 }
 
-void IOChannel::WriteMessageToPipe(int descriptor, const UIMessage& message) {
-    const UIFrameOutcome outcome = WriteUIFrame(descriptor, message.text.Ref());
+void IOChannel::WriteMessageToPipe(unsigned generation, int descriptor, const UIMessage& message) {
+    const UIFrameOutcome outcome = WriteUIFrame(
+        [&](const void* buffer, std::size_t size) -> ssize_t {
+            for (;;) {
+                const ssize_t put = ::write(descriptor, buffer, size);
+                if (put >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return put;
+                if (!WaitForPipe(generation, descriptor, POLLOUT)) return -1;
+            }
+        },
+        message.text.Ref());
     // A message that no frame can hold is dropped alone: the channel itself is sound.
     if (outcome.fault == UIFrameOutcome::documentTooLarge)
         return owner_.ReportUnsentMessage(id_, message.text.SizeInUnits());
     if (outcome) throw IOChannelError(Status(CodeOf(outcome.fault), outcome.error));
+}
+
+bool IOChannel::Send(const UIMessage& message) {
+    if (outgoing_.WriteMessageWithin(message, cOutgoingBound)) return true;
+    Kill(Status(IOChannelStatusCode::documentNotWritten, ENOBUFS));
+    return false;
 }
 
 bool IOChannel::UpdateChildAppState(const UIMessage& message) {

@@ -12,7 +12,15 @@
 // (it is never signalled or waited for here: finished children are reaped by the agent's SIGCHLD
 // handler). Each thread works on a duplicate descriptor of its own, closed when the thread ends,
 // so that no thread is ever left holding a descriptor number that the process has handed out
-// again; a thread ends when the channel is killed or started anew, at its next step.
+// again; a thread ends when the channel is killed or started anew, at its next step, and a thread
+// that waits on its pipe looks at least every tenth of a second whether it still serves.
+//
+// The program runs as the session's user, who can make it send or withhold whatever they like,
+// so both queues are bounded: what the program has sent and the manager has not yet taken
+// (cIncomingBound) and what waits to be written to it (cOutgoingBound). A program that overruns
+// either is disconnected as one whose pipe broke: the channel is killed with the status of a
+// failed read or write and the error ENOBUFS, and the manager logs it and plans its restart as
+// for any other death.
 #pragma once
 
 #include "agent/ui/channel/IOChannelOwner.h"
@@ -49,6 +57,12 @@ public:
 
     // A launch failure before a child existed is reported at most once per this many seconds.
     static constexpr std::int64_t cLogFailedBeforeUILaunchIntervalSeconds = 3600;
+    // What the program may have sent that the manager has not yet taken: far more than it sends
+    // in the tenth of a second between two passes of the manager.
+    static constexpr UIMessageBound cIncomingBound{1000, std::size_t{8} << 20};
+    // What may wait to be written to the program: room for everything a new program is sent and
+    // for long history answers.
+    static constexpr UIMessageBound cOutgoingBound{10000, std::size_t{32} << 20};
 
     // `incoming` (shared by the manager's channels) and `owner` must outlive the channel; `clock`
     // gives "now" for the kill time and the launch-failure log.
@@ -65,8 +79,9 @@ public:
     // channel is not killed here.
     IOChannelStatus Start(const SessionInfo& session, const FileLocation& program,
                           const UStringRef<UTF8>& argument, UIEnableMode mode);
-    // Ends a live channel: closes its descriptors, lets its threads go, keeps `status` as the
-    // reason and now as the time. Nothing on a killed channel, so the first reason stays.
+    // Ends a live channel: closes its descriptors, lets its threads go, drops what waits in the
+    // outgoing queue, keeps `status` as the reason and now as the time. Nothing on a killed
+    // channel, so the first reason stays.
     void Kill(const IOChannelStatus& status);
     // Makes a killed channel live again, before it is started anew.
     void Unkill();
@@ -107,6 +122,9 @@ public:
     std::uint32_t ProcessOrdinal() const { return processOrdinal_; }
     UStringRef<UTF8> UserName() const { return userName_.Ref(); }
     UIMessageQueue& OutgoingQueue() { return outgoing_; }
+    // Queues `message` to be written to the program, within cOutgoingBound; a channel whose
+    // program has let that much wait is killed instead (false).
+    bool Send(const UIMessage& message);
     // The process ID of the child of the last start that made one, -1 before.
     pid_t ChildProcessID() const;
 
@@ -131,8 +149,12 @@ private:
     // it ends; false when the thread cannot be made or started (the pointer stays null, `own` is
     // closed).
     bool StartThread(PortableThread*& thread, void (*function)(void*), int own);
-    void ReadMessageFromPipe(int descriptor, UIMessage& message);
-    void WriteMessageToPipe(int descriptor, const UIMessage& message);
+    void ReadMessageFromPipe(unsigned generation, int descriptor, UIMessage& message);
+    void WriteMessageToPipe(unsigned generation, int descriptor, const UIMessage& message);
+    // Waits until `descriptor` is ready for `events` (poll(2)); false, with errno ECANCELED, once
+    // the threads of `generation` no longer serve (at the agent's stop the manager's kill ends
+    // the wait, so that its reason is the one kept).
+    bool WaitForPipe(unsigned generation, int descriptor, short events) const;
     // True when the message was a report of the program's state and has been taken.
     bool UpdateChildAppState(const UIMessage& message);
     // One poll pause of the writer: a second in a power-save mode, else a tenth.
@@ -195,5 +217,5 @@ private:
 // The message's document, for the channel's session, at the end of its outgoing queue.
 template <class M>
 void WriteXMLToChannel(IOChannel* channel, const M& message) {
-    channel->OutgoingQueue().WriteMessage(UIMessage(channel->Id(), ConvertToXML(message)));
+    channel->Send(UIMessage(channel->Id(), ConvertToXML(message)));
 }

@@ -24,6 +24,7 @@
 #include "agent/ui/manager/IOManActionHistoryLogger.h"
 #include "agent/ui/manager/IOManServices.h"
 #include "agent/ui/manager/UILogLineBudget.h"
+#include "agent/ui/manager/UISessionFolders.h"
 #include "agent/ui/messages/ClientToUIMessages.h"
 #include "agent/ui/messages/InitializationInfo.h"
 #include "foundation/core/time/Instant.h"
@@ -63,6 +64,9 @@ struct IOManSettings {
     std::string missingHoldModeText = "failed";
     // Kept, not used.
     bool bypassTranscoding = false;
+    // The base folder as made at the start and held open: the programs' folders are made in it,
+    // never through its path again.
+    SessionBaseFolder baseFolderHeld;
     // What stopped the base folder from being made at the start; empty when it was made. Until
     // it is made, every start of a program first tries again (its parent made sure of as the
     // agent's when `baseFolderParentOwned`, as at the start), and no program starts without it.

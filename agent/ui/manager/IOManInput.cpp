@@ -295,7 +295,7 @@ void IOMan::HandleHistoryRange(const XMLElement& element, IOChannel& channel, In
     }
     const std::vector<CopiedUString<UTF8>> documents = ProgressNotificationDocuments(notifications);
     for (const CopiedUString<UTF8>& document : documents)
-        channel.OutgoingQueue().WriteMessage(UIMessage(channel.Id(), document));
+        if (!channel.Send(UIMessage(channel.Id(), document))) return;
     if (!documents.empty()) AlertClient();
 }
 

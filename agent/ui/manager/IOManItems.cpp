@@ -120,8 +120,7 @@ bool IOMan::SendToSingleIOChannel(const CopiedUString<UTF8>& xml, IOChannel* cha
     if (channel == nullptr || channel->GetInitializationState() != 2 || channel->Killed() ||
         channel->IsDisabled())
         return false;
-    channel->OutgoingQueue().WriteMessage(UIMessage(channel->Id(), xml));
-    return true;
+    return channel->Send(UIMessage(channel->Id(), xml));
 }
 
 bool IOMan::SendToIOChannels(const CopiedUString<UTF8>& xml, const std::string& group,

@@ -211,7 +211,7 @@ void IOMan::TryToStartChannel(IOChannel& channel, const SessionInfo& session) {
 }
 
 void IOMan::PrepareSessionFolderFor(const IOChannel& channel, const SessionInfo& session) {
-    if (settings_.baseFolder.IsEmpty() || enableMode_ == UIEnableModeNone) return;
+    if (!settings_.baseFolderHeld.IsOpen() || enableMode_ == UIEnableModeNone) return;
     passwd record{};
     passwd* found = nullptr;
     char buffer[4096];
@@ -221,9 +221,9 @@ void IOMan::PrepareSessionFolderFor(const IOChannel& channel, const SessionInfo&
         return;
     const bool root = ::geteuid() == 0;
     try {
-        PrepareSessionFolder(UTF8ToStd(settings_.baseFolder.PathRef()), channel.Id(),
-                             session.GetUIUserName(), root ? record.pw_uid : ::geteuid(),
-                             root ? record.pw_gid : ::getegid());
+        settings_.baseFolderHeld.PrepareSessionFolder(channel.Id(), session.GetUIUserName(),
+                                                      root ? record.pw_uid : ::geteuid(),
+                                                      root ? record.pw_gid : ::getegid());
     } catch (...) {
         ITListenerLog(StdToUTF8Ref("The user interface's folder could not be made: " +
                                    UTF8ToStd(MakeDiagnosticMessage().Ref())),
@@ -234,8 +234,8 @@ void IOMan::PrepareSessionFolderFor(const IOChannel& channel, const SessionInfo&
 bool IOMan::SessionBaseFolderReady() {
     if (settings_.baseFolderFailure.empty() || enableMode_ == UIEnableModeNone) return true;
     const std::string base = UTF8ToStd(settings_.baseFolder.PathRef());
-    const std::string failure =
-        TryToPrepareSessionBaseDirectory(base, settings_.baseFolderParentOwned);
+    const std::string failure = TryToPrepareSessionBaseDirectory(
+        base, settings_.baseFolderParentOwned, settings_.baseFolderHeld);
     if (failure.empty()) {
         settings_.baseFolderFailure.clear();
         ITListenerLog(

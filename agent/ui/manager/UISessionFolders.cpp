@@ -1,30 +1,45 @@
-// The user interfaces' working folders, made and deleted without following links. Everything
-// below a folder's parent is done relative to the parent's descriptor, so a name swapped for a
-// link meanwhile is met as the link it is. A folder someone else holds is never emptied in
-// place: it is renamed aside, and a new one made beside it.
+// The user interfaces' working folders, made and removed relative to the descriptor of the
+// folder that holds them. Whatever stands where a folder is to be made is first moved into an
+// aside: a folder of the agent's made exclusively beside it, which only the agent may enter, and
+// which the file layer's tree deletion then removes (bounded in stack and descriptors however
+// deep the tree). Asides that earlier calls could not remove are removed by the next call for the
+// same folder.
 #include "agent/ui/manager/UISessionFolders.h"
 
-#include "foundation/io/fileio/UnixFolderDescriptors.h"
+#include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
+#include "foundation/io/filelocation/FileLocation.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <exception>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
 using UnixPlatform::OpenFolderAt;
 using UnixPlatform::OwnedDescriptor;
 
-// The one name beside a folder that what stood in its place is moved to.
-constexpr const char* cAsideSuffix = ".aside";
+// What an aside's name holds between the folder's name and its random part.
+constexpr const char* cAsideMark = ".aside.";
+// How many names an aside is tried under before the call gives up (each is made exclusively).
+constexpr int cAsideNameTries = 16;
+// At most this many earlier asides are removed in one call; the rest wait for the next.
+constexpr std::size_t cAsidesPerCall = 16;
+// How often a folder is made again when something took its name between the aside and the make.
+constexpr int cMakeTries = 3;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error = errno) {
     throw std::system_error(error, std::generic_category(), what + " " + path);
@@ -44,200 +59,239 @@ std::pair<std::string, std::string> ParentAndName(const std::string& path) {
     return {slash == 0 ? "/" : whole.substr(0, slash), whole.substr(slash + 1)};
 }
 
-// The parent folder the caller named, links on its way followed as the caller's path has them.
-OwnedDescriptor OpenParent(const std::string& path) {
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+FileLocation LocationOf(const std::string& path) {
+    return FileLocation(StdToUTF8Ref(path));
+}
+
+// An open folder and the path it was reached by, for the *at calls and the messages.
+struct Folder {
     int descriptor;
-    do
-        descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (descriptor == -1 && errno == EINTR);
-    return OwnedDescriptor(descriptor);
+    const std::string& path;
+};
+
+// Whether the open folder `descriptor` is one of the agent's user's that nobody else may write.
+bool IsAgentsFolder(int descriptor) {
+    struct stat info {};
+    return ::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 022) == 0;
 }
 
-// Takes the open folder from everybody else before it is emptied: it becomes the agent's and
-// writable by it alone (the owner first, as an owner could change the mode back), so that
-// nobody adds entries while it is emptied, also through a folder held open. Where the agent
-// may not do that, the folder is emptied as it is.
-void TakeOver(int folder) {
-    if (::fchown(folder, ::geteuid(), ::getegid()) != 0) {
-        // Not the agent's to take.
-    }
-    if (::fchmod(folder, 0700) != 0) {
-        // Emptied as it is.
-    }
+// A listing of the open folder `folder` (which may be opened for the *at calls only) on a
+// descriptor of its own; null when it cannot be read.
+DIR* OpenListing(int folder) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed == -1) return nullptr;
+    DIR* const listing = ::fdopendir(listed);
+    if (listing == nullptr) ::close(listed);
+    return listing;
 }
 
-void DeleteEntryAt(int parent, const std::string& name, const std::string& path);
+// Whether the entry `name` of `parent` is an aside this code made: a folder of the agent's
+// user's that nobody else may enter.
+bool IsAsideAt(int parent, const char* name) {
+    struct stat info {};
+    return ::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+}
 
-// Empties the folder open at `folder` (taken over and closed) entry by entry, never following a
-// link.
-void EmptyFolder(int folder, const std::string& path) {
-    TakeOver(folder);
-    DIR* listing = ::fdopendir(folder);
-    if (listing == nullptr) {
-        ::close(folder);
-        Fail("cannot list", path);
+// The names of up to cAsidesPerCall asides of `name` in `parent`, read one entry at a time so
+// that a parent of many entries costs no memory.
+std::vector<std::string> AsideNames(Folder parent, const std::string& name) {
+    std::vector<std::string> names;
+    DIR* const listing = OpenListing(parent.descriptor);
+    if (listing == nullptr) return names;
+    const std::string prefix = name + cAsideMark;
+    while (names.size() < cAsidesPerCall) {
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) break;
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0 &&
+            IsAsideAt(parent.descriptor, entry->d_name))
+            names.emplace_back(entry->d_name);
     }
-    try {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                DeleteEntryAt(::dirfd(listing), name, path + "/" + name);
+    ::closedir(listing);
+    return names;
+}
+
+// Takes the folder that was set aside into the aside `aside` from its owner before it is
+// removed: it becomes the agent's and writable by it alone (the owner first, as an owner could
+// change the mode back), so that its owner no longer adds to it from inside. A folder deeper in
+// it that its owner works in may still keep the aside for a while.
+void TakeOverAsideContent(int aside) {
+    DIR* const listing = OpenListing(aside);
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        const OwnedDescriptor content(OpenFolderAt(aside, entry->d_name));
+        if (!content.IsOpen()) continue;
+        if (::fchown(content.Get(), ::geteuid(), ::getegid()) != 0) {
+            // Not the agent's to take: removed as it is.
         }
-    } catch (...) {
-        ::closedir(listing);
-        throw;
+        if (::fchmod(content.Get(), 0700) != 0) {
+            // Removed as it is.
+        }
     }
     ::closedir(listing);
 }
 
-// Removes the entry `name` of the open folder `parent`: a link or a file is unlinked, a folder
-// emptied and removed. Nothing there is no error.
-void DeleteEntryAt(int parent, const std::string& name, const std::string& path) {
-    struct stat info {};
-    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) return;
-        Fail("cannot examine", path);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        const int folder = OpenFolderAt(parent, name.c_str());
-        if (folder < 0) {
-            if (errno == ENOENT) return;
-            Fail("cannot open", path);
+// Removes the asides of `name` in `parent` where it can; what stays is tried again next time.
+void RemoveAsides(Folder parent, const std::string& name) {
+    for (const std::string& aside : AsideNames(parent, name)) {
+        try {
+            const OwnedDescriptor opened(OpenFolderAt(parent.descriptor, aside.c_str()));
+            if (opened.IsOpen()) TakeOverAsideContent(opened.Get());
+            UnixPlatform::RemoveTreeAt(parent.descriptor, aside,
+                                       UnixPlatform::EntryLocation(LocationOf(parent.path), aside));
+        } catch (const std::exception&) {
+            // Left for a later call.
         }
-        EmptyFolder(folder, path);
-    }
-    if (::unlinkat(parent, name.c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 &&
-        errno != ENOENT)
-        Fail("cannot remove", path);
-}
-
-// Whether the entry `name` of `parent` is a folder of the agent's that nobody else may write.
-bool IsOwnedFolderAt(int parent, const std::string& name) {
-    struct stat info {};
-    return ::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
-}
-
-// Checks the folder at `name` of `parent` through its own descriptor, as a link swapped in
-// cannot pass: a real folder of the agent's user, which then gets exactly `mode`.
-void CheckOwnedFolderAt(int parent, const std::string& name, const std::string& path, mode_t mode) {
-    const OwnedDescriptor folder(OpenFolderAt(parent, name.c_str()));
-    if (!folder.IsOpen()) Fail("cannot open", path);
-    struct stat info {};
-    if (::fstat(folder.Get(), &info) != 0) Fail("cannot examine", path);
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        Fail("not the agent's folder:", path, EPERM);
-    if (::fchmod(folder.Get(), mode) != 0) Fail("cannot set the mode of", path);
-}
-
-// Removes an aside an earlier call left, where it can; the next call tries again.
-void DeleteAsideAt(int parent, const std::string& name, const std::string& path) {
-    try {
-        DeleteEntryAt(parent, name + cAsideSuffix, path + cAsideSuffix);
-    } catch (const std::system_error&) {
     }
 }
 
-// Moves whatever stands at `name` of `parent` to the aside name, after removing the earlier
-// aside: one aside at most, whatever stood there. Nothing there needs nothing.
-void SetAsideAt(int parent, const std::string& name, const std::string& path) {
+// A name for a new aside of `name`.
+std::string AsideName(const std::string& name) {
+    unsigned char random[8] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        // The name is made exclusively: a weak one costs at most a try more.
+        const long now = static_cast<long>(::time(nullptr)) ^ ::getpid();
+        std::memcpy(random, &now, sizeof now < sizeof random ? sizeof now : sizeof random);
+    }
+    std::string text = name + cAsideMark;
+    char digits[3];
+    for (const unsigned char byte : random) {
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        text += digits;
+    }
+    return text;
+}
+
+// A new aside of `name` in `parent`, made by this call and checked through its descriptor.
+std::pair<std::string, OwnedDescriptor> MakeAside(Folder parent, const std::string& name) {
+    for (int attempt = 0; attempt < cAsideNameTries; ++attempt) {
+        std::string aside = AsideName(name);
+        if (::mkdirat(parent.descriptor, aside.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            Fail("cannot make an aside for", Join(parent.path, name));
+        }
+        OwnedDescriptor opened(OpenFolderAt(parent.descriptor, aside.c_str()));
+        if (opened.IsOpen() && IsAgentsFolder(opened.Get())) return {aside, std::move(opened)};
+        // Swapped meanwhile: whatever stands there now is someone else's, not an aside.
+    }
+    Fail("cannot make an aside for", Join(parent.path, name), EEXIST);
+}
+
+// Moves whatever stands at `name` of `parent` into a new aside. Nothing there needs nothing.
+void SetAside(Folder parent, const std::string& name) {
     struct stat info {};
-    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(parent.descriptor, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return;
-        Fail("cannot examine", path);
+        Fail("cannot examine", Join(parent.path, name));
     }
-    const std::string aside = name + cAsideSuffix;
-    DeleteEntryAt(parent, aside, path + cAsideSuffix);
-    if (::renameat(parent, name.c_str(), parent, aside.c_str()) != 0)
-        Fail("cannot set aside", path);
-}
-
-// A new empty folder of the agent's at `name` of `parent`, made by this call (mkdir fails where
-// anything came back meanwhile) and checked; then what was set aside goes.
-void MakeFreshFolderAt(int parent, const std::string& name, const std::string& path, mode_t mode) {
-    SetAsideAt(parent, name, path);
-    if (::mkdirat(parent, name.c_str(), mode) != 0) Fail("cannot make", path);
-    CheckOwnedFolderAt(parent, name, path, mode);
-    DeleteAsideAt(parent, name, path);
-}
-
-void MakeParents(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) Fail("cannot make", part);
+    const auto [aside, opened] = MakeAside(parent, name);
+    if (::renameat(parent.descriptor, name.c_str(), opened.Get(), name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(parent.descriptor, aside.c_str(), AT_REMOVEDIR);
+        if (error == ENOENT) return;
+        Fail("cannot set aside", Join(parent.path, name), error);
     }
 }
 
-// Runs `step` on the open parent of `path`, the name in it and the whole path. A parent that is
-// missing is nothing to do when `missingIsNothing`, else a failure.
-template <class Step>
-void AtParent(const std::string& path, bool missingIsNothing, Step step) {
-    const auto [parentPath, name] = ParentAndName(path);
-    const OwnedDescriptor parent = OpenParent(parentPath);
-    if (!parent.IsOpen()) {
-        if (errno == ENOENT && missingIsNothing) return;
-        Fail("cannot open", parentPath);
+// Opens the folder `name` of `parent` that this call just made, checks that it is the agent's
+// (a folder swapped in meanwhile cannot pass), gives it to `uid`/`gid` and sets `mode`, all on
+// its descriptor.
+OwnedDescriptor OpenMadeFolder(Folder parent, const std::string& name, mode_t mode, uid_t uid,
+                               gid_t gid) {
+    const std::string path = Join(parent.path, name);
+    OwnedDescriptor folder(OpenFolderAt(parent.descriptor, name.c_str()));
+    if (!folder.IsOpen()) Fail("cannot open", path);
+    if (!IsAgentsFolder(folder.Get())) Fail("not the agent's folder:", path, EPERM);
+    if ((uid != ::geteuid() || gid != ::getegid()) && ::fchown(folder.Get(), uid, gid) != 0)
+        Fail("cannot give", path);
+    if (::fchmod(folder.Get(), mode) != 0) Fail("cannot set the mode of", path);
+    return folder;
+}
+
+// A new empty folder at `name` of `parent`, made by this call for `uid`/`gid` with `mode`:
+// what stands there is set aside first, and the asides of the name are removed afterwards.
+OwnedDescriptor MakeFreshFolder(Folder parent, const std::string& name, mode_t mode, uid_t uid,
+                                gid_t gid) {
+    for (int attempt = 1;; ++attempt) {
+        SetAside(parent, name);
+        if (::mkdirat(parent.descriptor, name.c_str(), 0700) == 0) break;
+        // Something took the name again since it was set aside.
+        if (errno != EEXIST || attempt == cMakeTries) Fail("cannot make", Join(parent.path, name));
     }
-    step(parent.Get(), name, WithoutTrailingSlash(path));
+    OwnedDescriptor folder = OpenMadeFolder(parent, name, mode, uid, gid);
+    RemoveAsides(parent, name);
+    return folder;
+}
+
+// The folder `name` of `parent` as a folder of the agent's that only it may write, with exactly
+// `mode`: one that already is so is kept (the asides beside it removed), anything else replaced.
+OwnedDescriptor ForceAgentsFolder(Folder parent, const std::string& name, mode_t mode) {
+    OwnedDescriptor folder(OpenFolderAt(parent.descriptor, name.c_str()));
+    if (!folder.IsOpen() || !IsAgentsFolder(folder.Get()))
+        return MakeFreshFolder(parent, name, mode, ::geteuid(), ::getegid());
+    if (::fchmod(folder.Get(), mode) != 0) Fail("cannot set the mode of", Join(parent.path, name));
+    RemoveAsides(parent, name);
+    return folder;
+}
+
+// The walk to the folder that holds `path`, missing folders on the way made: its descriptor
+// (for the *at calls only) and the name of `path` in it.
+UnixPlatform::WalkedEntry WalkToParentOf(const std::string& path) {
+    return UnixPlatform::WalkPath(path, LocationOf(path), UnixPlatform::LastLink::Kept,
+                                  UnixPlatform::MissingFolders::Created);
 }
 
 } // namespace
 
-void DeleteWithoutFollowingLinks(const std::string& path) {
-    AtParent(path, true, DeleteEntryAt);
-}
+SessionBaseFolder::SessionBaseFolder(OwnedDescriptor folder, std::string path)
+    : folder_(std::make_shared<const OwnedDescriptor>(std::move(folder))), path_(std::move(path)) {}
 
-void MakeFreshOwnedDirectory(const std::string& path, mode_t mode) {
-    AtParent(path, false, [mode](int parent, const std::string& name, const std::string& whole) {
-        MakeFreshFolderAt(parent, name, whole, mode);
-    });
-}
-
-void ForceOwnedDirectory(const std::string& path, mode_t mode) {
-    AtParent(path, false, [mode](int parent, const std::string& name, const std::string& whole) {
-        if (!IsOwnedFolderAt(parent, name)) return MakeFreshFolderAt(parent, name, whole, mode);
-        CheckOwnedFolderAt(parent, name, whole, mode);
-        DeleteAsideAt(parent, name, whole);
-    });
-}
-
-void PrepareSessionBaseDirectory(const std::string& base, bool ownedParent) {
+SessionBaseFolder SessionBaseFolder::Prepare(const std::string& base, bool ownedParent) {
     const std::string folder = WithoutTrailingSlash(base);
-    if (ownedParent) {
-        const std::string parent = ParentAndName(folder).first;
-        MakeParents(parent);
-        ForceOwnedDirectory(parent, 0755);
-    } else {
-        MakeParents(folder);
+    const auto [parentPath, name] = ParentAndName(folder);
+    if (!ownedParent) {
+        const UnixPlatform::WalkedEntry entry = WalkToParentOf(folder);
+        return SessionBaseFolder(MakeFreshFolder(Folder{entry.Folder(), parentPath},
+                                                 entry.NameBytes(), 0755, ::geteuid(), ::getegid()),
+                                 folder);
     }
-    MakeFreshOwnedDirectory(folder, 0755);
+    const UnixPlatform::WalkedEntry entry = WalkToParentOf(parentPath);
+    const std::string grandparent = ParentAndName(parentPath).first;
+    const OwnedDescriptor parent =
+        ForceAgentsFolder(Folder{entry.Folder(), grandparent}, entry.NameBytes(), 0755);
+    return SessionBaseFolder(
+        MakeFreshFolder(Folder{parent.Get(), parentPath}, name, 0755, ::geteuid(), ::getegid()),
+        folder);
 }
 
-std::string TryToPrepareSessionBaseDirectory(const std::string& base, bool ownedParent) {
-    try {
-        PrepareSessionBaseDirectory(base, ownedParent);
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return {};
-}
-
-std::string PrepareSessionFolder(const std::string& base, std::uint32_t id, const std::string& name,
-                                 uid_t uid, gid_t gid) {
+std::string SessionBaseFolder::PrepareSessionFolder(std::uint32_t id, const std::string& name,
+                                                    uid_t uid, gid_t gid) const {
+    if (!IsOpen()) Fail("no folder for", path_, ENOENT);
     // A name never leads out of the base folder.
     std::string safeName = name;
     for (char& c : safeName)
         if (c == '/') c = '_';
-    const std::string path =
-        WithoutTrailingSlash(base) + "/." + std::to_string(id) + "_" + safeName;
+    const std::string entry = "." + std::to_string(id) + "_" + safeName;
+    const int base = folder_->Get();
     struct stat info {};
-    const bool usable = ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-                        info.st_uid == uid && (info.st_mode & 077) == 0;
-    if (!usable) {
-        DeleteWithoutFollowingLinks(path);
-        if (::mkdir(path.c_str(), 0700) != 0) Fail("cannot make", path);
-        if (::lchown(path.c_str(), uid, gid) != 0) Fail("cannot give", path);
+    const bool usable = ::fstatat(base, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(info.st_mode) && info.st_uid == uid && (info.st_mode & 077) == 0;
+    if (!usable) MakeFreshFolder(Folder{base, path_}, entry, 0700, uid, gid);
+    return Join(path_, entry);
+}
+
+std::string TryToPrepareSessionBaseDirectory(const std::string& base, bool ownedParent,
+                                             SessionBaseFolder& made) {
+    try {
+        made = SessionBaseFolder::Prepare(base, ownedParent);
+    } catch (const std::exception& error) {
+        return error.what();
     }
-    return path;
+    return {};
 }

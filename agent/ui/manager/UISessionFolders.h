@@ -1,44 +1,61 @@
-// The folders in which the user-interface programs keep their working files. They lie in a
-// folder that every user may write to, so nothing here follows a link, and a folder another user
-// holds there is never emptied in place, since its owner could keep filling it: whatever stands
-// where one of the agent's folders belongs (a link, a file, a folder of someone else's or one
-// that others may write) is renamed aside within the same parent, to the one name
-// "{folder}.aside" (an earlier aside is removed first, so they never pile up), and the agent's
-// folder made anew with its rights. The base folder and its parent ("ZEL" in the temporary
-// folder) belong to the agent (mode 0755); each session's folder ".{id}_{name}" belongs to the
-// session's user (mode 0700). Failures throw std::system_error naming the path.
+// The folders in which the user-interface programs keep their working files. They may lie in a
+// folder that other users may write to (the shared temporary folder, or one an administrator
+// names), so the base folder is made once at the start, opened and held: every session's folder
+// is then made, checked, removed and given to its user relative to that descriptor, and a name
+// swapped for a link on the way is never followed.
+//
+// Nothing that stands where one of these folders belongs is emptied in place, since its owner
+// could keep filling it or make it deeper than any walk should go at once: it is moved aside
+// into a new folder of the agent's (mode 0700, made exclusively under a name of its own,
+// "{folder}.aside.{random}", beside it) and removed from there with the file layer's tree
+// deletion. An aside that cannot be removed yet (its owner still adds to it from inside) stays
+// and is removed at a later preparation of the same folder; it never stops the folder from being
+// made.
+//
+// The base folder and, for the default one, its parent ("ZEL" in the temporary folder) belong
+// to the agent (mode 0755); each session's folder ".{id}_{name}" belongs to the session's user
+// (mode 0700). Failures throw: std::system_error naming the path, or the file layer's errors for
+// the walk to the folder's parent.
 #pragma once
+
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-// Removes what is at `path` without following any link: a link or a file is unlinked, a folder
-// emptied the same way and removed; each folder is first made the agent's and writable by it
-// alone, so that nobody adds to it meanwhile. Nothing there is no error.
-void DeleteWithoutFollowingLinks(const std::string& path);
+class SessionBaseFolder {
+public:
+    // No folder: nothing is prepared in it.
+    SessionBaseFolder() = default;
 
-// Makes `path` a new, empty folder of the agent's with exactly `mode`: what stands there is set
-// aside, the folder made exclusively and checked through its descriptor, and the aside then
-// removed where it can be (else the next call removes it). Its parent must exist.
-void MakeFreshOwnedDirectory(const std::string& path, mode_t mode);
+    // The base folder `base` made anew and empty, opened and checked (a folder of the agent's
+    // that nobody else may write). With `ownedParent` its parent is made sure of as a folder of
+    // the agent's as well (0755); otherwise missing parent folders are made. Links on the way to
+    // the parent are followed only where the file layer trusts them.
+    static SessionBaseFolder Prepare(const std::string& base, bool ownedParent);
 
-// Makes sure `path` is a folder of the agent's that only it may write, with exactly `mode`: one
-// that is kept as it is; anything else is replaced as MakeFreshOwnedDirectory does. An aside left
-// beside it is removed where it can be. Its parent must exist.
-void ForceOwnedDirectory(const std::string& path, mode_t mode);
+    bool IsOpen() const { return folder_ && folder_->IsOpen(); }
+    const std::string& Path() const { return path_; }
 
-// The session base folder at the start: made anew and empty (MakeFreshOwnedDirectory, 0755).
-// With `ownedParent` its parent is made sure of with ForceOwnedDirectory (0755); otherwise
-// missing parent folders are created.
-void PrepareSessionBaseDirectory(const std::string& base, bool ownedParent);
-// As PrepareSessionBaseDirectory, answering instead of throwing: empty when the folder is made,
-// else what stopped it.
-std::string TryToPrepareSessionBaseDirectory(const std::string& base, bool ownedParent);
+    // The session's folder ".{id}_{name}" in the held base folder, made for the user `uid`/`gid`
+    // with mode 0700 before every start of its program: a folder of that user's that nobody else
+    // may use is kept, anything else there is set aside first. Returns its path (the base
+    // folder's path as it was made, which a later rename does not change).
+    std::string PrepareSessionFolder(std::uint32_t id, const std::string& name, uid_t uid,
+                                     gid_t gid) const;
 
-// The session's folder "{base}/.{id}_{name}", made for the user `uid`/`gid` with mode 0700 before
-// every start of its program: an entry there that is not such a folder is removed first. Returns
-// its path.
-std::string PrepareSessionFolder(const std::string& base, std::uint32_t id, const std::string& name,
-                                 uid_t uid, gid_t gid);
+private:
+    SessionBaseFolder(UnixPlatform::OwnedDescriptor folder, std::string path);
+
+    // Shared: the manager's settings, which hold it, are copied.
+    std::shared_ptr<const UnixPlatform::OwnedDescriptor> folder_;
+    std::string path_;
+};
+
+// As SessionBaseFolder::Prepare, answering instead of throwing: empty when the folder is made
+// (then held in `made`), else what stopped it.
+std::string TryToPrepareSessionBaseDirectory(const std::string& base, bool ownedParent,
+                                             SessionBaseFolder& made);

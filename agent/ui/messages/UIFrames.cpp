@@ -27,10 +27,10 @@ bool ReadFully(const UIFrameSource& source, void* buffer, std::size_t size, int&
 }
 
 // Writes all `size` bytes; false at an error (`error` the error number).
-bool WriteWhole(int descriptor, const void* buffer, std::size_t size, int& error) {
+bool WriteWhole(const UIFrameSink& sink, const void* buffer, std::size_t size, int& error) {
     const auto* at = static_cast<const unsigned char*>(buffer);
     while (size > 0) {
-        const ssize_t put = ::write(descriptor, at, size);
+        const ssize_t put = sink(at, size);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             // A write that takes nothing and names no error would never end.
@@ -72,6 +72,14 @@ UIFrameOutcome ReadUIFrame(const UIFrameSource& source, std::string& document) {
 }
 
 UIFrameOutcome WriteUIFrame(int descriptor, const UStringRef<UTF8>& document) {
+    return WriteUIFrame(
+        [descriptor](const void* buffer, std::size_t size) {
+            return ::write(descriptor, buffer, size);
+        },
+        document);
+}
+
+UIFrameOutcome WriteUIFrame(const UIFrameSink& sink, const UStringRef<UTF8>& document) {
     UIFrameOutcome outcome;
     const std::size_t size = document.SizeInUnits();
     if (size == 0) return outcome;
@@ -80,11 +88,11 @@ UIFrameOutcome WriteUIFrame(int descriptor, const UStringRef<UTF8>& document) {
         return outcome;
     }
     const auto length = static_cast<std::uint32_t>(size);
-    if (!WriteWhole(descriptor, &length, sizeof length, outcome.error)) {
+    if (!WriteWhole(sink, &length, sizeof length, outcome.error)) {
         outcome.fault = UIFrameOutcome::lengthNotWritten;
         return outcome;
     }
-    if (!WriteWhole(descriptor, document.begin(), size, outcome.error))
+    if (!WriteWhole(sink, document.begin(), size, outcome.error))
         outcome.fault = UIFrameOutcome::documentNotWritten;
     return outcome;
 }

@@ -55,3 +55,7 @@ UIFrameOutcome ReadUIFrame(const UIFrameSource& source, std::string& document);
 // Writes `document` as one frame; an empty document, or one too long for a frame, writes
 // nothing.
 UIFrameOutcome WriteUIFrame(int descriptor, const UStringRef<UTF8>& document);
+// The same to any taker of bytes in the shape of write(2): it returns the count it took from the
+// buffer, or -1 with errno set.
+using UIFrameSink = std::function<ssize_t(const void* buffer, std::size_t size)>;
+UIFrameOutcome WriteUIFrame(const UIFrameSink& sink, const UStringRef<UTF8>& document);

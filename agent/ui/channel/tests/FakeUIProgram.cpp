@@ -34,6 +34,14 @@
 //              the agent was not told so last, it tells that its main window is shown or hidden
 //              ("ClientUIVisibility", not as the child user interface), and then writes the
 //              state it told into the file STATE.told
+//   flood:MARKER:FILE  the first program to make the file MARKER (made exclusively, holding its
+//              process ID) sends ReadyForData and then documents of 256 KiB as fast as the agent
+//              takes them, reading nothing; any other acts as "answer:FILE"
+//   hoard:MARKER:FILE  the first program to make MARKER sends ReadyForData and then 40 times a
+//              document that asks 500 times for an action's progress ("ActionProgressRequest"),
+//              reading nothing; it then waits 12 seconds, neither reading nor writing, reads its
+//              input to its end and ends with status 0; any other acts as "answer:FILE"
+//   flood ends with status 0 once the pipe to the agent is closed
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -249,6 +257,44 @@ bool InputWithinAQuarterSecond() {
     }
 }
 
+// Whether this program is the first to make the file `marker`, which then holds its process ID.
+bool First(const std::string& marker) {
+    const int made = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (made < 0) return false;
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    const bool written = ::write(made, pid.data(), pid.size()) == static_cast<ssize_t>(pid.size());
+    ::close(made);
+    return written;
+}
+
+// Sends documents of 256 KiB, or progress requests at a pace, until the agent lets go.
+[[noreturn]] void Overrun(bool flood) {
+    const std::string big =
+        "<UIToClient><Filler>" + std::string(256 * 1024, 'f') + "</Filler></UIToClient>";
+    // One document of 500 requests.
+    ActionProgressRequest request;
+    request.id = 1;
+    const std::string one = EncodingCast<std::string>(ConvertToXML(request).Ref());
+    const std::size_t first = one.find("<ActionProgressRequest");
+    const std::size_t end = one.rfind("</");
+    std::string asked = one.substr(0, first);
+    for (int i = 0; i < 500; ++i)
+        asked += one.substr(first, end - first);
+    asked += one.substr(end);
+    if (flood)
+        for (;;)
+            Send(big);
+    // Twice as many requests as the agent lets answers wait, then a long pause with nothing
+    // read or written, then the end of the input read and the program ends.
+    for (int i = 0; i < 40; ++i)
+        Send(asked);
+    ::sleep(12);
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    ::_exit(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -316,6 +362,13 @@ int main(int argc, char** argv) {
         const std::string page = mode.substr(prefix.size(), split - prefix.size());
         (prefix == "load:" ? requests.pageAfterStart : requests.pageOnPowerSave) = page;
         Answer(mode.substr(split + 1), requests);
+    }
+    for (const std::string prefix : {"flood:", "hoard:"}) {
+        if (mode.rfind(prefix, 0) != 0) continue;
+        const std::size_t split = mode.find(':', prefix.size());
+        if (split == std::string::npos) return 10;
+        if (First(mode.substr(prefix.size(), split - prefix.size()))) Overrun(prefix == "flood:");
+        Answer(mode.substr(split + 1));
     }
     if (mode.rfind("window:", 0) == 0) {
         const std::size_t split = mode.find(':', 7);

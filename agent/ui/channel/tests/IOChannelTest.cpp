@@ -315,6 +315,57 @@ TEST_F(IOChannelTest, AReaderThatWentAwayKillsTheChannel) {
     EXPECT_EQ(WaitForExit(channel.ChildProcessID(), 10), 0);
 }
 
+// A program that sends more than the manager has taken, or lets more wait than it reads, is
+// disconnected as one whose pipe broke, with ENOBUFS: the queue holds no more than its bound,
+// both threads let go of the channel at once, and the program sees its pipes closed and ends.
+TEST_F(IOChannelTest, AProgramThatOverrunsAQueueIsDisconnected) {
+    struct Case {
+        const char* mode;
+        Code code;
+    };
+    for (const Case c :
+         {Case{"flood", Code::endInDocument}, Case{"hoard", Code::documentNotWritten}}) {
+        SCOPED_TRACE(c.mode);
+        Testing::TemporaryFolder folder;
+        IOChannel& channel = NewChannel();
+        ASSERT_EQ(Start(channel, std::string(c.mode) + ":" + folder.Child("marker") + ":" +
+                                     folder.Child("answers"))
+                      .code,
+                  Code::started);
+        bool refused = false;
+        if (c.code == Code::documentNotWritten) {
+            // The manager's part: every request answered at length; the program reads none of it.
+            ASSERT_TRUE(WaitFor([&] {
+                UIMessageList requests;
+                incoming.ReadMessages(requests);
+                for (std::size_t i = 0; i < requests.size() * 500 && !refused; ++i)
+                    refused = !channel.Send(Message(channel.Id(), Document(std::string(200, 'a'))));
+                return refused;
+            }));
+            EXPECT_LE(channel.OutgoingQueue().Queued(channel.Id()).messages,
+                      IOChannel::cOutgoingBound.messages);
+        } else {
+            // Nothing is taken from the incoming queue meanwhile.
+            ASSERT_TRUE(WaitForKill(channel));
+            const UIMessageBound queued = incoming.Queued(channel.Id());
+            EXPECT_LE(queued.messages, IOChannel::cIncomingBound.messages);
+            EXPECT_LE(queued.bytes, IOChannel::cIncomingBound.bytes);
+            EXPECT_GT(queued.bytes, IOChannel::cIncomingBound.bytes / 2);
+        }
+        ASSERT_TRUE(channel.Killed());
+        // Nothing waits for a restarted program but what it is sent anew.
+        EXPECT_TRUE(channel.OutgoingQueue().IsEmpty());
+        EXPECT_EQ(channel.GetKillReason().code, c.code);
+        EXPECT_EQ(channel.GetKillReason().error, static_cast<std::uint32_t>(ENOBUFS));
+        // The channel's threads are gone, also while the program neither reads nor writes, and
+        // the program ended (the one that waits reads the end of its input).
+        EXPECT_TRUE(WaitFor([&] { return channel.GetRefCount() == 1; }));
+        EXPECT_EQ(WaitForExit(channel.ChildProcessID(), 30), 0);
+        UIMessageList rest;
+        incoming.ReadMessages(rest);
+    }
+}
+
 TEST_F(IOChannelTest, KillClosesBothPipes) {
     IOChannel& channel = NewChannel();
     ASSERT_EQ(Start(channel, "echo").code, Code::started);

@@ -115,6 +115,15 @@ class IOManFixture : public ::testing::Test {
 protected:
     IOManFixture() { previousSigpipe_ = ::signal(SIGPIPE, SIG_IGN); }
     ~IOManFixture() override {
+        EndManager();
+        for (const pid_t pid : started_)
+            EndProcess(pid);
+        ::signal(SIGPIPE, previousSigpipe_);
+    }
+
+    // Kills the manager's channels, waits for their threads, destroys the manager and ends the
+    // channels' programs.
+    void EndManager() {
         std::vector<pid_t> children;
         if (manager) {
             for (const IOChannelRef& channel : manager->Channels())
@@ -127,9 +136,6 @@ protected:
         manager.reset();
         for (const pid_t pid : children)
             EndProcess(pid);
-        for (const pid_t pid : started_)
-            EndProcess(pid);
-        ::signal(SIGPIPE, previousSigpipe_);
     }
 
     IOManSettings Settings(const std::string& argument = "echo") {

@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <iterator>
 
 namespace iomantests {
 namespace {
@@ -233,6 +235,65 @@ TEST_F(IOManSessionsTest, ARecentDeathOrAClockSetBackBringsTheRefreshForward) {
     EXPECT_EQ(sessions.refreshes, 4);
 }
 
+// Of two sessions, one's program floods the manager, or asks and never reads the answers: that
+// channel alone is disconnected, as one whose pipe broke (ENOBUFS), and its death reported once;
+// the other session's program is initialised, heard and sent to as before.
+TEST_F(IOManSessionsTest, AProgramThatOverrunsItsQueuesLeavesTheOtherSessionServed) {
+    struct Case {
+        const char* mode;
+        IOChannelStatusCode code;
+    };
+    for (const Case c : {Case{"flood", IOChannelStatusCode::endInDocument},
+                         Case{"hoard", IOChannelStatusCode::documentNotWritten}}) {
+        SCOPED_TRACE(c.mode);
+        const std::string answers = folder.Child(std::string(c.mode) + ".answers");
+        Make(Settings(std::string(c.mode) + ":" + folder.Child(std::string(c.mode) + ".marker") +
+                      ":" + answers));
+        sessions.sessions.clear();
+        AddSession(7);
+        AddSession(8);
+        PassAt(now);
+        ASSERT_EQ(manager->Channels().size(), 2u);
+        IOChannel* overrun = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            manager->Pass(now);
+            for (const IOChannelRef& channel : manager->Channels())
+                if (channel->Killed()) overrun = channel.Get();
+            return overrun != nullptr;
+        }));
+        IOChannel* other = manager->FindIOChannel(overrun->Id() == 7 ? 8 : 7);
+        EXPECT_EQ(overrun->GetKillReason().code, c.code);
+        EXPECT_EQ(overrun->GetKillReason().error, static_cast<std::uint32_t>(ENOBUFS));
+        ASSERT_TRUE(WaitUntilInitialized(other->Id()));
+        ASSERT_TRUE(WaitForEcho("UILogMessage"));
+        WriteXMLToChannel(other, RemoveRequest{RemoveType::Offer, 5, false});
+        EXPECT_TRUE(WaitFor([&] {
+            std::ifstream in(answers);
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            return text.find("<RemoveType>Offer</RemoveType>") != std::string::npos;
+        }));
+        EXPECT_FALSE(other->Killed());
+
+        // The death is reported once, at the next look at the channels.
+        TakeToMain();
+        now = now + TimeInterval::Second() * 4;
+        PassAt(now);
+        now = now + TimeInterval::Second() * 4;
+        PassAt(now);
+        std::size_t deaths = 0;
+        for (const auto& item : TakeToMain()) {
+            if (item->Type() != UISessionErrorData::messageType) continue;
+            ++deaths;
+            EXPECT_EQ(ErrorOf(item).code, static_cast<std::uint32_t>(c.code));
+            EXPECT_EQ(ErrorOf(item).error, static_cast<std::uint32_t>(ENOBUFS));
+        }
+        EXPECT_EQ(deaths, 1u);
+        EXPECT_FALSE(other->Killed());
+        EndManager();
+    }
+}
+
 // The base folder could not be made at the start (a file stands where its parent belongs): the
 // manager says so once, starts no program without it and tries to make it at every start, which
 // once the file is gone makes it and starts the program.
@@ -243,7 +304,8 @@ TEST_F(IOManSessionsTest, ABaseFolderThatCouldNotBeMadeIsMadeAtALaterStart) {
     IOManSettings settings = Settings();
     settings.baseFolder = FileLocation(StdToUTF8Ref(base));
     settings.baseFolderParentOwned = false;
-    settings.baseFolderFailure = TryToPrepareSessionBaseDirectory(base, false);
+    settings.baseFolderFailure =
+        TryToPrepareSessionBaseDirectory(base, false, settings.baseFolderHeld);
     ASSERT_FALSE(settings.baseFolderFailure.empty());
     Make(settings);
     std::vector<std::string> lines = TakeLogLines();

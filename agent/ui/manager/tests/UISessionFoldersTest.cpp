@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -38,6 +39,11 @@ mode_t ModeOf(const std::string& path) {
 }
 
 constexpr uid_t cOtherUser = 4242;
+
+std::string ReadFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::set<std::string> Entries(const std::string& folder) {
     std::set<std::string> names;
@@ -119,7 +125,7 @@ protected:
 
 TEST_F(UISessionFoldersTest, ALinkInPlaceOfTheParentIsRemovedNotFollowed) {
     ASSERT_EQ(::symlink(victim.c_str(), (shared + "/ZEL").c_str()), 0);
-    PrepareSessionBaseDirectory(shared + "/ZEL/ClientUI", true);
+    SessionBaseFolder::Prepare(shared + "/ZEL/ClientUI", true);
     ExpectVictimIntact();
     EXPECT_FALSE(Exists(victim + "/ClientUI"));
     EXPECT_TRUE(S_ISDIR(ModeOf(shared + "/ZEL")));
@@ -130,7 +136,7 @@ TEST_F(UISessionFoldersTest, ALinkInPlaceOfTheParentIsRemovedNotFollowed) {
 TEST_F(UISessionFoldersTest, ALinkInPlaceOfTheBaseOrInsideItIsRemovedNotFollowed) {
     ::mkdir((shared + "/ZEL").c_str(), 0755);
     ASSERT_EQ(::symlink(victim.c_str(), (shared + "/ZEL/ClientUI").c_str()), 0);
-    PrepareSessionBaseDirectory(shared + "/ZEL/ClientUI", true);
+    SessionBaseFolder::Prepare(shared + "/ZEL/ClientUI", true);
     ExpectVictimIntact();
     EXPECT_TRUE(S_ISDIR(ModeOf(shared + "/ZEL/ClientUI")));
 
@@ -140,7 +146,7 @@ TEST_F(UISessionFoldersTest, ALinkInPlaceOfTheBaseOrInsideItIsRemovedNotFollowed
     ASSERT_EQ(::symlink(victim.c_str(), (base + "/.7_someone/link").c_str()), 0);
     ASSERT_EQ(::symlink((victim + "/Content1.txt").c_str(), (base + "/file").c_str()), 0);
     std::ofstream(base + "/old.txt") << "old";
-    PrepareSessionBaseDirectory(base, true);
+    SessionBaseFolder::Prepare(base, true);
     ExpectVictimIntact();
     EXPECT_FALSE(Exists(base + "/old.txt"));
     EXPECT_FALSE(Exists(base + "/.7_someone"));
@@ -151,35 +157,84 @@ TEST_F(UISessionFoldersTest, AParentOthersMayWriteIsMadeAnew) {
     ::mkdir(parent.c_str(), 0777);
     ::chmod(parent.c_str(), 0777);
     std::ofstream(parent + "/planted") << "x";
-    PrepareSessionBaseDirectory(parent + "/ClientUI", true);
+    SessionBaseFolder::Prepare(parent + "/ClientUI", true);
     EXPECT_EQ(ModeOf(parent) & 07777, 0755u);
     EXPECT_FALSE(Exists(parent + "/planted"));
 }
 
 TEST_F(UISessionFoldersTest, AFolderGivenBySettingGetsItsParentsMade) {
     const std::string base = folder.Path() + "/a/b/ClientUI";
-    PrepareSessionBaseDirectory(base, false);
+    SessionBaseFolder::Prepare(base, false);
     EXPECT_TRUE(S_ISDIR(ModeOf(base)));
     std::ofstream(base + "/old.txt") << "old";
-    PrepareSessionBaseDirectory(base, false);
+    SessionBaseFolder::Prepare(base, false);
     EXPECT_FALSE(Exists(base + "/old.txt"));
 }
 
 TEST_F(UISessionFoldersTest, TheSessionFolderIsTheUsersAndNoLink) {
     const std::string base = shared + "/ClientUI";
-    ::mkdir(base.c_str(), 0755);
+    const SessionBaseFolder held = SessionBaseFolder::Prepare(base, false);
     const std::string session = base + "/.7_someone";
     ASSERT_EQ(::symlink(victim.c_str(), session.c_str()), 0);
-    EXPECT_EQ(PrepareSessionFolder(base, 7, "someone", ::geteuid(), ::getegid()), session);
+    EXPECT_EQ(held.PrepareSessionFolder(7, "someone", ::geteuid(), ::getegid()), session);
     ExpectVictimIntact();
     EXPECT_TRUE(S_ISDIR(ModeOf(session)));
     EXPECT_EQ(ModeOf(session) & 07777, 0700u);
     // Kept as it is at the next start.
     std::ofstream(session + "/work.txt") << "w";
-    PrepareSessionFolder(base, 7, "someone", ::geteuid(), ::getegid());
+    held.PrepareSessionFolder(7, "someone", ::geteuid(), ::getegid());
     EXPECT_TRUE(Exists(session + "/work.txt"));
     // A name never leads elsewhere.
-    EXPECT_EQ(PrepareSessionFolder(base, 8, "../x", ::geteuid(), ::getegid()), base + "/.8_.._x");
+    EXPECT_EQ(held.PrepareSessionFolder(8, "../x", ::geteuid(), ::getegid()), base + "/.8_.._x");
+    // Nothing is left beside them.
+    EXPECT_EQ(Entries(base), (std::set<std::string>{".7_someone", ".8_.._x"}));
+}
+
+// The base folder's parent is another user's, who renames the agent's base folder away and puts
+// a link to a folder of root's in its place, even one that holds an entry named like the next
+// session's folder: the next session's folder is made in the held base folder, wherever it now
+// is, and nothing through the link is removed or made.
+TEST_F(UISessionFoldersTest, TheSessionFolderIsMadeInTheHeldBaseFolderNotWhereItsPathLeads) {
+    const std::string parent = shared + "/pub";
+    ::mkdir(parent.c_str(), 0755);
+    const std::string base = parent + "/ClientUI";
+    const SessionBaseFolder held = SessionBaseFolder::Prepare(base, false);
+    std::ofstream(victim + "/.9_someone") << "root's";
+    ASSERT_EQ(::rename(base.c_str(), (parent + "/old").c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), base.c_str()), 0);
+
+    held.PrepareSessionFolder(9, "someone", ::geteuid(), ::getegid());
+    ExpectVictimIntact();
+    EXPECT_EQ(ReadFileText(victim + "/.9_someone"), "root's");
+    EXPECT_EQ(Entries(victim), (std::set<std::string>{".9_someone", "Content1.txt", "inner"}));
+    EXPECT_TRUE(S_ISDIR(ModeOf(parent + "/old/.9_someone")));
+    EXPECT_EQ(ModeOf(parent + "/old/.9_someone") & 07777, 0700u);
+}
+
+// Asides are made under names of their own each time and removed once nothing holds them; an
+// entry that merely looks like one (another user's) is not the agent's to remove.
+TEST_F(UISessionFoldersTest, AsidesGetNamesOfTheirOwnAndOnlyTheAgentsAreRemoved) {
+    const std::string parent = shared + "/ZEL";
+    const std::string base = parent + "/ClientUI";
+    // An earlier start's aside that was left behind, and another one's look-alike.
+    const std::string earlier = shared + "/ZEL.aside.0011223344556677";
+    ASSERT_EQ(::mkdir(earlier.c_str(), 0700), 0);
+    ::mkdir((earlier + "/ZEL").c_str(), 0755);
+    std::ofstream(earlier + "/ZEL/old.txt") << "old";
+    ASSERT_EQ(::symlink(victim.c_str(), (earlier + "/ZEL/link").c_str()), 0);
+    const std::string lookalike = shared + "/ZEL.aside.someone";
+    ASSERT_EQ(::mkdir(lookalike.c_str(), 0755), 0);
+
+    // Whatever stands in the folder's place goes into a new aside, which goes too.
+    ::mkdir(parent.c_str(), 0777);
+    ::chmod(parent.c_str(), 0777);
+    SessionBaseFolder::Prepare(base, true);
+    ExpectVictimIntact();
+    EXPECT_EQ(Entries(shared), (std::set<std::string>{"ZEL", "ZEL.aside.someone"}));
+    // The same at a later start, where the folder is kept.
+    ASSERT_EQ(::mkdir(earlier.c_str(), 0700), 0);
+    SessionBaseFolder::Prepare(base, true);
+    EXPECT_EQ(Entries(shared), (std::set<std::string>{"ZEL", "ZEL.aside.someone"}));
 }
 
 // Where the held folder is, and what else stands beside the agent's folder from before.
@@ -187,15 +242,15 @@ TEST_F(UISessionFoldersTest, AFolderAnotherUserHoldsAndKeepsFillingNeverStopsThe
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     const std::string parent = shared + "/ZEL";
     const std::string base = parent + "/ClientUI";
-    const std::string aside = parent + ".aside";
+    const std::string aside = shared + "/ZEL.aside.0011223344556677";
     struct Case {
         const char* what;
         bool heldParent;  // else a session's folder inside the base is held
-        int earlierAside; // 0 none, 1 a link to the victim, 2 a folder the user keeps filling
+        int earlierAside; // 0 none, 1 one holding a link to the victim, 2 one held too
     };
     const Case cases[] = {
         {"the parent", true, 0},
-        {"the parent, an earlier aside a link", true, 1},
+        {"the parent, an earlier aside holding a link", true, 1},
         {"the parent, an earlier aside held too", true, 2},
         {"a session's folder in the base", false, 0},
     };
@@ -203,15 +258,16 @@ TEST_F(UISessionFoldersTest, AFolderAnotherUserHoldsAndKeepsFillingNeverStopsThe
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(parent);
         std::filesystem::remove_all(aside);
-        if (!c.heldParent) PrepareSessionBaseDirectory(base, true);
+        if (!c.heldParent) SessionBaseFolder::Prepare(base, true);
+        if (c.earlierAside != 0) ASSERT_EQ(::mkdir(aside.c_str(), 0700), 0);
         if (c.earlierAside == 1) {
-            ASSERT_EQ(::symlink(victim.c_str(), aside.c_str()), 0);
+            ASSERT_EQ(::symlink(victim.c_str(), (aside + "/ZEL").c_str()), 0);
         }
         std::unique_ptr<HeldFolder> earlier;
-        if (c.earlierAside == 2) earlier = std::make_unique<HeldFolder>(aside, 0755);
+        if (c.earlierAside == 2) earlier = std::make_unique<HeldFolder>(aside + "/ZEL", 0755);
         const HeldFolder held(c.heldParent ? parent : base + "/.7_someone", 0700);
 
-        EXPECT_NO_THROW(PrepareSessionBaseDirectory(base, true));
+        EXPECT_NO_THROW(SessionBaseFolder::Prepare(base, true));
         for (const std::string& folder : {parent, base}) {
             struct stat info {};
             ASSERT_EQ(::lstat(folder.c_str(), &info), 0) << folder;
@@ -225,18 +281,36 @@ TEST_F(UISessionFoldersTest, AFolderAnotherUserHoldsAndKeepsFillingNeverStopsThe
     }
 }
 
+// A user who works deeper inside what was set aside keeps the aside while they go on, but the
+// folder is made all the same, and the aside goes at the first start after they stopped.
+TEST_F(UISessionFoldersTest, AnAsideThatCannotGoYetStopsNothingAndGoesLater) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const std::string parent = shared + "/ZEL";
+    const std::string base = parent + "/ClientUI";
+    ::mkdir(parent.c_str(), 0777);
+    ::chmod(parent.c_str(), 0777);
+    {
+        const HeldFolder held(parent + "/deeper", 0755);
+        EXPECT_NO_THROW(SessionBaseFolder::Prepare(base, true));
+        EXPECT_TRUE(S_ISDIR(ModeOf(base)));
+        // The aside stays or goes as the race with the user falls out; nothing else is there.
+        EXPECT_LE(Entries(shared).size(), 2u);
+    }
+    EXPECT_NO_THROW(SessionBaseFolder::Prepare(base, true));
+    EXPECT_EQ(Entries(shared), std::set<std::string>{"ZEL"});
+}
+
 // The only failures left are those no folder can be made past: answered as text, not thrown.
 TEST_F(UISessionFoldersTest, AFolderThatCannotBeMadeIsAnswered) {
     std::ofstream(folder.Path() + "/file") << "x";
     const std::string base = folder.Path() + "/file/ClientUI";
-    const std::string failure = TryToPrepareSessionBaseDirectory(base, false);
+    SessionBaseFolder made;
+    const std::string failure = TryToPrepareSessionBaseDirectory(base, false, made);
     EXPECT_NE(failure.find(folder.Path() + "/file"), std::string::npos) << failure;
-    EXPECT_EQ(TryToPrepareSessionBaseDirectory(folder.Path() + "/made/ClientUI", false), "");
+    EXPECT_FALSE(made.IsOpen());
+    EXPECT_EQ(TryToPrepareSessionBaseDirectory(folder.Path() + "/made/ClientUI", false, made), "");
+    EXPECT_TRUE(made.IsOpen());
     EXPECT_TRUE(S_ISDIR(ModeOf(folder.Path() + "/made/ClientUI")));
-}
-
-TEST_F(UISessionFoldersTest, DeletingNothingIsNoError) {
-    EXPECT_NO_THROW(DeleteWithoutFollowingLinks(folder.Path() + "/none"));
 }
 
 } // namespace
