@@ -40,8 +40,6 @@ EXCLUSIVE = ("an exclusive creation (O_CREAT | O_EXCL): it never opens what is a
 PROC = "the kernel's process file system, whose entries no user can replace"
 SYS = "the kernel's device file system (/sys), whose entries no user can replace"
 NULL_DEVICE = "/dev/null, to fill the standard descriptors"
-SESSION_FOLDERS = ("a session folder of the user-interface manager: moved onto descriptors by "
-                   "the work on the session folders")
 PLATFORM_FIXTURE = ("a file of the platform's own tree (root's, or the test's fixture tree "
                     "under the platform root)")
 
@@ -90,8 +88,9 @@ ALLOWED = {
     ("agent/ui/compliance/ClientComplianceLock.cpp", "open"): [
         "the compliance lock, opened O_NOFOLLOW | O_NONBLOCK and checked on the descriptor"],
     ("agent/ui/manager/IOManItems.cpp", "open"): [EXCLUSIVE],
-    ("agent/ui/manager/UISessionFolders.cpp", "open"): [SESSION_FOLDERS],
-    ("agent/ui/manager/UISessionFolders.cpp", "fdopendir"): [SESSION_FOLDERS],
+    ("agent/ui/manager/UISessionFolders.cpp", "fdopendir"): [
+        "a listing of the session base folder the manager holds open and checked, on a "
+        "descriptor reopened from it"],
     ("agent/webserver/protocol/ConnectionLog.cpp", "open"): [OWN_LOG],
     ("agent/webserver/protocol/ConnectionLog.cpp", "opendir"): [OWN_LOG],
     ("files/mounts/MountedFilesystems.cpp", "open"): [

@@ -7,6 +7,7 @@
 #include "agent/ui/manager/UISessionFolders.h"
 
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
@@ -83,7 +84,7 @@ bool IsAgentsFolder(int descriptor) {
 // A listing of the open folder `folder` (which may be opened for the *at calls only) on a
 // descriptor of its own; null when it cannot be read.
 DIR* OpenListing(int folder) {
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listed = UnixPlatform::OpenFolderAt(folder, ".");
     if (listed == -1) return nullptr;
     DIR* const listing = ::fdopendir(listed);
     if (listing == nullptr) ::close(listed);
