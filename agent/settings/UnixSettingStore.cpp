@@ -100,14 +100,20 @@ bool UnixSettingStore::Clear(const Text& section, const Text& name, Instant date
     return setting.Delete(date, older);
 }
 
+// optional: every change is written to the settings file as it is made, so there is nothing left to
+// flush
 bool UnixSettingStore::Flush(const Text&, const Text&) {
     return true;
 }
 
+// optional: every change is written to the settings file as it is made, so there is nothing left to
+// flush
 bool UnixSettingStore::Flush(const Text&) {
     return true;
 }
 
+// optional: every change is written to the settings file as it is made, so there is nothing left to
+// flush
 bool UnixSettingStore::Flush() {
     return true;
 }
