@@ -31,8 +31,8 @@ What is listed, one line per function, "path:line: Class::Function: why":
 Any of these passes when it carries a comment that begins "// optional:" and goes on with its
 reason, on the lines just above the declaration or definition or at its end; an implementation
 that is a null object may carry one marker above its class's head for all its functions. A
-reason says why the default is right: at least REASON_WORDS words, REASON_CONTENT of them more
-than filler ("nothing", "not", "needed", "default", "here" ...). A marker without such a reason
+reason says why the default is right: at least four words (REASON_WORDS), three of them
+(REASON_CONTENT) more than filler ("nothing", "not", "needed", "default", "here" ...). A marker without such a reason
 is listed itself. Macros are expanded where they are used, so a macro that declares a virtual
 function with a body is seen where it lands.
 
