@@ -11,25 +11,36 @@ A service interface is a class through which one part of the program reaches the
     destructor, overrides none, holds no data member, and every plain member function it has
     (constructors, operators and static functions aside) is written in place and only calls its
     virtual ones.
-Classes whose empty callbacks are their meaning are not service interfaces: receivers, visitors,
-listeners and filters, told by their names ("Receiver", "Visitor", "Listener" or "Filter" in the
-name, as in "GuardReceiverBase"), unless the start-up's table names them as services.
+No class is let off by its name: a receiver, visitor, listener or filter whose empty callback is
+right says so with its marker, as any other.
 
 What is listed, one line per function, "path:line: Class::Function: why":
   - a virtual function of a service interface, other than its destructor, that is not pure
     ("= 0"); a body in the header and a body in a .cpp file count alike;
   - a virtual function of a concrete class (data members or other plain functions) whose body,
     in place or in a .cpp file, does nothing or answers a constant ("{}", "{ return false; }",
-    "{ return std::string(); }", "{ (void)x; }", "{ return kNone; }");
-  - an override that does nothing, in place or in a .cpp file, of a service interface's function
-    in a concrete class that implements it;
-  - in the agent's own implementations (agent/client), an override of a service interface's
-    function that answers a constant: the real answer usually exists elsewhere in the agent.
+    "{ return std::string(); }", "{ (void)x; }", "{ return kNone; }"); a local static
+    ("{ static T t; return t; }"), a data member that nothing but its declaration names, and a
+    body whose other statements never run ("{ if (false) Work(); return true; }") count as a
+    constant;
+  - an override of a service interface's function that does nothing or answers a constant (as
+    above), in place or in a .cpp file, wherever it is: in the agent's own implementations, in a
+    class of defaults that others derive from, in any implementation;
+  - a std::function member (a hook) whose default is a lambda that does nothing or answers a
+    constant.
 Any of these passes when it carries a comment that begins "// optional:" and goes on with its
-reason (two words at least), on the lines just above the declaration or definition or at its
-end; an implementation that is a null object may carry one marker above its class's head for
-all its functions. A marker without a reason is listed itself. Macros are expanded where they
-are used, so a macro that declares a virtual function with a body is seen where it lands.
+reason, on the lines just above the declaration or definition or at its end; an implementation
+that is a null object may carry one marker above its class's head for all its functions. A
+reason says why the default is right: at least four words (REASON_WORDS), three of them
+(REASON_CONTENT) more than filler ("nothing", "not", "needed", "default", "here" ...). A marker without such a reason
+is listed itself. Macros are expanded where they are used, so a macro that declares a virtual
+function with a body is seen where it lands.
+
+What reading cannot tell, and the tests guard instead: whether a body that does real work does
+the right work (a filter that admits everything through a computed test, a hook installed at
+start-up with a lambda defined elsewhere). The agent's program tests reach each installed service
+through the running agent, and the start-up's check below stops the agent when a required one is
+missing.
 
 Test code (any folder named "tests" or "testing") is not checked: a test double may keep what
 defaults it needs.
@@ -68,8 +79,17 @@ TABLE_CHECK = "agent/client/RequiredServices.cpp"
 SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 SKIPPED_FOLDERS = {"tests", "testing"}
 INTERFACE_ENDINGS = ("Services", "Hooks", "Seam")
-CALLBACK_WORDS = ("Receiver", "Visitor", "Listener", "Filter")
 MARKER = "optional:"
+# What a marker's reason holds: words, and words that say more than that nothing is done.
+REASON_WORDS = 4
+REASON_CONTENT = 3
+FILLER_WORDS = frozenset((
+    "a", "an", "the", "is", "it", "its", "this", "that", "here", "there", "not", "no", "none",
+    "nothing", "does", "do", "done", "needed", "need", "needs", "default", "defaults", "empty",
+    "stub", "unused", "op", "noop", "ok", "okay", "fine", "for", "now", "yet", "optional", "todo",
+    "fixme", "just", "only", "to", "be", "of", "and", "or", "so", "as", "on", "in", "at", "by",
+    "with", "placeholder", "intentionally", "deliberately", "on", "purpose", "right", "correct",
+    "body", "function", "method", "override", "virtual", "returns", "return", "constant", "value"))
 
 LITERAL_START = re.compile(r"//|/\*|\"|'")
 RAW_PREFIX = re.compile(r"(?:^|(?<=[^\w]))(?:u8|u|U|L)?R$")
@@ -104,6 +124,14 @@ CONSTANT = (r"(?:false|true|nullptr|std::nullopt|\{\s*\}|\"\"|" + NUMBER + r"|"
             + EMPTY_VALUE + r"|" + NAMED_CONSTANT + r")")
 CONSTANT_BODY = re.compile(r"^\{\s*(?:" + VOID_STATEMENT + r"\s*)*return\s*\(?\s*" + CONSTANT
                            + r"\s*\)?\s*;\s*\}$")
+# A local static handed out: "{ static T t; return t; }" answers the same object every time.
+# (A static made from a call, taken once and kept, is a cache of a real answer.)
+LOCAL_STATIC_BODY = re.compile(r"^\{\s*static\s+[^;{}()]*?\b([A-Za-z_]\w*)\s*(?:\{\s*\}|\(\s*\)|=\s*"
+                               + CONSTANT + r")?\s*;\s*return\s*\(?\s*\1\s*\)?\s*;\s*\}$")
+# Statements that never run: "if (false) ...;", "if (0) { ... }".
+DEAD_STATEMENT = re.compile(r"\bif\s*\(\s*(?:false|0)\s*\)\s*(?:\{[^{}]*\}|[^;{}]*;)\s*")
+# A body that answers one data member: whether it is a constant depends on what sets it.
+MEMBER_BODY = re.compile(r"^\{\s*return\s*\(?\s*(?:this\s*->\s*)?([A-Za-z_]\w*)\s*\)?\s*;\s*\}$")
 
 
 def blank(text):
@@ -432,6 +460,12 @@ def reason_words(comments, code_lines, number):
     return None
 
 
+def reason_holds(words):
+    """Whether a marker's words say why its default is right, more than that it is one."""
+    content = [w for w in words if w.lower() not in FILLER_WORDS and not w.isdigit()]
+    return len(words) >= REASON_WORDS and len(content) >= REASON_CONTENT
+
+
 def marker(code_lines, comments, first_line, last_line):
     """(line, reason words) of the "// optional:" marker at the end of the lines or just above
     them (comment lines alone directly above, without a blank line between); None when there is
@@ -452,8 +486,11 @@ def marker(code_lines, comments, first_line, last_line):
 class Function:
     """A member function as its class declares it."""
 
-    def __init__(self, name, virtual, overrides, pure, body, line, last_line, optional):
+    def __init__(self, name, virtual, overrides, pure, body, line, last_line, optional,
+                 by_value=True):
         self.name = name
+        # Whether it answers a value (not a reference or a pointer to something it holds).
+        self.by_value = by_value
         self.virtual = virtual
         self.overrides = overrides
         self.pure = pure
@@ -466,8 +503,12 @@ class Function:
 class ClassInfo:
     """A class as the check sees it: its functions, its bases and its shape."""
 
-    def __init__(self, path, line, name, bases, functions, shaped, optional):
+    def __init__(self, path, line, name, bases, functions, shaped, optional, data=(), hooks=()):
         self.path = path
+        # The names of its data members, and its std::function members with a lambda default:
+        # (name, line, the lambda's body, marker).
+        self.data = set(data)
+        self.hooks = list(hooks)
         self.line = line
         # The marker above the class's head: it covers the class's implementations of service
         # interfaces (a null object), never defaults of its own.
@@ -490,13 +531,18 @@ class ClassInfo:
             return bool(self.own_virtuals()) or not self.bases
         return self.shaped
 
-    def exempt_by_word(self, table_names):
-        """A receiver, visitor, listener or filter that the start-up's table does not name."""
-        return (not self.by_name() and any(word in self.simple for word in CALLBACK_WORDS)
-                and self.name not in table_names)
-
     def is_service(self, table_names):
-        return self.is_interface() and not self.exempt_by_word(table_names)
+        return self.is_interface()
+
+
+def lambda_body(text):
+    """The body of the lambda that a member's initialiser holds ("= [] {...}", "{[](int) {...}}"),
+    None when it holds none."""
+    found = re.search(r"(?:=|\{)\s*\[[^\]]*\]\s*(?:\([^()]*(?:\([^()]*\)[^()]*)*\))?\s*"
+                      r"(?:mutable\s*)?(?:noexcept\s*)?(?:->\s*[^{]+)?\{", text)
+    if not found:
+        return None
+    return text[found.end() - 1:matching(text, found.end() - 1)]
 
 
 def calls_only(body, virtual_names):
@@ -510,6 +556,8 @@ def read_class(source, name, start, end, bases, keyword):
     functions = []
     plain_bodies = []
     has_data = False
+    data = []
+    hooks = []
     simple = name.split("::")[-1]
     for text, offset in members(code, start, end):
         declaration = ACCESS.sub("", text.strip())
@@ -518,9 +566,27 @@ def read_class(source, name, start, end, bases, keyword):
             continue
         if re.match(r"(?:\[\[[^\]]*\]\]\s*)?(?:static|constexpr|inline|\s)*static\b", declaration):
             continue
+        if re.match(r"(?:mutable\s+|const\s+)*(?:::)?(?:std\s*::\s*)?function\s*<", declaration):
+            # A hook: its default, when a lambda gives one, is judged as a body.
+            has_data = True
+            hook = re.match(r"[^=\[{;]*?([A-Za-z_]\w*)\s*(?:=|\{|;|$)",
+                            re.sub(r"<.*>", "<>", declaration.split("=")[0].split("{")[0]))
+            body = lambda_body(declaration)
+            if hook and body is not None:
+                first = source.lines.of(offset + len(text) - len(text.lstrip()))
+                last = source.lines.of(offset + len(text))
+                hooks.append((hook.group(1), first, body,
+                              marker(source.code_lines, source.comments, first, last)))
+            if hook:
+                data.append(hook.group(1))
+            continue
         function = declaration_name(declaration)
         if function is None:
             has_data = True
+            member = re.search(r"([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)*(?::\s*\d+\s*)?(?:=|\{|$)",
+                               declaration.split("=")[0].split("{")[0].strip())
+            if member:
+                data.append(member.group(1))
             continue
         head = declaration.split("{", 1)[0]
         first = source.lines.of(offset + len(text) - len(text.lstrip()))
@@ -531,8 +597,10 @@ def read_class(source, name, start, end, bases, keyword):
         overrides = bool(re.search(r"\b(override|final)\b", tail))
         if virtual or overrides:
             pure = bool(re.search(r"=\s*0\s*$", head.strip()))
+            returned = head.split("(")[0].rsplit(function, 1)[0]
             functions.append(Function(function, True, overrides, pure, body, first, last,
-                                      marker(source.code_lines, source.comments, first, last)))
+                                      marker(source.code_lines, source.comments, first, last),
+                                      not re.search(r"[&*]", returned)))
             continue
         if function.startswith(("~", "operator")) or function == simple or \
                 re.search(r"=\s*(delete|default)\b", declaration):
@@ -548,7 +616,7 @@ def read_class(source, name, start, end, bases, keyword):
         body is not None and calls_only(body, virtual_names) for body in plain_bodies)
     line = source.lines.of(keyword)
     optional = marker(source.code_lines, source.comments, line, source.lines.of(start))
-    return ClassInfo(source.path, line, name, bases, functions, shaped, optional)
+    return ClassInfo(source.path, line, name, bases, functions, shaped, optional, data, hooks)
 
 
 DEFINITION_STOPS = re.compile(r"[{;}(]")
@@ -620,7 +688,11 @@ class Tree:
     def __init__(self, sources):
         self.by_name = {}
         self.all = []
+        # The code of the files of each stem (a header and its .cpp file), comments blanked.
+        self.code_by_stem = {}
         for source in sources:
+            stem = os.path.splitext(source.path)[0]
+            self.code_by_stem[stem] = self.code_by_stem.get(stem, "") + "\n" + source.code
             for info in source.classes:
                 self.all.append(info)
                 self.by_name.setdefault(info.simple, []).append(info)
@@ -644,6 +716,28 @@ class Tree:
                     return found
         return None
 
+    def unset(self, info, member):
+        """Whether nothing but its declaration and one read names the data member in the files
+        of the class's stem: it keeps the value it was declared with."""
+        if member not in info.data:
+            return False
+        code = self.code_by_stem.get(os.path.splitext(info.path)[0], "")
+        return len(re.findall(r"\b" + re.escape(member) + r"\b", code)) <= 2
+
+    def answers_constant(self, info, text, by_value=True):
+        """Whether a body (normalised) answers the same every time: a constant, a local static
+        made from nothing, a member nothing sets (for a function that answers a value, not a
+        reference to the member), once the statements that never run are left out."""
+        text = DEAD_STATEMENT.sub("", text)
+        if CONSTANT_BODY.match(text) or LOCAL_STATIC_BODY.match(text):
+            return True
+        member = MEMBER_BODY.match(text)
+        return bool(member) and by_value and self.unset(info, member.group(1))
+
+    def derived_from(self, info):
+        """Whether another class of the tree derives from the class."""
+        return any(info.simple in other.bases or info.name in other.bases for other in self.all)
+
     def defining(self, class_name, function_name, path):
         """The class (and its declaration of the function) that an out-of-class definition in
         `path` belongs to: one of that file, else of a header of the same stem, else any."""
@@ -665,21 +759,24 @@ def judge(tree, info, function, body, implementation_folder, table_names):
     """Why the function is listed, or None."""
     if not function.virtual or function.name.startswith("~") or function.pure:
         return None
-    if info.exempt_by_word(table_names):
-        return None
     text = normal(body)
     if not function.overrides:
         if info.is_interface():
             return ("a default body in a service interface" if body is not None else
                     "not pure (its body is elsewhere)")
-        if body is not None and (NOTHING_BODY.match(text) or CONSTANT_BODY.match(text)):
+        if body is not None and (NOTHING_BODY.match(DEAD_STATEMENT.sub("", text)) or
+                                 tree.answers_constant(info, text, function.by_value)):
             return "a virtual function that does nothing"
         return None
     if body is None or tree.interface_declaring(info, function.name, table_names) is None:
         return None
-    if NOTHING_BODY.match(text):
+    if NOTHING_BODY.match(DEAD_STATEMENT.sub("", text)):
         return "an implementation of a service interface that does nothing"
-    if implementation_folder and CONSTANT_BODY.match(text):
+    if tree.answers_constant(info, text, function.by_value):
+        if implementation_folder:
+            return "an implementation of a service interface that answers a constant"
+        if tree.derived_from(info):
+            return "a class of defaults that answers a constant for the classes derived from it"
         return "an implementation of a service interface that answers a constant"
     return None
 
@@ -696,7 +793,7 @@ class Faults:
         """Lists the function unless its marker gives a reason."""
         if mark is not None:
             self.markers.add(mark[0])
-            if len(mark[1]) >= 2:
+            if reason_holds(mark[1]):
                 return
             why = "marked optional without a reason"
         self.lines.append(f"{self.path}:{line}: {name}::{function}: {why}")
@@ -713,6 +810,12 @@ def faults_of(tree, source, table_names):
                 faults.add(function.line, info.name, function.name,
                            function.optional or (info.optional if function.overrides else None),
                            why)
+    for info in source.classes:
+        for hook, line, body, mark in info.hooks:
+            text = normal(body)
+            if NOTHING_BODY.match(text) or tree.answers_constant(info, text):
+                faults.add(line, info.name, hook, mark,
+                           "a hook whose default does nothing or answers a constant")
     for class_name, function_name, body, offset in source.definitions:
         info, declared = tree.defining(class_name, function_name, source.path)
         if info is None or (info.is_interface() and not declared.overrides):
@@ -726,7 +829,7 @@ def faults_of(tree, source, table_names):
         faults.add(line, info.name, function_name, mark or declared.optional or info.optional, why)
     for number in sorted(source.comments):
         words = reason_words(source.comments, source.code_lines, number)
-        if words is not None and len(words) < 2 and number not in faults.markers:
+        if words is not None and not reason_holds(words) and number not in faults.markers:
             faults.lines.append(f"{source.path}:{number}: marked optional without a reason")
     return faults.lines
 

@@ -13,6 +13,8 @@
 #                    milestones of a working agent, print each as it is seen, stop the agent and
 #                    the relay, and exit 0 only when every one was seen; otherwise (the agent
 #                    failed, the build or the relay did) name the milestones missed and exit 1
+#                    (saying so when the relay refused every report the agent posted: a report
+#                    milestone counts only reports the relay took)
 #   --build-dir DIR  use the configured build folder DIR as it stands (CI's release build):
 #                    nothing is configured again, and only what the job runs is built there
 set -euo pipefail
@@ -78,9 +80,21 @@ agent_running() {
     [[ -n "$agent_pid" && -n "$init_pid" ]] &&
         [[ "$(ps -o ppid= -p "$agent_pid" 2>/dev/null | tr -d ' ')" == "$init_pid" ]]
 }
+# The number of report posts the relay logged when it refused every one (none taken), else 0.
+refused_posts() {
+    local lines
+    lines="$(python3 testing/relay/report-summary "$run/relay.state.log" 2>/dev/null || true)"
+    grep -q ': refused (' <<<"$lines" && ! grep -qv ': refused (' <<<"$lines" &&
+        grep -c ': refused (' <<<"$lines" || echo 0
+}
 # What a failed check prints: why, the milestones not seen, the agent log's end, the reports.
 report_failure() {
-    echo "check failed: ${failure:-the script ended with status $1}; not seen:" >&2
+    local why="${failure:-the script ended with status $1}" refused=0 milestone="${milestones[next]:-}"
+    ((fresh)) && [[ "${milestone%%:*}" == report ]] && refused="$(refused_posts)"
+    # No report milestone can be seen while the relay takes no report.
+    ((refused > 0)) &&
+        why+="; the relay refused every report the agent posted ($refused), so the milestone \"${milestone#*:}\" was not seen"
+    echo "check failed: $why; not seen:" >&2
     for milestone in "${milestones[@]:next}"; do echo "  ${milestone#*:}" >&2; done
     ((fresh)) || return 0
     echo "the agent log's last lines:" >&2

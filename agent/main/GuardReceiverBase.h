@@ -1,5 +1,6 @@
-// GuardReceiverBase: the receiver that content readers hand relevance guards to. This base
-// evaluates nothing and finds every file relevant; GuardReceiver evaluates the guards.
+// GuardReceiverBase: the receiver that content readers hand relevance guards to, and that the
+// action checks evaluate their conditions with. GuardReceiver evaluates the guards; there is no
+// base that finds everything relevant without evaluating it.
 #pragma once
 
 #include "foundation/core/textview/UStringRef.h"
@@ -15,14 +16,14 @@ public:
     void Receive(ConstData) override {}
     void ReceiveEnd() override {}
     // Prepares the receiver for the guards of another file.
-    virtual void Reset() {}
+    virtual void Reset() = 0;
     // Guard text that is UTF-8 already.
-    virtual void ReceiveUTF8(const UStringRef<UTF8>&) {}
+    virtual void ReceiveUTF8(const UStringRef<UTF8>&) = 0;
     // Evaluates the guards received.
-    virtual void Test() {}
-    virtual bool IsRelevant() const { return true; }
+    virtual void Test() = 0;
+    virtual bool IsRelevant() const = 0;
     // Evaluates and records the fingerprint of the result.
-    virtual void TestFingerprinted() {}
+    virtual void TestFingerprinted() = 0;
     // Reuses `earlier` when nothing it depends on has changed, else evaluates afresh.
-    virtual void Test(const GuardResult&) {}
+    virtual void Test(const GuardResult&) = 0;
 };

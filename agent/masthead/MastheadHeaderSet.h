@@ -159,6 +159,8 @@ public:
     // optional: the guard keeps nothing of what it is fed, so there is nothing to reset.
     void Reset() override {}
     DataReceiver& Receiver() override { return DataReceiver::Ignore(); }
+    // optional: a process that evaluates no relevance takes every masthead as relevant, which is
+    // this guard's meaning
     bool TestRelevance() override { return true; }
 };
 

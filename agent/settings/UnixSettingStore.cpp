@@ -4,6 +4,7 @@
 
 #include "agent/settings/configfiles/ClientObfSettingMapping.h"
 #include "agent/settings/configfiles/ConfigObfuscator.h"
+#include "agent/settings/configfiles/RegistrySimulator.h"
 #include "agent/settings/configfiles/SettingsText.h"
 #include "agent/settings/configfiles/TextObfuscator.h"
 
@@ -26,6 +27,11 @@ bool StoreSecret(const UStringRef<UTF8>& name, const UStringRef<UTF8>& value) {
 
 bool IsSecret(const UStringRef<UTF8>& name) {
     return ClientObfSettingMapping::The().DoesRequireObfuscation(name);
+}
+
+// Whether a setting of that name reads back as itself; no other is written or cleared.
+bool Keepable(const UStringRef<UTF8>& name) {
+    return SettingNameProblem(UTF8ToStd(name)).empty();
 }
 
 } // namespace
@@ -54,6 +60,7 @@ UnixSettingIterator UnixSettingStore::IteratorForAllSettings() {
 
 bool UnixSettingStore::Set(const Text& section, const Text& name, const Text& value, Instant date,
                            bool* older) {
+    if (!Keepable(name)) return false;
     UnixSetting setting = SettingOf(section, name);
     if (!IsSecret(name)) return setting.SetValue(value, date, older);
     // The date decides before the password file is touched: a refused secret changes nothing.
@@ -67,6 +74,7 @@ bool UnixSettingStore::Set(const Text& section, const Text& name, const Text& va
 }
 
 bool UnixSettingStore::SetValueOnly(const Text& section, const Text& name, const Text& value) {
+    if (!Keepable(name)) return false;
     UnixSetting setting = SettingOf(section, name);
     if (!IsSecret(name)) return setting.SetValueOnly(value);
     if (!StoreSecret(name, value)) return false;
@@ -74,10 +82,12 @@ bool UnixSettingStore::SetValueOnly(const Text& section, const Text& name, const
 }
 
 bool UnixSettingStore::SetDateOnly(const Text& section, const Text& name, Instant date) {
+    if (!Keepable(name)) return false;
     return SettingOf(section, name).SetDateOnly(date);
 }
 
 bool UnixSettingStore::Clear(const Text& section, const Text& name, Instant date, bool* older) {
+    if (!Keepable(name)) return false;
     UnixSetting setting = SettingOf(section, name);
     if (IsSecret(name)) {
         // As Delete answers a refused deletion: nothing changes, and that is no failure.
@@ -90,14 +100,20 @@ bool UnixSettingStore::Clear(const Text& section, const Text& name, Instant date
     return setting.Delete(date, older);
 }
 
+// optional: every change is written to the settings file as it is made, so there is nothing left to
+// flush
 bool UnixSettingStore::Flush(const Text&, const Text&) {
     return true;
 }
 
+// optional: every change is written to the settings file as it is made, so there is nothing left to
+// flush
 bool UnixSettingStore::Flush(const Text&) {
     return true;
 }
 
+// optional: every change is written to the settings file as it is made, so there is nothing left to
+// flush
 bool UnixSettingStore::Flush() {
     return true;
 }

@@ -21,6 +21,8 @@ public:
     void Receive(ConstData bytes) override;
     using LineReceiver::Receive;
     void ReceiveLineBreak(Range<std::uint64_t> range) override;
+    // optional: each answer line was stored as its line break came, so the end has nothing left to
+    // store
     void ReceiveEnd(std::uint64_t) override {}
 
     // Where the last complete line ended (the start position until a line ends).

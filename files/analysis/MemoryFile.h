@@ -76,6 +76,8 @@ public:
     using LineReceiver::Receive;
     // Writes the closer's line break, whatever break the line had.
     void ReceiveLineBreak(Range<std::uint64_t>) override { *memoryFile << lineBreak; }
+    // optional: each line was written to the memory file with its break as it came, so the end
+    // writes nothing
     void ReceiveEnd(std::uint64_t) override {}
 
 private:

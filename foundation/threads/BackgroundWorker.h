@@ -72,7 +72,7 @@ protected:
     // Called on the requesting thread: wake whatever DoWork may be blocked on.
     // optional: a worker whose DoWork never blocks has nothing to wake.
     virtual void NotifyShutdownRequested() {}
-    // optional: as above, for a pause.
+    // optional: a worker whose DoWork never blocks sees a pause request at its next turn.
     virtual void NotifyPauseRequested() {}
     // Stores the paused flag; subclasses stop or restart their own activity and call the base.
     virtual void SetPausedFlag(bool paused);

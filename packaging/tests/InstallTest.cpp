@@ -28,18 +28,45 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string cBin = "opt/ZELClient/bin/";
+// Where the agent runs from: the only install prefix this test accepts.
+const std::string cAgentPrefix = "/opt/ZELClient";
+
+// The install prefix of the build tree under test, as its cache holds it ("" when none is read).
+std::string BuildInstallPrefix() {
+    std::ifstream cache(Testing::BuildPath("CMakeCache.txt"));
+    const std::string key = "CMAKE_INSTALL_PREFIX:";
+    for (std::string line; std::getline(cache, line);)
+        if (line.rfind(key, 0) == 0 && line.find('=') != std::string::npos)
+            return line.substr(line.find('=') + 1);
+    return "";
+}
+
+// Why the tree's installation cannot be tested, "" when it can: an agent installed anywhere but
+// its own folder does not run.
+std::string PrefixProblem(const std::string& prefix) {
+    if (prefix == cAgentPrefix) return "";
+    return "this build installs into '" + prefix + "' (CMAKE_INSTALL_PREFIX), but the agent runs " +
+           "only from " + cAgentPrefix +
+           ": configure the build with -DCMAKE_INSTALL_PREFIX=" + cAgentPrefix +
+           " or without an install prefix";
+}
+
+const std::string cPrefix = BuildInstallPrefix();
+const std::string cBin = cPrefix.substr(cPrefix.empty() ? 0 : 1) + "/bin/";
 const std::string cUnit = std::string(ZEL_SYSTEMD_UNIT_DIR).substr(1) + "/zelclient.service";
 const std::vector<std::string> cPrograms = {cBin + "ZELClient", cBin + "ovk", cBin + "xovk",
                                             cBin + "XZELClientUI", cBin + "XKivUI"};
 const std::vector<std::string> cCryptoBuilds = {cBin + "libZELcrypto.so",
                                                 cBin + "libZELcryptoFIPS.so"};
-const std::string cZoneCalls = "opt/ZELClient/lib/libplatform_zones.so";
+const std::string cZoneCalls =
+    cPrefix.substr(cPrefix.empty() ? 0 : 1) + "/lib/libplatform_zones.so";
 
 // The build tree installed into a new staging folder; `component` empty installs every one.
 class StagedInstall {
 public:
     explicit StagedInstall(const std::string& component = "") {
+        output = PrefixProblem(cPrefix);
+        if (!output.empty()) return;
         std::vector<std::string> command = {ZEL_CMAKE_COMMAND, "--install", Testing::BuildPath("")};
         if (!component.empty()) command.insert(command.end(), {"--component", component});
         std::vector<std::string> environment = Testing::ServiceEnvironment("C.UTF-8");
@@ -75,6 +102,19 @@ std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> 
     for (const std::vector<std::string>& part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return Sorted(all);
+}
+
+// The tree under test installs where the agent runs from, and any other prefix is named as the
+// reason its installation cannot be tested.
+TEST(InstallTest, TheBuildInstallsWhereTheAgentRunsFrom) {
+    EXPECT_EQ(PrefixProblem(cPrefix), "");
+    for (const std::string prefix :
+         {"/usr/local", "/opt/ZELClient/", "/opt", "/opt/zelclient", ""}) {
+        SCOPED_TRACE("prefix '" + prefix + "'");
+        const std::string problem = PrefixProblem(prefix);
+        EXPECT_NE(problem.find("installs into '" + prefix + "'"), std::string::npos) << problem;
+        EXPECT_NE(problem.find("runs only from /opt/ZELClient"), std::string::npos) << problem;
+    }
 }
 
 TEST(InstallTest, EachComponentInstallsItsFilesAndNothingElse) {
@@ -144,8 +184,7 @@ TEST(InstallTest, EachInstalledProgramStartsFromTheInstalledTree) {
         EXPECT_EQ(run.out.find("not found"), std::string::npos) << run.out;
         // The agent and the query tools call the zone functions; the X programs do not.
         const bool zoneCalls = program.find("/X") == std::string::npos;
-        EXPECT_EQ(run.out.find("/opt/ZELClient/bin/../lib/libplatform_zones.so") !=
-                      std::string::npos,
+        EXPECT_EQ(run.out.find(cPrefix + "/bin/../lib/libplatform_zones.so") != std::string::npos,
                   zoneCalls)
             << run.out;
     }

@@ -41,17 +41,22 @@ CASES = [
      ["AServices::Count"]),
     ("a marker above or at the end of the line lets it pass",
      "class BHooks {\npublic:\n    // optional: a caller may leave the notice out\n"
-     "    virtual void Notice() {}\n    virtual void Other() {}  // optional: a listener\n"
+     "    virtual void Notice() {}\n"
+     "    virtual void Other() {}  // optional: a listener that wants no notice\n"
      "    virtual void Third() {}\n};\n",
      ["BHooks::Third"]),
     ("a marker ends at a blank line",
-     "class CSeam {\n    // optional: not for the next one\n\n    virtual void Notice() {}\n};\n",
+     "class CSeam {\n    // optional: a reason that holds for the line above it only\n\n"
+     "    virtual void Notice() {}\n};\n",
      ["CSeam::Notice"]),
-    ("a marker needs its reason: none, or one word, is no reason",
+    ("a marker needs its reason: none, a few words, or words that only say it does nothing",
      "class BHooks {\npublic:\n    // optional:\n    virtual void Bare() {}\n"
      "    virtual void Short() {}  // optional: listener\n"
+     "    virtual void Two() {}  // optional: two words\n"
+     "    virtual void Filler() {}  // optional: does nothing here, not needed for now\n"
+     "    virtual void Default() {}  // optional: the default is intentionally empty\n"
      "    // optional: the caller may\n    // leave it out\n    virtual void Long() {}\n};\n",
-     ["BHooks::Bare", "BHooks::Short"]),
+     ["BHooks::Bare", "BHooks::Short", "BHooks::Two", "BHooks::Filler", "BHooks::Default"]),
     ("an interface-shaped class is a service interface whatever its name",
      "class Door {\npublic:\n    virtual ~Door() {}\n    virtual bool Open() { return true; }\n"
      "    virtual void Close();\n};\n",
@@ -68,11 +73,45 @@ CASES = [
      "class Impl final : public AServices {\n    bool Ready() override { return true; }\n"
      "    virtual int Count() override;\n    virtual void Go() final {}\n};\n",
      []),
-    ("receivers and visitors keep their empty callbacks",
+    ("receivers, visitors, listeners and filters are let off by no name",
      "class LineReceiver {\npublic:\n    virtual void Line(int) {}\n};\n"
      "class GuardReceiverBase {\npublic:\n    virtual void Reset() {}\n};\n"
-     "struct NodeVisitor {\n    virtual void Visit() {}\n};\n",
+     "struct NodeVisitor {\n    virtual void Visit() {}\n};\n"
+     "class DoorListener {\npublic:\n    virtual void Opened() {}\n};\n"
+     "class PeerRequestFilter {\npublic:\n    virtual ~PeerRequestFilter() = default;\n"
+     "    virtual bool Allow(const Request&) { return true; }\n};\n",
+     ["LineReceiver::Line", "GuardReceiverBase::Reset", "NodeVisitor::Visit",
+      "DoorListener::Opened", "PeerRequestFilter::Allow"]),
+    ("a receiver whose empty callback is right says why",
+     "class LineReceiver {\npublic:\n"
+     "    // optional: a reader that wants no lines drops them as they come\n"
+     "    virtual void Line(int) {}\n};\n",
      []),
+    ("a constant is also a local static made from nothing, a member nothing sets, or what is "
+     "left once the statements that never run are left out",
+     "class Manager {\npublic:\n"
+     "    virtual const Table& Rows() const { static Table rows; return rows; }\n"
+     "    virtual int Limit() const { static const int limit = 7; return limit; }\n"
+     "    virtual int Unset() const { return unset_; }\n"
+     "    virtual bool Dead() { if (false) Work(); return true; }\n"
+     "    virtual void Nothing() { if (0) { Work(); } }\n"
+     "    virtual const Path& Home() const { static const Path home(FindHome()); return home; }\n"
+     "    virtual int Count() const { return count_; }\n"
+     "    virtual const Table& Held() const { return held_; }\n"
+     "    virtual bool Live() { if (ready_) Work(); return true; }\n"
+     "    void Add() { ++count_; }\n"
+     "private:\n    int unset_ = 3;\n    int count_ = 0;\n    bool ready_ = false;\n"
+     "    Table held_;\n};\n",
+     ["Manager::Rows", "Manager::Limit", "Manager::Unset", "Manager::Dead", "Manager::Nothing"]),
+    ("a hook whose default lambda does nothing or answers a constant",
+     "struct DoorHooks {\n    std::function<void()> knock = [] {};\n"
+     "    std::function<bool(int)> allow{[](int) { return true; }};\n"
+     "    std::function<void(int)> log = [](int) { (void)0; };\n"
+     "    // optional: a door nobody watches tells nobody it opened\n"
+     "    std::function<void()> opened = [] {};\n"
+     "    std::function<int()> count = [this] { return Count(); };\n"
+     "    std::function<void()> unset;\n};\n",
+     ["DoorHooks::knock", "DoorHooks::allow", "DoorHooks::log"]),
     ("a concrete class: only virtual bodies that do nothing are listed",
      "class Manager {\npublic:\n    virtual bool Active(int) const { return false; }\n"
      "    virtual void Work() { count++; }\n    virtual void Hook() {}\n"
@@ -178,15 +217,24 @@ class SeamCheckTest(unittest.TestCase):
                                                   "// optional: because\nint y = 2;\n"
                                                   "// optional: two words\nint z = 3;\n")
         self.assertEqual(faults, ["a/b.cpp:1: marked optional without a reason",
-                                  "a/b.cpp:2: marked optional without a reason"])
+                                  "a/b.cpp:2: marked optional without a reason",
+                                  "a/b.cpp:4: marked optional without a reason"])
 
     def test_an_implementation_that_does_nothing_in_its_cpp_file_is_listed(self):
         files = {"agent/door/DoorServices.h": DOOR_INTERFACE,
                  "agent/door/PlainDoor.h": DOOR_IMPLEMENTATION.format(name="PlainDoor"),
                  "agent/door/PlainDoor.cpp": DOOR_DEFINITIONS.format(name="PlainDoor")}
         self.assertEqual(check_seams.check_files(files), [
+            "agent/door/PlainDoor.h:5: PlainDoor::IsOpen: an implementation of a service "
+            "interface that answers a constant",
             "agent/door/PlainDoor.cpp:1: PlainDoor::Open: an implementation of a service "
-            "interface that does nothing"])
+            "interface that does nothing",
+            "agent/door/PlainDoor.cpp:7: PlainDoor::Count: an implementation of a service "
+            "interface that answers a constant"])
+        files["agent/door/PlainDoor.h"] = files["agent/door/PlainDoor.h"].replace(
+            "{ return false; }", "{ return state == 1; }")
+        files["agent/door/PlainDoor.cpp"] = files["agent/door/PlainDoor.cpp"].replace(
+            "return 0;", "return state;")
         # With its reason at the definition, or at the declaration, it passes.
         for path, old, new in [
                 ("agent/door/PlainDoor.cpp", "void PlainDoor::Open() {}",
@@ -208,6 +256,7 @@ class SeamCheckTest(unittest.TestCase):
         self.assertEqual(check_seams.check_files(files), [
             "agent/door/BareDoor.h:4: BareDoor::Open: marked optional without a reason",
             "agent/door/BareDoor.h:5: BareDoor::Close: marked optional without a reason",
+            "agent/door/BareDoor.h:6: BareDoor::IsOpen: marked optional without a reason",
             "agent/door/Frame.h:4: FrameServices::Fit: a default body in a service interface"])
 
     def test_a_do_nothing_override_of_a_function_no_service_interface_declares_passes(self):
@@ -218,11 +267,15 @@ class SeamCheckTest(unittest.TestCase):
         self.assertEqual(check_seams.check_files(files), [])
 
     def test_the_agents_own_implementations_may_not_answer_a_constant(self):
+        # An implementation elsewhere that does its work passes beside it.
         files = {"agent/door/DoorServices.h": DOOR_INTERFACE,
                  "agent/client/AgentDoor.cpp": DOOR_IMPLEMENTATION.format(name="AgentDoor") +
                  DOOR_DEFINITIONS.format(name="AgentDoor"),
-                 "agent/door/PlainDoor.cpp": DOOR_IMPLEMENTATION.format(name="PlainDoor") +
-                 DOOR_DEFINITIONS.format(name="PlainDoor").replace("{}", "{ state = 2; }")}
+                 "agent/door/PlainDoor.cpp": (DOOR_IMPLEMENTATION.format(name="PlainDoor") +
+                                              DOOR_DEFINITIONS.format(name="PlainDoor"))
+                 .replace("{}", "{ state = 2; }").replace("{ return false; }",
+                                                          "{ return state == 1; }")
+                 .replace("return 0;", "return state;")}
         self.assertEqual(check_seams.check_files(files), [
             "agent/client/AgentDoor.cpp:5: AgentDoor::IsOpen: an implementation of a service "
             "interface that answers a constant",
@@ -234,6 +287,23 @@ class SeamCheckTest(unittest.TestCase):
             "{ return false; }", "{ return false; }  // optional: this platform has no doors")
         self.assertEqual(names(check_seams.check_files(files)),
                          ["AgentDoor::Open", "AgentDoor::Count"])
+
+    def test_a_class_of_defaults_anywhere_may_not_answer_constants_for_its_heirs(self):
+        # Outside the agent's own folder too: the defaults, not the heir, answer for the door.
+        files = {"agent/door/DoorServices.h": DOOR_INTERFACE,
+                 "agent/door/DoorDefaults.h":
+                     "class DoorDefaults : public DoorServices {\npublic:\n"
+                     "    bool IsOpen() const override { return true; }\n"
+                     "    int Count() const override { return 1; }\n};\n",
+                 "agent/door/Hinged.h":
+                     "class Hinged final : public DoorDefaults {\npublic:\n"
+                     "    void Open() override { state = 1; }\n"
+                     "    void Close() override { state = 0; }\nprivate:\n    int state = 0;\n};\n"}
+        self.assertEqual(check_seams.check_files(files), [
+            "agent/door/DoorDefaults.h:3: DoorDefaults::IsOpen: a class of defaults that answers "
+            "a constant for the classes derived from it",
+            "agent/door/DoorDefaults.h:4: DoorDefaults::Count: a class of defaults that answers "
+            "a constant for the classes derived from it"])
 
     def test_the_program_skips_test_folders_and_fails_while_faults_are_left(self):
         with tempfile.TemporaryDirectory() as root:
@@ -288,12 +358,15 @@ SERVICES = {
                          "    virtual bool Turn(int key) = 0;\n};\n",
     "agent/door/AdviceReceiver.h": "class AdviceReceiver {\npublic:\n"
                                    "    virtual void Advise() {}\n};\n",
-    "agent/door/LineReceiver.h": "class LineReceiver {\npublic:\n    virtual void Line() {}\n};\n",
+    "agent/door/LineReceiver.h": "class LineReceiver {\npublic:\n"
+                                 "    // optional: a reader that wants no lines drops them as they come\n"
+                                 "    virtual void Line() {}\n};\n",
     "ui/pane/PaneServices.h": "class PaneServices {\npublic:\n    virtual void Draw() = 0;\n};\n",
 }
 TABLE_TEXT = ("# The table.\nDoorServices: door services\nDoorHooks: MissingDoorHooks\n"
               "Lock - a caller passes its own lock\n  to every door it opens\n"
-              "AdviceReceiver: advice receiver\n")
+              "AdviceReceiver: advice receiver\n"
+              "LineReceiver - a reader is given the receiver of its lines\n")
 
 
 def table(text=TABLE_TEXT, check=CHECK_SOURCE):
@@ -309,11 +382,12 @@ class StartupTableTest(unittest.TestCase):
                                                 "    virtual void Advise() = 0;\n};\n")
         self.assertEqual(check_seams.check_files(files, table()), [])
 
-    def test_a_receiver_that_the_table_names_is_a_service_interface(self):
+    def test_a_receiver_is_a_service_interface_whether_the_table_names_it_or_not(self):
         self.assertEqual(listed_in(SERVICES, table()), ["AdviceReceiver::Advise"])
-        # Without the table's entry it is a receiver, and one the table need not hold.
+        # Without the table's entry it is listed all the same, and missing from the table.
         without = TABLE_TEXT.replace("AdviceReceiver: advice receiver\n", "")
-        self.assertEqual(listed_in(SERVICES, table(without)), [])
+        self.assertEqual(listed_in(SERVICES, table(without)),
+                         ["AdviceReceiver::Advise", "AdviceReceiver"])
 
     def test_a_service_interface_missing_from_the_table_fails_by_name(self):
         for name in ("DoorServices", "DoorHooks", "Lock"):
@@ -334,16 +408,16 @@ class StartupTableTest(unittest.TestCase):
         faults = [f for f in check_seams.check_files(SERVICES, table(text))
                   if "AdviceReceiver::" not in f]
         self.assertEqual(faults, [
-            "agent/client/RequiredServices.table:11: neither \"Name: entry\" nor "
+            "agent/client/RequiredServices.table:12: neither \"Name: entry\" nor "
             "\"Name - reason\"",
-            "agent/client/RequiredServices.table:8: Window: not installed at start-up, without a "
+            "agent/client/RequiredServices.table:9: Window: not installed at start-up, without a "
             "reason",
-            "agent/client/RequiredServices.table:9: DoorServices: named twice (also on line 2)",
-            "agent/client/RequiredServices.table:10: Latch: \"latch services\" is no entry of "
+            "agent/client/RequiredServices.table:10: DoorServices: named twice (also on line 2)",
+            "agent/client/RequiredServices.table:11: Latch: \"latch services\" is no entry of "
             "the start-up check (agent/client/RequiredServices.cpp)",
-            "agent/client/RequiredServices.table:7: Gone: no service interface of that name",
-            "agent/client/RequiredServices.table:8: Window: no service interface of that name",
-            "agent/client/RequiredServices.table:10: Latch: no service interface of that name"])
+            "agent/client/RequiredServices.table:8: Gone: no service interface of that name",
+            "agent/client/RequiredServices.table:9: Window: no service interface of that name",
+            "agent/client/RequiredServices.table:11: Latch: no service interface of that name"])
 
     def test_the_program_checks_the_table_beside_the_start_up_check(self):
         with tempfile.TemporaryDirectory() as root:

@@ -38,6 +38,50 @@ CASES = [
 ]
 
 
+# An agent's stand-in that shows every milestone of a working agent in its logs and its file, and
+# posts the reports the real agent posted to a relay that refused them (the report summary's
+# fixture) to the script's relay, which refuses them too; then it ends with status 7. Run with
+# "-setSettings FILE", it notes the run folder (FILE's folder's parent) for the service run.
+REFUSED_REPORTS = os.path.join(CHECKOUT, "testing/relay/tests/data/refused-reports")
+REPLAYING_AGENT = """#!/usr/bin/python3
+import json, os, subprocess, sys, time, urllib.request
+note = "/var/opt/ZELClient/stand-in-run"
+if sys.argv[1] == "-setSettings":
+    open(note, "w").write(os.path.dirname(os.path.dirname(sys.argv[2])))
+    sys.exit(0)
+run = open(note).read()
+relay = os.path.join(run, "../../testing/relay/zelrelay")
+state = os.path.join(run, "relay.state")
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "a") as out:
+        out.write(text + "\\n")
+logs = "/var/opt/ZELClient/__ZELData/__Global/Logs/20260101.log"
+for line in ("Starting client version 10.0.16.61", "Entering Service Loop.",
+             "Successful Synchronization with site 'actionsite'"):
+    write(logs, line)
+subprocess.run(["python3", relay, "ctl", "--state", state, "set", "report-status=0"], check=True,
+               stdout=subprocess.DEVNULL)
+port = [l.split("=", 1)[1] for l in open(state).read().split() if l.startswith("port=")][0]
+folder = "{reports}"
+with open(os.path.join(folder, "state.log")) as log:
+    for record in map(json.loads, log):
+        if record["path"].endswith("PostResults.exe"):
+            body = open(os.path.join(folder, record["body_file"]), "rb").read()
+            request = urllib.request.Request(
+                "http://127.0.0.1:" + port + record["path"], data=body, method="POST",
+                headers={{"x-tarnel-ridezevi": "1",
+                         "content-type": "application/x-tarnel-ridezevi-report"}})
+            urllib.request.urlopen(request, timeout=30).read()
+write("/var/opt/ZELClient/debug.log", "(action:100) Download manager finished with this download.")
+write("/var/opt/ZELClient/debug.log", "Evaluation of hash ended in 1 ms: the hash is correct.")
+write(logs, "(action:100) ending action")
+write("/var/opt/ZELDemo/ZELDemo.txt", "written by the demonstration action")
+time.sleep(4)
+sys.exit(7)
+""".format(reports=REFUSED_REPORTS)
+
+
 def test_ca():
     """The build's test CA: the one CTest names, else one of this checkout's build trees."""
     named = os.environ.get("ZEL_TEST_CA_DIR", "")
@@ -103,11 +147,11 @@ class CheckModeStopTest(unittest.TestCase):
         self.stand_ins = os.path.join(self.work, "bin")
         write_program(os.path.join(self.stand_ins, "cmake"), "#!/bin/sh\nexit 0\n")
 
-    def stand_in_build(self, settings, service):
+    def stand_in_build(self, settings, service, agent=None):
         build = os.path.join(self.work, f"build-{settings}-{service}")
         client = os.path.join(build, "agent/client")
         write_program(os.path.join(client, "ZELClient"),
-                      AGENT.format(settings=settings, service=service))
+                      agent or AGENT.format(settings=settings, service=service))
         for library in ("libZELcrypto.so", "libZELcryptoFIPS.so"):
             write_program(os.path.join(client, library), "")
         write_program(os.path.join(build, "tools/query/ovk/ovk"), "#!/bin/sh\nexit 0\n")
@@ -167,6 +211,29 @@ class CheckModeStopTest(unittest.TestCase):
                     self.assertIn("  " + milestone, err.splitlines(), out + err)
                 self.assertIn("stopped; the agent's folders are in " +
                               os.path.join(self.root, "build/run"), out, err)
+
+    def test_a_relay_that_refuses_every_report_fails_the_check_at_its_first_report(self):
+        # Every other milestone shows; the reports the relay refused are not taken for its own.
+        for locale in ("C", "C.UTF-8"):
+            with self.subTest(locale):
+                build = self.stand_in_build(f"refused-{locale}", 0, REPLAYING_AGENT)
+                status, out, err = self.run_check(build, locale)
+                self.assertEqual(self.left_behind(), [], out + err)
+                self.assertEqual(status, 1, out + err)
+                self.assertIn("milestone 3 ", out, err)
+                self.assertNotIn("milestone 4 ", out, err)
+                self.assertIn("the relay refused every report the agent posted (2), so the "
+                              "milestone \"(Dravin): relevant 1 2 3\" was not seen", err, out)
+                # Named first among those missed, the report of action 100 among them.
+                missed = [line for line in err.splitlines() if line.startswith("  ")]
+                self.assertEqual(missed[:1], ["  (Dravin): relevant 1 2 3"], err)
+                self.assertIn("  action 100 Executed (exit 0)", missed, err)
+                # The relay's reports as the summary reads them: refused, with no sections.
+                self.assertIn("report 1: refused (status 200, ridezevi 0)\n"
+                              "report 2: refused (status 200, ridezevi 0)\n", err, out)
+                self.assertEqual([line for line in err.splitlines()
+                                  if line.startswith("report ") and "refused" not in line], [], err)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -28,6 +28,7 @@
 #include "agent/reports/archive/ArchiveManager.h"
 #include "agent/settings/NamedSettingStores.h"
 #include "agent/settings/PlatformOptions.h"
+#include "agent/settings/configfiles/RegistrySimulator.h"
 #include "agent/settings/encodings/ClientTranscode.h"
 #include "agent/sites/Site.h"
 #include "agent/sites/advice/AdvicePool.h"
@@ -707,8 +708,13 @@ bool ClientEvaluationContext::SubstituteAndReadName(std::string_view text, ArgPa
     if (!Substitute(text, substituted, adviceIndex, commandType, loggingState)) return false;
     const std::string_view nameArgument = arguments.GetFirstArg(substituted);
     if (nameArgument.empty()) return false;
-    if (TransformPercentEncodedItem(nameArgument, name, encoding)) return true;
-    return Fail("Encoding error in name.", substituted, adviceIndex, commandType, loggingState);
+    if (!TransformPercentEncodedItem(nameArgument, name, encoding))
+        return Fail("Encoding error in name.", substituted, adviceIndex, commandType, loggingState);
+    // A name the settings file would not give back as itself is refused before anything is
+    // written or cleared.
+    const std::string_view problem = SettingNameProblem(name);
+    if (problem.empty()) return true;
+    return Fail(problem, substituted, adviceIndex, commandType, loggingState);
 }
 
 bool ClientEvaluationContext::AdministratorCommand(bool add, std::string_view text,

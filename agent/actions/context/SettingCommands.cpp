@@ -22,6 +22,7 @@
 #include "agent/crypto/CryptoSetUp.h"
 #include "agent/main/driver/DriverServices.h"
 #include "agent/settings/PlatformOptions.h"
+#include "agent/settings/configfiles/RegistrySimulator.h"
 #include "agent/settings/options/OptionCache.h"
 #include "agent/sites/Site.h"
 #include "agent/ui/compliance/ClientAPIManager.h"
@@ -304,6 +305,8 @@ bool ClientEvaluationContext::SettingCommand(std::string_view text, ArgParser& a
     std::string name, value;
     if (!TransformPercentEncodedItem(nameArgument, name, encoding))
         return fail("Encoding error in name.");
+    if (const std::string_view problem = SettingNameProblem(name); !problem.empty())
+        return fail(problem);
     if (!TransformPercentEncodedItem(valueArgument, value, encoding))
         return fail("Encoding error in value.");
 

@@ -14,6 +14,8 @@ namespace {
 // Collects the answer's lines: the version line first, then one response per non-empty line.
 class ResponseLines final : public LineReceiver {
 public:
+    // optional: one object collects one answer, so its lines start empty with it and a start sets
+    // nothing up
     void Start(std::uint64_t) override {}
     void Receive(ConstData text) override {
         line_.append(reinterpret_cast<const char*>(text.Start()), text.Size());

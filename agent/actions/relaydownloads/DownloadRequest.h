@@ -21,6 +21,8 @@ class InterruptorStopFunctor : public GetStopFunctor {
 public:
     explicit InterruptorStopFunctor(const Interruptor& interruptor) : interruptor_(interruptor) {}
     bool GetStop() override;
+    // optional: the engine's caller waits on a thread that asks its interruptor between sleeps, as
+    // a thread with messages to process does
     bool GetProcessMessages() override { return true; }
 
 private:

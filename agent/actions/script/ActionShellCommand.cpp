@@ -24,22 +24,13 @@ bool SucceedsWithoutWork(ActionShellParser::CommandType type) {
     return type == comment || (type >= beginPrefetchBlock && type <= executePrefetchPlugIn);
 }
 
-// The "site gather schedule" commands that set a schedule option.
-constexpr ActionShellParser::CommandType cSchedulePublisher = 21;
-constexpr ActionShellParser::CommandType cScheduleManual = 22;
-constexpr ActionShellParser::CommandType cScheduleDisable = 23;
-constexpr ActionShellParser::CommandType cScheduleSeconds = 24;
-constexpr ActionShellParser::CommandType cSetClock = 27;
-constexpr ActionShellParser::CommandType cArchiveNow = 46;
-constexpr ActionShellParser::CommandType cQuarantine = 84;
-constexpr ActionShellParser::CommandType cWait = 14;
-constexpr ActionShellParser::CommandType cClientRestart = 82;
-constexpr ActionShellParser::CommandType cOverride = 78;
-
 constexpr std::string_view cAbortReason =
     "Action ended while waiting for another process to complete";
 
 } // namespace
+
+// The command ids by name; qualified, since the class has names of its own (downloadAs).
+namespace Command = ActionCommandTypes;
 
 ActionShellCommand::ActionShellCommand(EvaluationContext& context, std::uint64_t actionId,
                                        std::uint32_t adviceIndex, std::uint64_t originId,
@@ -91,138 +82,138 @@ bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
                                   unsigned short& extraLines) {
     if (SucceedsWithoutWork(commandType)) return true;
     switch (commandType) {
-    case 1:
+    case Command::deleteCommand:
         return Delete();
-    case 2:
+    case Command::copyCommand:
         return Copy();
-    case 3:
+    case Command::moveCommand:
         return Move();
-    case 7:
+    case Command::enableGathering:
         return EnableGatherCommand();
-    case 8:
+    case Command::pauseWhile:
         return PauseCommand(reexecute);
-    case 13:
+    case Command::runCommand:
         return Win32Command();
-    case cWait:
+    case Command::waitCommand:
         return Win32CommandW(thread);
-    case 17:
+    case Command::download:
         return DownloadCommand(thread, plainDownload);
-    case 18:
+    case Command::appendfile:
         return AppendfileCommand();
-    case 19:
+    case Command::unsubscribe:
         return UnsubscribeCommand();
-    case 20:
+    case Command::siteForceEvaluation:
         return ReEvaluateCommand();
-    case 25:
+    case Command::continueIf:
         return ContinueIfCommand();
-    case 28:
+    case Command::restart:
         return RestartCommand(restartDelay, restartHasDelay, skipRestart);
-    case 29:
+    case Command::shutdownCommand:
         return ShutdownCommand(restartDelay, restartHasDelay, skipRestart);
-    case 30:
+    case Command::actionLockIndefinite:
         return ActionLockIndefiniteCommand();
-    case 31:
+    case Command::actionUnlock:
         return ActionUnlockCommand();
-    case 32:
+    case Command::actionLockUntil:
         return ActionLockUntilCommand();
-    case 33:
+    case Command::actionRequiresRestart:
         return ActionRequiresRestartCommand();
-    case 34:
+    case Command::actionMayRequireRestart:
         return ActionMayRequireRestartCommand();
-    case 35:
+    case Command::actionRequiresLogin:
         return ActionRequiresLoginCommand();
-    case 36:
+    case Command::actionParameterQuery:
         return ActionParameterObtainCommand();
-    case 37:
+    case Command::setting:
         return SettingCommand();
-    case 38:
+    case Command::settingDelete:
         return SettingDeleteCommand();
-    case 39:
+    case Command::administratorAdd:
         return AdministratorAddCommand();
-    case 40:
+    case Command::administratorDelete:
         return AdministratorDeleteCommand();
-    case 41:
+    case Command::administrativeRightsEnable:
         return AdministrativeRightsEnableCommand();
-    case 42:
+    case Command::administrativeRightsDisable:
         return AdministrativeRightsDisableCommand();
-    case 45:
+    case Command::relaySelect:
         return RelaySelectCommand();
-    case 47:
+    case Command::extract:
         return ExtractCommand();
-    case 48:
+    case Command::utility:
         return UtilityCommand();
-    case 49:
+    case Command::downloadAs:
         return DownloadCommand(thread, downloadAs);
-    case 50:
+    case Command::downloadNowAs:
         return DownloadCommand(thread, downloadNowAs);
-    case 55:
+    case Command::parameter:
         return ParameterCommand();
-    case 56:
+    case Command::createfileUntil:
         return CreateFileCommand(remainingScript, extraLines);
-    case 57:
+    case Command::prefetch:
         return PrefetchCommand();
-    case 58:
+    case Command::customSiteSubscribe:
         return CustomSiteAddCommand();
-    case 59:
+    case Command::customSiteUnsubscribe:
         return CustomSiteDeleteCommand();
-    case 68:
+    case Command::notifyClient:
         return NotifyClientCommand();
-    case 75:
+    case Command::exitCommand:
         return ExitCommand(remainingScript);
-    case cOverride:
+    case Command::overrideCommand:
         return OverrideCommand(thread, remainingScript, extraLines);
-    case 76:
+    case Command::folderCreate:
         return FolderCreate();
-    case 77:
+    case Command::folderDelete:
         return FolderDelete();
-    case 79:
+    case Command::actionLog:
         return ActionLoggingChange(1);
-    case 80:
+    case Command::actionLogAll:
         return ActionLoggingChange(0);
-    case cClientRestart:
+    case Command::clientRestart:
         return ClientRestartCommand(thread);
-    case 83:
+    case Command::actionUsesFileEncoding:
         return ActionUsesFileEncodingCommand();
-    case 87:
+    case Command::binaryNameDelete:
         return DeleteBin();
-    case 88:
+    case Command::binaryNameCopy:
         return CopyBin();
-    case 89:
+    case Command::binaryNameMove:
         return MoveBin();
-    case 90:
+    case Command::binaryNameFolderCreate:
         return FolderCreateBin();
-    case 91:
+    case Command::binaryNameFolderDelete:
         return FolderDeleteBin();
-    case cQuarantine:
+    case Command::quarantine:
         return DoQuarantine(reexecute);
-    case 85:
+    case Command::agentInterface:
         return SyncRemediation(reexecute);
-    case 86:
+    case Command::resetA2aAgent:
         return DoResetEdrAgent();
-    case 94:
+    case Command::pluginStore:
         return PluginStoreCommand();
-    case 95:
+    case Command::clientCertificateRefresh:
         return ClientRefreshCertificate();
-    case 96:
+    case Command::subscribe:
         return SubscribeCommand();
-    case cSchedulePublisher:
+    case Command::siteGatherSchedulePublisher:
         context.SetScheduleOption(publisherSchedule, commandArgument, adviceIndex, commandType,
                                   loggingState);
         return true;
-    case cScheduleManual:
+    case Command::siteGatherScheduleManual:
         context.SetScheduleOption(manualSchedule, commandArgument, adviceIndex, commandType,
                                   loggingState);
         return true;
-    case cScheduleDisable:
+    case Command::siteGatherScheduleDisable:
         context.SetScheduleOption(disabledSchedule, commandArgument, adviceIndex, commandType,
                                   loggingState);
         return true;
-    case cScheduleSeconds:
+    case Command::siteGatherScheduleSeconds:
         return context.CustomScheduleCommand(commandArgument, adviceIndex, commandType,
                                              loggingState);
-    case cSetClock:
+    case Command::setClock:
         return context.SyncToServerTime(commandArgument, adviceIndex, commandType, loggingState);
-    case cArchiveNow:
+    case Command::archiveNow:
         return context.ArchiveCommand(commandArgument, adviceIndex, commandType, loggingState);
     default:
         // No handler: a command this agent does not carry out (or not yet), or a block-control
@@ -233,11 +224,12 @@ bool ActionShellCommand::Dispatch(PortableThread*& thread, bool& reexecute,
 
 bool ActionShellCommand::CleanUp() {
     if (overrideBlockStarted) return OverrideCommandCleanup();
-    if (commandType == cWait) return Win32CommandWCleanup();
-    if (commandType == cClientRestart) return ClientRestartCommandCleanup();
-    if (commandType == 17 || commandType == 49 || commandType == 50)
+    if (commandType == Command::waitCommand) return Win32CommandWCleanup();
+    if (commandType == Command::clientRestart) return ClientRestartCommandCleanup();
+    if (commandType == Command::download || commandType == Command::downloadAs ||
+        commandType == Command::downloadNowAs)
         return DownloadCommandCleanup();
-    if (commandType == cQuarantine) {
+    if (commandType == Command::quarantine) {
         // Whatever the quarantine's outcome, the agent's pause of relay selection and the rest
         // ends with its command.
         context.SetA2aQuarantinePending(false);

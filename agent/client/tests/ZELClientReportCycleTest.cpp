@@ -1,13 +1,16 @@
 // What the running agent's reports wait for and carry: a full report waits until the background
 // evaluation has finished its pass over the sites, so the first one holds the state of every
 // message; and before a report is built the action manager walks the relevant actions, so the
-// first report already carries what became of an action that was relevant from the start.
+// first report already carries what became of an action that was relevant from the start, and
+// the first report that tells of an action made relevant later carries its result.
 // (Action messages have no state lines: a report tells of them by their action-result lines.)
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -98,16 +101,27 @@ TEST_P(ZELClientFullReportTest, TheFirstFullReportWaitsForTheWholePassAndHoldsEv
         << ReportingLines(DebugLog());
 }
 
-// An action that is relevant from the start and finishes at once.
+// An action that becomes relevant once the agent is running, when the test makes its file, and
+// whose script ends its relevance, so that it ends Executed.
+constexpr const char* cLaterAction =
+    R"({"id": 302, "subject": "Act later", )"
+    R"("relevance": "exists file \"/var/opt/ZELTest/go\" and not exists file \"/var/opt/ZELTest/done\"", )"
+    R"("headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]], )"
+    R"("action": {"script": "appendfile done\nmove __appendfile /var/opt/ZELTest/done"}})";
+
+// An action that is relevant from the start and finishes at once, and one that becomes relevant
+// later; reports may follow each other at once.
 class ZELClientPreparedReportTest : public ZELClientProgramTest {
 protected:
     Testing::LoopbackRelayOptions RelayOptions() override {
         const std::string content =
             R"([{"tag": "actionsite", "versions": [{"files": [{"name": "Actions.zqv", "messages": [)" +
-            std::string(cImmediateAction) + "]}]}]}]";
+            std::string(cImmediateAction) + "," + cLaterAction + "]}]}]}]";
         Testing::LoopbackRelayOptions options = ZELClientProgramTest::RelayOptions();
-        options.makeArguments.push_back("--content");
-        options.makeArguments.push_back(work.WriteFile("content.json", content));
+        for (const std::string& argument :
+             {std::string("--content"), work.WriteFile("content.json", content),
+              std::string("--setting"), std::string("_ZELClient_Report_MinimumInterval=0")})
+            options.makeArguments.push_back(argument);
         return options;
     }
 };
@@ -127,6 +141,43 @@ TEST_P(ZELClientPreparedReportTest, TheFirstReportCarriesTheResultOfTheActionTak
         Testing::ReportedActionResult({reports.front()}, 301, ":s=Failed:", found);
     EXPECT_TRUE(found) << "the first report's result of action 301: " << result << "\n"
                        << Testing::ReportedSectionsText(reports);
+}
+
+// An action that becomes relevant while the agent runs asks for a report; the walk of the
+// relevant actions before that report is built takes the action, so the report that first tells
+// of the action already carries its result. Without the walk the report would tell of it as
+// waiting, and only a later one that it ran.
+TEST_P(ZELClientPreparedReportTest, TheFirstReportAfterAnActionBecameRelevantCarriesItsResult) {
+    ApplySettings();
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Full Report posted successfully", 300s)) << LogTail();
+    const std::uint64_t before = Testing::LastRelayRequest(*relay);
+    std::filesystem::create_directories(varOpt.Child("ZELTest"));
+    std::ofstream(varOpt.Child("ZELTest/go"));
+    // The result line of action 302 in the first report after the file was made that tells of
+    // it as relevant in any way, "" while there is none.
+    const auto firstRelevant = [&](std::uint64_t& number) {
+        for (const Testing::RelayReport& report : relay->Reports()) {
+            if (report.number <= before) continue;
+            bool notRelevant = false, found = false;
+            Testing::ReportedActionResult({report}, 302, ":s=Not Relevant:", notRelevant);
+            const std::string result = Testing::ReportedActionResult({report}, 302, ":s=", found);
+            if (!found || notRelevant) continue;
+            number = report.number;
+            return result;
+        }
+        return std::string();
+    };
+    std::uint64_t number = 0;
+    ASSERT_TRUE(WaitUntil([&] { return !firstRelevant(number).empty(); }, 240s)) << LogTail();
+    ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+
+    const std::string result = firstRelevant(number);
+    EXPECT_NE(result.find(":s=Executed:"), std::string::npos)
+        << "the first report that tells of action 302 as relevant (request " << number
+        << "): " << result << "\n"
+        << Testing::ReportedSectionsText(relay->Reports());
+    EXPECT_TRUE(std::filesystem::exists(varOpt.Child("ZELTest/done")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientFullReportTest, ::testing::Values("C.UTF-8", "C"),

@@ -4,6 +4,7 @@
 #include "agent/control/log/LocalText.h"
 #include "agent/control/log/LogLine.h"
 #include "agent/control/log/LogRotation.h"
+#include "agent/control/options/OptionIds.h"
 #include "foundation/io/platformhelpers/MainThread.h"
 #include "foundation/text/timetext/TimeToText.h"
 
@@ -37,10 +38,10 @@ std::string NameOf(const FileLocation& location) {
 
 void EMsg::SetLogDetail(OptionValues& values) {
     RequireMainThread();
-    logDetail = values.GetOptionValueNumeric(6);
+    logDetail = values.GetOptionValueNumeric(OptionIds::cEMsgDetail);
     if (logDetail == 0) return;
-    logSize = values.GetOptionValueNumeric(7);
-    FileLocation configured = values.GetOptionValueFileLocation(1);
+    logSize = values.GetOptionValueNumeric(OptionIds::cEMsgMaxSize);
+    FileLocation configured = values.GetOptionValueFileLocation(OptionIds::cEMsgFile);
     if (PathOf(configured) != PathOf(logFile)) logFile = configured;
 }
 

@@ -3,6 +3,7 @@
 #include "agent/control/options/OptionsManager.h"
 
 #include "agent/control/ControlManager.h"
+#include "agent/control/options/OptionIds.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/io/net/SocketHelpers.h"
 #include "foundation/io/platformhelpers/MainThread.h"
@@ -74,11 +75,13 @@ void OptionsManager::RefreshRealtimeControls() {
                                     &m_interruptSeconds,
                                     &m_actionTimePercent,
                                     &m_entitlement};
-    NumericOptionId id = 9;
+    // The twelve rows from _ZELClient_Resource_WorkIdle on, in this order.
+    NumericOptionId id = OptionIds::cResourceWorkIdle;
     for (std::uint32_t* kept : timed)
         *kept = values.GetOptionValueNumeric(id++);
-    m_useCpuTime = values.GetOptionValueBoolean(6);
-    m_flushWorkingSetSeconds = values.GetOptionValueNumeric(21);
+    m_useCpuTime = values.GetOptionValueBoolean(OptionIds::cResourceUseCpuTime);
+    m_flushWorkingSetSeconds =
+        values.GetOptionValueNumeric(OptionIds::cResourceFlushWorkingSetSeconds);
     m_enablePowerSaveMode =
         values.GetSettingValueBoolean("_ZELClient_Resource_PowerSaveEnable", false);
     m_enablePowerSaveDeepSleepMode =
@@ -116,7 +119,8 @@ bool OptionsManager::RefreshQueryControls() {
     std::uint32_t* const kept[] = {&queryIdleTimeout,    &querySleepTime,
                                    &queryWorkTime,       &queryInterruptSeconds,
                                    &queryMOMaxQueryTime, &queryNMOMaxQueryTime};
-    NumericOptionId id = 82;
+    // The six rows from _ZELClient_Query_IdleTimeout on, in this order.
+    NumericOptionId id = OptionIds::cQueryIdleTimeout;
     for (std::uint32_t* value : kept)
         CheckAndUpdate(*value, values.GetOptionValueNumeric(id++), changed);
     CheckAndUpdate(reportEncryption, GetReportEncryption(), changed);
@@ -126,30 +130,53 @@ bool OptionsManager::RefreshQueryControls() {
 bool OptionsManager::RefreshHttpServerControls() {
     bool changed = false;
     CheckAndUpdate(currentHttpServerIsEnable,
-                   values.GetOptionValueBoolean(54) && !values.GetOptionValueBoolean(55), changed);
-    CheckAndUpdate(currentHttpServerMaxConnections, values.GetOptionValueNumeric(105), changed);
-    CheckAndUpdate(currentHttpServerHostName, values.GetOptionValueString(55), changed);
-    CheckAndUpdate(currentHttpServerMaxRequestLineLength, values.GetOptionValueNumeric(106),
+                   values.GetOptionValueBoolean(OptionIds::cVornhiveEnabled) &&
+                       !values.GetOptionValueBoolean(OptionIds::cVornhiveIsPassive),
                    changed);
-    CheckAndUpdate(currentHttpServerReadTimeOut, values.GetOptionValueNumeric(107), changed);
-    CheckAndUpdate(currentHttpServerWriteTimeOut, values.GetOptionValueNumeric(108), changed);
-    CheckAndUpdate(currentHttpServerThrottleKBPS, values.GetOptionValueNumeric(109), changed);
-    CheckAndUpdate(currentHttpServerBindAddressList, values.GetOptionValueString(56), changed);
-    CheckAndUpdate(currentHttpServerUseKeepAlive, values.GetOptionValueBoolean(62), changed);
+    CheckAndUpdate(currentHttpServerMaxConnections,
+                   values.GetOptionValueNumeric(OptionIds::cHTTPServerMaxConnections), changed);
+    CheckAndUpdate(currentHttpServerHostName,
+                   values.GetOptionValueString(OptionIds::cHTTPServerHostName), changed);
+    CheckAndUpdate(currentHttpServerMaxRequestLineLength,
+                   values.GetOptionValueNumeric(OptionIds::cHTTPServerMaxRequestLineLength),
+                   changed);
+    CheckAndUpdate(currentHttpServerReadTimeOut,
+                   values.GetOptionValueNumeric(OptionIds::cHTTPServerReadTimeOut), changed);
+    CheckAndUpdate(currentHttpServerWriteTimeOut,
+                   values.GetOptionValueNumeric(OptionIds::cHTTPServerWriteTimeOut), changed);
+    CheckAndUpdate(currentHttpServerThrottleKBPS,
+                   values.GetOptionValueNumeric(OptionIds::cHTTPServerThrottleKBPS), changed);
+    CheckAndUpdate(currentHttpServerBindAddressList,
+                   values.GetOptionValueString(OptionIds::cHTTPServerBindAddressList), changed);
+    CheckAndUpdate(currentHttpServerUseKeepAlive,
+                   values.GetOptionValueBoolean(OptionIds::cHTTPServerUseKeepAlive), changed);
     return changed;
 }
 
 bool OptionsManager::RefreshPeerControls() {
     bool changed = false;
-    CheckAndUpdate(peerIsPassive, values.GetOptionValueBoolean(55), changed);
-    CheckAndUpdate(peerClientPriority, values.GetOptionValueNumeric(92), changed);
-    CheckAndUpdate(peerRequestTimeout, values.GetOptionValueNumeric(93), changed);
-    CheckAndUpdate(peerWaitingRemote, values.GetOptionValueNumeric(94), changed);
-    CheckAndUpdate(peerDownloadTimeout, values.GetOptionValueNumeric(95), changed);
-    CheckAndUpdate(peerMulticastIntervalMillis, values.GetOptionValueNumeric(102), changed);
-    CheckAndUpdate(peerDebugOutPath, values.GetOptionValueFileLocation(7), changed);
-    CheckAndUpdate(peerMaxLogSize, values.GetOptionValueNumeric(100), changed);
-    CheckAndUpdate(peerUseNoSpaceDownload, values.GetOptionValueBoolean(57), changed);
+    CheckAndUpdate(peerIsPassive, values.GetOptionValueBoolean(OptionIds::cVornhiveIsPassive),
+                   changed);
+    CheckAndUpdate(peerClientPriority, values.GetOptionValueNumeric(OptionIds::cVornhivePriority),
+                   changed);
+    CheckAndUpdate(peerRequestTimeout,
+                   values.GetOptionValueNumeric(OptionIds::cVornhiveResponseTimeoutSeconds),
+                   changed);
+    CheckAndUpdate(peerWaitingRemote,
+                   values.GetOptionValueNumeric(OptionIds::cVornhiveWaitingRemoteTimeoutSeconds),
+                   changed);
+    CheckAndUpdate(peerDownloadTimeout,
+                   values.GetOptionValueNumeric(OptionIds::cVornhiveSendDownloadTimeoutSeconds),
+                   changed);
+    CheckAndUpdate(peerMulticastIntervalMillis,
+                   values.GetOptionValueNumeric(OptionIds::cVornhiveMulticastIntervalMilliseconds),
+                   changed);
+    CheckAndUpdate(peerDebugOutPath,
+                   values.GetOptionValueFileLocation(OptionIds::cVornhiveDebugOutPath), changed);
+    CheckAndUpdate(peerMaxLogSize, values.GetOptionValueNumeric(OptionIds::cVornhiveMaxLogSize),
+                   changed);
+    CheckAndUpdate(peerUseNoSpaceDownload,
+                   values.GetOptionValueBoolean(OptionIds::cVornhiveUseNoSpaceDownload), changed);
     return changed;
 }
 
@@ -166,9 +193,10 @@ bool OptionsManager::RefreshCommunicationControls(bool interactive) {
         CheckAndUpdate(proxyPass, proxyGlobalPass, changed);
         CheckAndUpdate(proxyDomain, proxyGlobalDomain, changed);
     } else {
-        CheckAndUpdate(proxyUser, values.GetOptionValueString(1), changed);
+        CheckAndUpdate(proxyUser, values.GetOptionValueString(OptionIds::cCommProxyUser), changed);
         try {
-            CheckAndUpdate(proxyPass, values.GetOptionValueString(2), changed);
+            CheckAndUpdate(proxyPass, values.GetOptionValueString(OptionIds::cCommProxyPass),
+                           changed);
             logProxyPasswordFailure = true;
         } catch (const std::exception& failure) {
             if (logProxyPasswordFailure) {
@@ -178,11 +206,16 @@ bool OptionsManager::RefreshCommunicationControls(bool interactive) {
         }
         proxyDomain.clear();
     }
-    CheckAndUpdate(proxyServer, values.GetOptionValueString(3), changed);
-    CheckAndUpdate(ipFamilyPreferred, ModeOf(values.GetOptionValueString(39)), changed);
-    CheckAndUpdate(proxyPort, static_cast<std::uint16_t>(values.GetOptionValueNumeric(25)),
+    CheckAndUpdate(proxyServer, values.GetOptionValueString(OptionIds::cCommProxyServer), changed);
+    CheckAndUpdate(ipFamilyPreferred,
+                   ModeOf(values.GetOptionValueString(OptionIds::cCommIPCommunicationsMode)),
                    changed);
-    CheckAndUpdate(useAutoProxyDetect, values.GetOptionValueBoolean(35), changed);
+    CheckAndUpdate(
+        proxyPort,
+        static_cast<std::uint16_t>(values.GetOptionValueNumeric(OptionIds::cCommProxyPort)),
+        changed);
+    CheckAndUpdate(useAutoProxyDetect,
+                   values.GetOptionValueBoolean(OptionIds::cCommProxyAutoDetect), changed);
     return changed;
 }
 
@@ -199,53 +232,61 @@ void OptionsManager::RefreshObfuscatedKeys() {
 }
 
 std::uint32_t OptionsManager::GetMaxRegisterAttemptDelaySeconds() {
-    const std::uint32_t maximum = values.GetOptionValueNumeric(35);
+    const std::uint32_t maximum =
+        values.GetOptionValueNumeric(OptionIds::cRegisterAttemptMaxDelaySeconds);
     const std::uint32_t minimum = GetMinRegisterAttemptDelaySeconds();
     return maximum < minimum ? minimum : maximum;
 }
 
 std::uint8_t OptionsManager::GetRelaySelectMaximumTTLToPing() {
-    return static_cast<std::uint8_t>(values.GetOptionValueNumeric(31));
+    return static_cast<std::uint8_t>(
+        values.GetOptionValueNumeric(OptionIds::cRelaySelectMaximumTTLToPing));
 }
 std::uint8_t OptionsManager::GetRelaySelectManualMaximumTTLToPing() {
-    return static_cast<std::uint8_t>(values.GetOptionValueNumeric(32));
+    return static_cast<std::uint8_t>(
+        values.GetOptionValueNumeric(OptionIds::cRelaySelectManualMaximumTTLToPing));
 }
 std::uint8_t OptionsManager::GetPersistentConnectionRetries() {
-    return static_cast<std::uint8_t>(values.GetOptionValueNumeric(90));
+    return static_cast<std::uint8_t>(
+        values.GetOptionValueNumeric(OptionIds::cPersistentConnectionRetryLimit));
 }
 
 std::string OptionsManager::GetThrottleGroup() {
-    if (values.IsOptionPresent(10)) return values.GetOptionValueString(10);
+    if (values.IsOptionPresent(OptionIds::cDownloadThrottleGroup))
+        return values.GetOptionValueString(OptionIds::cDownloadThrottleGroup);
     return std::to_string(ComputerId());
 }
 
 bool OptionsManager::GetActionLocale(std::string& out) {
-    if (!values.IsOptionPresent(11)) return false;
-    out = values.GetOptionValueString(11);
+    if (!values.IsOptionPresent(OptionIds::cActionManagerLocale)) return false;
+    out = values.GetOptionValueString(OptionIds::cActionManagerLocale);
     return true;
 }
 
 bool OptionsManager::GetEnableSideLineOptimization() {
-    if (sideLineOptimization < 0) sideLineOptimization = values.GetOptionValueBoolean(23) ? 1 : 0;
+    if (sideLineOptimization < 0)
+        sideLineOptimization =
+            values.GetOptionValueBoolean(OptionIds::cResourceEnableSideLineOptimization) ? 1 : 0;
     return sideLineOptimization == 1;
 }
 
 bool OptionsManager::GetRelayPersistentConnectionEnabled() {
-    return values.GetOptionValueBoolean(72) || values.GetOptionValueBoolean(73);
+    return values.GetOptionValueBoolean(OptionIds::cRelayPersistentConnectionOpenParent) ||
+           values.GetOptionValueBoolean(OptionIds::cPellmarchPersistentConnectionOpenParent);
 }
 
 OptionsManager::ReportEncryption OptionsManager::GetReportEncryption() {
-    const std::string text = values.GetOptionValueString(23);
+    const std::string text = values.GetOptionValueString(OptionIds::cReportEncryption);
     if (strcasecmp(text.c_str(), "required") == 0) return EncryptionRequired;
     if (strcasecmp(text.c_str(), "optional") == 0) return EncryptionOptional;
     return EncryptionNone;
 }
 
 bool OptionsManager::QuarantineWhitelist() {
-    return values.GetOptionValueBoolean(40);
+    return values.GetOptionValueBoolean(OptionIds::cRelaySelectQuarantineWhitelist);
 }
 void OptionsManager::SetQuarantineWhitelist(bool value) {
-    values.SetOptionValueBoolean(40, value);
+    values.SetOptionValueBoolean(OptionIds::cRelaySelectQuarantineWhitelist, value);
 }
 
 void OptionsManager::LoadAutoProxyServerAndPort() {
@@ -281,7 +322,8 @@ void OptionsManager::SetRawProxyLists(std::string_view proxies, std::string_view
 bool OptionsManager::GetRawProxyData(std::string& proxies, std::string& bypass,
                                      bool& tryDirectFirst, bool& tryDirectOnFailure) {
     GetRawProxyLists(proxies, bypass);
-    const std::uint32_t tryDirect = values.GetOptionValueNumeric(67);
+    const std::uint32_t tryDirect =
+        values.GetOptionValueNumeric(OptionIds::cCommProxyAutoDetectTryDirect);
     tryDirectFirst = tryDirect > 1;
     tryDirectOnFailure = tryDirect == 1;
     return useAutoProxyDetect;

@@ -5,6 +5,7 @@
 #include "agent/control/options/OptionsManager.h"
 
 #include "agent/control/options/ActionLockTexts.h"
+#include "agent/control/options/OptionIds.h"
 #include "agent/control/options/OptionTexts.h"
 
 #include "files/storage/ClientFileRetryLog.h"
@@ -88,7 +89,7 @@ void OptionsManager::SetRegistrationCount(std::uint32_t count) {
         values.LogEntry("Unable to flush RegCount to GlobalOptions");
     }
     const std::uint32_t readBack = GetRegistrationCount();
-    if (values.GetOptionValueBoolean(4)) { // _ZELClient_Register_StopOnFlushError
+    if (values.GetOptionValueBoolean(OptionIds::cRegisterStopOnFlushError)) {
         values.LogEntry("_ZELClient_Register_StopOnFlushError option set stop registration");
         throw GlobalOptionStoreError();
     }
@@ -406,13 +407,13 @@ bool OptionsManager::SetActionMasthead(const FileLocation& source) {
 }
 
 void OptionsManager::SetShutdownReason(std::string_view reason) {
-    values.SetOptionValueString(35, reason); // _ZELClient_LastShutdown_Reason
+    values.SetOptionValueString(OptionIds::cLastShutdownReason, reason);
 }
 
 void OptionsManager::SetRelevanceResetFailed(std::string_view content) {
     const auto now = TimeToText(Instant::Now(), TimeZone::Local());
-    values.SetOptionValueString(36, now.CString()); // ..._EngineFailure_Time
-    values.SetOptionValueString(37, content);       // _ZELClient_EngineFailure_Content
+    values.SetOptionValueString(OptionIds::cEngineFailureTime, now.CString());
+    values.SetOptionValueString(OptionIds::cEngineFailureContent, content);
 }
 
 bool OptionsManager::IsInLockSet(const std::set<URL>& set, const LockSiteView& site) const {

@@ -47,6 +47,7 @@ public:
     void Receive(ConstData text) override;
     using LineReceiver::Receive;
     // Line breaks of the question text are not part of the expression.
+    // optional: line breaks of the question text are no part of the expression it evaluates
     void ReceiveLineBreak(Range<std::uint64_t>) override {}
     // Evaluates the question and writes all of its lines.
     void ReceiveEnd(std::uint64_t position) override;

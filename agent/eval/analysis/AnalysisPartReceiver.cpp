@@ -104,8 +104,12 @@ DataReceiver& AnalysisPartReceiver::StartField(std::uint64_t, ConstData) {
     return DataReceiver::Ignore();
 }
 
+// optional: the walker reads the content type itself and every other field is dropped, so a field's
+// end carries nothing it needs
 void AnalysisPartReceiver::EndField(std::uint64_t) {}
 
+// optional: a leaf part's lines went to the analysis as they came, so its end has nothing left to
+// finish
 void AnalysisPartReceiver::ReceiveEnd(std::uint64_t) {}
 
 bool AnalysisPartReceiver::RecurseStartBody(std::uint64_t, MIMEType& type) {

@@ -36,6 +36,8 @@ public:
     void ReceiveEnd(std::uint64_t position) override;
 
     bool RecurseStartBody(std::uint64_t position, MIMEType& type) override;
+    // optional: a nested part's lines went to the analysis as they came, so leaving it has nothing
+    // to finish
     void RecurseEnd(std::uint64_t, MIMEType&) override {}
     MessageSplitterFactory& SplitterFactory(MIMEType& type) override;
 

@@ -22,6 +22,8 @@ std::string HookText(const AutoUString<E>& text) {
 // The conversions of the process encodings; failures are not logged anywhere.
 class ProcessEncodingsTranscoder final : public InspectorTranscodeContext {
 public:
+    // optional: the exchange format's character set is not UTF-8 in general, so its texts are
+    // always converted
     bool RequiredForZqvAndUTF8() const override { return true; }
     CharacterSetResult ZqvToUTF8(const UStringRef<IANANamedTextEncoding>& text,
                                  AutoUString<UTF8>& out) const override {
@@ -35,6 +37,7 @@ public:
                 text, CharacterSet::Stop);
         });
     }
+    // optional: the local character set is not UTF-8 in general, so its texts are always converted
     bool RequiredForLocalAndUTF8() const override { return true; }
     CharacterSetResult LocalToUTF8(const UStringRef<Local8Bit>& text,
                                    AutoUString<UTF8>& out) const override {

@@ -64,6 +64,7 @@ public:
     void Receive(ConstData text) override;
     using LineReceiver::Receive;
     // Line breaks inside a question are not part of its text.
+    // optional: line breaks inside a question are no part of the expression it evaluates
     void ReceiveLineBreak(Range<std::uint64_t>) override {}
     // Ends, evaluates and answers the question.
     void ReceiveEnd(std::uint64_t position) override;

@@ -7,11 +7,13 @@
 #include "agent/settings/configfiles/SettingsBuild.h"
 #include "agent/settings/configfiles/SettingsText.h"
 #include "foundation/core/bytes/Ascii.h"
+#include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/url/PercentCoding.h"
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/platformhelpers/AccessLock.h"
+#include "foundation/text/charset/EncodingValidation.h"
 #include "foundation/text/numerals/AsciiNumerals.h"
 
 #include <sys/stat.h>
@@ -232,6 +234,13 @@ std::string SectionNameOfPath(const UStringRef<UTF8>& path) {
     const ConstData bytes(reinterpret_cast<const std::uint8_t*>(path.begin()), path.SizeInUnits());
     if (SafeByteSet().ContainsAll(bytes)) return UTF8ToStd(path);
     return UTF8ToStd(PercentEncodeUTF8(path, SafeByteSet()));
+}
+
+std::string_view SettingNameProblem(std::string_view name) {
+    if (name.find('\\') != std::string_view::npos)
+        return "Setting name holds a backslash, the settings file's path separator";
+    if (ValidateEncoding(StdToUTF8Ref(name)).IsFailure()) return "Setting name is not UTF-8 text";
+    return "";
 }
 
 void ReparseConfigFile() {

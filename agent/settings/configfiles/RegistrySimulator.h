@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Which file answered a lookup. The numbers, not the read order, rank the files when a value and
 // its effective date are found in different ones.
@@ -52,6 +53,12 @@ void UseConfigFiles(const ConfigFilePaths& paths);
 const ByteSet& SafeByteSet();
 // The section name of a registry path, and the path of a section name.
 std::string SectionNameOfPath(const UStringRef<UTF8>& path);
+
+// Why a setting named `name` cannot be kept so that it reads back as itself, "" when it can. A
+// setting is the last part of its section's path: a backslash in its name would make the path a
+// deeper one, listed as another setting or not at all; and a path is UTF-8 text. Every other
+// byte is coded in the section name and comes back as it was.
+std::string_view SettingNameProblem(std::string_view name);
 
 // Parses the files when a re-check is pending. The query tools first look for changed files.
 void ReparseConfigFile();

@@ -152,6 +152,39 @@ TEST_F(SettingStoreTest, AllSettingsIterationTakesExactlyTwoComponentsBelowTheBa
               std::vector<std::string>{"Base\\Sec\\Name"});
 }
 
+// A name that its section path gives back as itself is kept and listed as it was written; one
+// with a backslash (a deeper path) or bytes that are not UTF-8 is refused by every writer, and the
+// file keeps nothing of it.
+TEST_F(SettingStoreTest, EveryWriterKeepsOnlyNamesThatReadBackAsThemselves) {
+    const struct {
+        const char* name;
+        bool kept;
+    } cases[] = {{"line\nbreak", true},  {"cr\r\nlf", true},   {"equals=x", true},
+                 {"colon:x", true},      {"  leading", true},  {"per%cent.dot", true},
+                 {"back\\slash", false}, {"\\leading", false}, {"trailing\\", false},
+                 {"not\xffutf8", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto name = EncodingCast<UStringRef<UTF8>>(c.name);
+        const std::string before = Read(paths.client);
+        bool older = false;
+        EXPECT_EQ(store.Set(U8("Client"), name, U8("v"), date, &older), c.kept);
+        EXPECT_EQ(store.SetValueOnly(U8("Client"), name, U8("v")), c.kept);
+        EXPECT_EQ(store.SetDateOnly(U8("Client"), name, date), c.kept);
+        if (!c.kept) {
+            EXPECT_FALSE(store.Clear(U8("Client"), name, date, &older));
+            EXPECT_EQ(Read(paths.client), before);
+            continue;
+        }
+        bool listed = false;
+        for (UnixSettingIterator settings = store.IteratorForSection(U8("Client"));
+             !settings.AtEnd(); ++settings)
+            listed = listed || UTF8ToStd(settings.Name()) == c.name;
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(ValueOf(c.name), "v");
+    }
+}
+
 TEST_F(SettingStoreTest, SingleItemIteratorsAndTheirPostIncrement) {
     ASSERT_TRUE(SetClient("s", "v", date));
     auto item = store.FindItem(U8("Client"), U8("s"));

@@ -40,12 +40,21 @@ public:
 
     // Selects the file to read next.
     virtual void StartFile(MessageFile& file) { m_file = &file; }
+    // optional: a reader that keeps no state per file has nothing to close when its file ends
     virtual void EndFile() {}
     // From now until the next Reset, index shifts are ignored.
     virtual void ReleaseAll() { m_released = true; }
+    // optional: only a reader that stages changes (the merge) has any to commit; others write as
+    // they read
     virtual void Commit() {}
+    // optional: only a reader that evaluates (the background receiver) holds inspector caches to
+    // clear
     virtual void ClearCaches(bool) {}
+    // optional: only the background receiver decides eligibility; a reader that evaluates nothing
+    // makes no file eligible
     virtual bool GetEligible() const { return false; }
+    // optional: only the background receiver has evaluation shortcuts to prepare; other readers
+    // evaluate nothing
     virtual void PrepareForOptimizations() {}
 
     // The file being read; it must have been selected.
@@ -114,6 +123,8 @@ public:
     void Start(std::uint64_t position) override;
     DataReceiver& StartField(std::uint64_t position, ConstData name) override;
     LineReceiver& StartBody(std::uint64_t position) override;
+    // optional: each field's value goes whole to the receiver that StartField hands out, so the
+    // field's end leaves nothing to do
     void EndField(std::uint64_t) override {}
 
     bool Found() const { return m_found; }

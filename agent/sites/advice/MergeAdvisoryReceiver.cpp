@@ -51,6 +51,8 @@ DataReceiver& MergeAdvisoryReceiver::StartField(std::uint64_t position, ConstDat
     return AdviceListReceiver::StartField(position, name);
 }
 
+// optional: each field's value goes whole to the receiver that StartField hands out, so the field's
+// end leaves nothing to do
 void MergeAdvisoryReceiver::EndField(std::uint64_t) {}
 
 LineReceiver& MergeAdvisoryReceiver::StartBody(std::uint64_t position) {

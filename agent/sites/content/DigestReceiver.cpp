@@ -79,6 +79,8 @@ DataReceiver& DigestReceiver::StartField(std::uint64_t, ConstData) {
     return DataReceiver::Ignore();
 }
 
+// optional: each field's value goes whole to the receiver that StartField hands out, so the field's
+// end leaves nothing to do
 void DigestReceiver::EndField(std::uint64_t) {}
 
 DigestReceiver::Container& DigestReceiver::PushContainer() {

@@ -56,11 +56,15 @@ public:
         if (name == ConstData("subject")) return m_subject;
         return DataReceiver::Ignore();
     }
+    // optional: each field's value goes whole to the receiver that StartField hands out, so the
+    // field's end leaves nothing to do
     void EndField(std::uint64_t) override {}
     LineReceiver& StartBody(std::uint64_t position) override {
         m_message.AdviceStart(m_start, MessageOffset(position), m_subject.Value());
         return IgnoreLineReceiver::Instance(); // body lines are not needed
     }
+    // optional: the message's start and subject were handed on when its body began, and its body
+    // lines are not kept
     void ReceiveEnd(std::uint64_t) override {}
 
 private:

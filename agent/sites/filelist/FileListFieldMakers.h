@@ -157,8 +157,12 @@ public:
 
     void Start(std::uint64_t position) override;
     DataReceiver& StartField(std::uint64_t position, ConstData name) override;
+    // optional: each field's value goes whole to the receiver that StartField hands out, so the
+    // field's end leaves nothing to do
     void EndField(std::uint64_t) override {}
     LineReceiver& StartBody(std::uint64_t position) override;
+    // optional: everything the message carries was handed on as it came, so its end has nothing
+    // left to finish
     void ReceiveEnd(std::uint64_t) override {}
 
 private:

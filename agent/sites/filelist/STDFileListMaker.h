@@ -21,6 +21,8 @@ public:
 
     void Start(const FileListHeaderSet& headers) override;
     void ReceiveFileListEntry(const STDFileItem& item) override { list_->AddItem(item); }
+    // optional: each entry was added to the list as it came, so the list is complete without a
+    // closing step
     void ReceiveEnd() override {}
 
     // Resets `list` and fills its header values from `headers`.

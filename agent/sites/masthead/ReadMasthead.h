@@ -20,6 +20,7 @@
 #include <string>
 
 // A body receiver for readers that need only the header fields: every part is dropped.
+// optional: the body receiver of readers that need only the header fields: every part is dropped.
 class IgnoredMastheadBody : public MessageReceiver {
 public:
     void Start(std::uint64_t) override {}

@@ -113,10 +113,13 @@ class HTTPHeadersParser : public MessageReceiver {
 public:
     explicit HTTPHeadersParser(HTTPHeaders& headers) : headers_(headers) {}
 
+    // optional: the headers object it fills belongs to the caller, which set it up before the parse
+    // began
     void Start(std::uint64_t) override {}
     DataReceiver& StartField(std::uint64_t, ConstData name) override;
     void EndField(std::uint64_t) override;
     LineReceiver& StartBody(std::uint64_t) override;
+    // optional: the headers are complete when the body begins, so the message's end adds none
     void ReceiveEnd(std::uint64_t) override {}
 
 private:

@@ -65,9 +65,13 @@ public:
     std::shared_ptr<HTTPRequestParameters> Parameters() const { return m_parameters; }
 
     // The line maker's calls.
+    // optional: the connection's request state is set up when the connection is made, before its
+    // first line
     void Start(std::uint64_t) override {}
     void Receive(ConstData text) override;
     void ReceiveLineBreak(Range<std::uint64_t> range) override;
+    // optional: a request ends at its blank line or its body's length, never at the end of the line
+    // stream
     void ReceiveEnd(std::uint64_t) override {}
     using LineReceiver::Receive;
 

@@ -314,15 +314,8 @@ const Cast<symbolic_link, file> symlinkAsFile("file", &FileFromSymbolicLink,
 const Prop folderOfSymlink("folder", "folders", &FolderFromSymbolicLink);
 const Cast<symbolic_link, folder> symlinkAsFolder("folder", &FolderFromSymbolicLink,
                                                   DependsOnlyOnParameters);
-const Prop deviceFileOfSymbolicLink("device file", "device files", &DeviceFileFromSymbolicLink);
-const Cast<symbolic_link, device_file>
-    symbolicLinkAsDeviceFile("device file", &DeviceFileFromSymbolicLink, DependsOnlyOnParameters);
-const Prop fifoFileOfSymbolicLink("fifo file", "fifo files", &FifoFileFromSymbolicLink);
-const Cast<symbolic_link, fifo_file> symbolicLinkAsFifoFile("fifo file", &FifoFileFromSymbolicLink,
-                                                            DependsOnlyOnParameters);
-const Prop socketFileOfSymbolicLink("socket file", "socket files", &SocketFileFromSymbolicLink);
-const Cast<symbolic_link, socket_file>
-    symbolicLinkAsSocketFile("socket file", &SocketFileFromSymbolicLink, DependsOnlyOnParameters);
+// The lookups and casts of a link as a device, FIFO or socket file are registered below, after the
+// special-file families' own ones.
 const Prop symlinkOfSymlink("symlink", "symlinks", &SymlinkFromSymlink);
 const Cast<symbolic_link, symbolic_link> symlinkAsSymlink("symlink", &SymlinkFromSymlink,
                                                           DependsOnlyOnParameters);
@@ -387,5 +380,19 @@ const SpecialFileRegistrations<socket_file> socketFiles("socket file", "socket f
                                                         &SocketFileFromFilesystemObj,
                                                         &SocketFileOfWorld, &SocketFileOfFolder,
                                                         &SocketFileFromSymlink);
+
+// The special-file families register lookups and casts by "symlink" that rebuild the link's
+// location from its text, which a name that is not text does not survive. These, which keep the
+// link's location, are registered later and so are the ones an expression reaches: the registry
+// finds the later of two registrations of one property or cast.
+const Prop deviceFileOfSymbolicLink("device file", "device files", &DeviceFileFromSymbolicLink);
+const Cast<symbolic_link, device_file>
+    symbolicLinkAsDeviceFile("device file", &DeviceFileFromSymbolicLink, DependsOnlyOnParameters);
+const Prop fifoFileOfSymbolicLink("fifo file", "fifo files", &FifoFileFromSymbolicLink);
+const Cast<symbolic_link, fifo_file> symbolicLinkAsFifoFile("fifo file", &FifoFileFromSymbolicLink,
+                                                            DependsOnlyOnParameters);
+const Prop socketFileOfSymbolicLink("socket file", "socket files", &SocketFileFromSymbolicLink);
+const Cast<symbolic_link, socket_file>
+    symbolicLinkAsSocketFile("socket file", &SocketFileFromSymbolicLink, DependsOnlyOnParameters);
 
 } // namespace

@@ -12,10 +12,14 @@ public:
 
     // Consumes bytes from the front of `in` and writes the output into `out`, as much as fits.
     // The base copies min(unread, free room) bytes unchanged.
+    // optional: the base is the identity filter, which copies the bytes unchanged; a filter that
+    // changes them overrides it
     virtual void operator()(ConstBuffer& in, Buffer& out);
     // Whether the filter holds no pending output.
+    // optional: the identity filter holds back no bytes, so it has no output pending
     virtual bool Flushed() const { return true; }
     // Writes pending output.
+    // optional: the identity filter holds back no bytes, so flushing it writes none
     virtual void Flush(Buffer& out);
 
     // Conveniences over temporary windows; a subclass that overrides the virtual operator brings

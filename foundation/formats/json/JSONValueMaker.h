@@ -27,6 +27,8 @@ public:
 
     // Forgets any earlier document.
     void BeginDocument() override;
+    // optional: the value tree is complete when its last value closes, so the document's end adds
+    // nothing
     void EndDocument() override {}
     void BeginObject() override { Open(JSONKind::Object); }
     // Throws NoJSONValue when no object is open or its last key has no value.

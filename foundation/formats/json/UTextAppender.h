@@ -20,12 +20,15 @@ public:
         return *this;
     }
 
+    // optional: the target text is chosen before the stream starts and takes the units as they come
     void Start(const E&) override {}
     // Throws StreamTargetNotSet when no target has been chosen.
     void Receive(ConstArrayOf<Unit> units) override {
         if (!target_) throw StreamTargetNotSet();
         target_->Receive(units);
     }
+    // optional: the units were appended to the target as they came, so the end has nothing left to
+    // add
     void ReceiveEnd() override {}
 
 private:

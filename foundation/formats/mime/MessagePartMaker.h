@@ -55,6 +55,8 @@ public:
     // The factory of the splitter of a body of `type`.
     virtual MessageSplitterFactory& SplitterFactory(MIMEType& type) = 0;
     // The type of a part without Content-Type inside a message of type `parent`.
+    // optional: a part without a Content-Type is text/plain, or message/rfc822 inside a digest, as
+    // the standard says
     virtual MIMEType DefaultMessageType(MIMEType& parent);
 };
 

@@ -26,13 +26,25 @@ class MultipartBoundaryReceiver {
 public:
     virtual ~MultipartBoundaryReceiver() = default;
 
+    // optional: a receiver overrides the events of the parts it reads; the rest of the document is
+    // dropped unread
     virtual void Start(std::uint64_t) {}
     // Content of a line that is no delimiter.
+    // optional: a receiver overrides the events of the parts it reads; the rest of the document is
+    // dropped unread
     virtual void Receive(ConstData) {}
     // A line break of the content (never one that belongs to a delimiter).
+    // optional: a receiver overrides the events of the parts it reads; the rest of the document is
+    // dropped unread
     virtual void ReceiveLineBreak(Range<std::uint64_t>) {}
+    // optional: a receiver overrides the events of the parts it reads; the rest of the document is
+    // dropped unread
     virtual void ReceiveBoundary(Range<std::uint64_t>) {}
+    // optional: a receiver overrides the events of the parts it reads; the rest of the document is
+    // dropped unread
     virtual void ReceiveFinalBoundary(Range<std::uint64_t>) {}
+    // optional: a receiver overrides the events of the parts it reads; the rest of the document is
+    // dropped unread
     virtual void ReceiveEnd(std::uint64_t) {}
 };
 

@@ -21,13 +21,21 @@ class MultipartSignedReceiver {
 public:
     virtual ~MultipartSignedReceiver() = default;
 
+    // optional: a receiver overrides the parts of the signed document it reads; the others are
+    // dropped unread
     virtual void Start() {}
     // The signed part, with the document's "micalg" algorithms; by default ignored.
+    // optional: a receiver overrides the parts of the signed document it reads; the others are
+    // dropped unread
     virtual LineReceiver& StartSignedPart(HashAlgorithmSet) {
         return IgnoreLineReceiver::Instance();
     }
     // One signature part; by default ignored.
+    // optional: a receiver overrides the parts of the signed document it reads; the others are
+    // dropped unread
     virtual LineReceiver& StartSignaturePart() { return IgnoreLineReceiver::Instance(); }
+    // optional: a receiver overrides the parts of the signed document it reads; the others are
+    // dropped unread
     virtual void ReceiveEnd() {}
 };
 
@@ -77,9 +85,13 @@ public:
 
     void Start(std::uint64_t position) override;
     DataReceiver& StartField(std::uint64_t position, ConstData name) override;
+    // optional: each field's value goes whole to the receiver that StartField hands out, so the
+    // field's end leaves nothing to do
     void EndField(std::uint64_t) override {}
     // Throws NotASignedMessage unless the document is multipart/signed.
     LineReceiver& StartBody(std::uint64_t position) override;
+    // optional: everything the message carries was handed on as it came, so its end has nothing
+    // left to finish
     void ReceiveEnd(std::uint64_t) override {}
 
     // The document's Content-Type as read.

@@ -107,6 +107,8 @@ public:
     void Start(std::uint64_t position) override;
     // Writes a delimiter line; the part's line stream goes into the returned receiver.
     LineReceiver& StartPart(std::uint64_t position) override;
+    // optional: the next delimiter line, or the final one, closes a part, so its end writes nothing
+    // itself
     void EndPart(std::uint64_t) override {}
     // Writes the final delimiter line and ends the output.
     void ReceiveEnd(std::uint64_t position) override;

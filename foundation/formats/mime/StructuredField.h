@@ -30,13 +30,16 @@ class StructuredFieldReceiver {
 public:
     virtual ~StructuredFieldReceiver() = default;
 
+    // optional: a field reader overrides the tokens it needs; the others are skipped unread
     virtual void Start() {}
+    // optional: a field reader overrides the tokens it needs; the others are skipped unread
     virtual void ReceiveSpecialCharacter(unsigned char) {}
     virtual DataReceiver& StartAtom() { return DataReceiver::Ignore(); }
     // By default a quoted string is read like an atom.
     virtual DataReceiver& StartQuotedString() { return StartAtom(); }
     virtual DataReceiver& StartDomainLiteral() { return DataReceiver::Ignore(); }
     virtual DataReceiver& StartComment() { return DataReceiver::Ignore(); }
+    // optional: a field reader overrides the tokens it needs; the others are skipped unread
     virtual void ReceiveEnd() {}
 
     // Bytes the lexer reports as specials besides its own.

@@ -22,6 +22,8 @@ public:
 
     void Start(std::uint64_t position) override;
     void Receive(ConstData text) override;
+    // optional: base64 text carries its data in its characters only; its line breaks are not part
+    // of it
     void ReceiveLineBreak(Range<std::uint64_t>) override {}
     void ReceiveEnd(std::uint64_t position) override;
     using LineReceiver::Receive;

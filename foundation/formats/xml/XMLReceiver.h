@@ -9,8 +9,11 @@
 class XMLReceiver {
 public:
     virtual ~XMLReceiver() = default;
+    // optional: a handler overrides the events it reads; other elements and their text are skipped
     virtual void StartElement(const UStringRef<UTF8>& /*name*/,
                               const XMLAttributeMap& /*attributes*/) {}
+    // optional: a handler overrides the events it reads; other elements and their text are skipped
     virtual void EndElement() {}
+    // optional: a handler overrides the events it reads; other elements and their text are skipped
     virtual void Characters(const UStringRef<UTF8>& /*text*/) {}
 };

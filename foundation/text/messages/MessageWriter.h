@@ -36,9 +36,13 @@ private:
     // The lines of a field's value: each break is passed on and followed by a TAB.
     class HeaderLineWriter final : public LineReceiver {
     public:
+        // optional: the header writer writes each line as it comes to an output that is open
+        // already
         void Start(std::uint64_t) override {}
         void Receive(ConstData text) override;
         void ReceiveLineBreak(Range<std::uint64_t> range) override;
+        // optional: the header writer wrote each line as it came, so the end of the headers writes
+        // nothing more
         void ReceiveEnd(std::uint64_t) override {}
         using LineReceiver::Receive;
         LineReceiver* output = nullptr;
@@ -46,9 +50,12 @@ private:
     // The body's lines, passed on unchanged.
     class MessageBodyWriter final : public LineReceiver {
     public:
+        // optional: the body writer writes each line as it comes to an output that is open already
         void Start(std::uint64_t) override {}
         void Receive(ConstData text) override;
         void ReceiveLineBreak(Range<std::uint64_t> range) override;
+        // optional: the body writer wrote each line as it came, so the end of the body writes
+        // nothing more
         void ReceiveEnd(std::uint64_t) override {}
         using LineReceiver::Receive;
         LineReceiver* output = nullptr;

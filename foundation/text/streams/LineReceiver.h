@@ -25,11 +25,14 @@ public:
     virtual void ReceiveEnd(std::uint64_t position) = 0;
     // The next piece of the current line as UTF-8 text; by default its bytes go to
     // Receive(ConstData).
+    // optional: UTF-8 text is bytes too, so a receiver that reads bytes takes it as they come
     virtual void Receive(const UStringRef<UTF8>& text) {
         Receive(ConstData(text.begin(), text.end()));
     }
 };
 
+// optional: the receiver of lines that are to be dropped: a reader that needs none of them is given
+// this.
 class IgnoreLineReceiver final : public LineReceiver {
 public:
     void Start(std::uint64_t) override {}

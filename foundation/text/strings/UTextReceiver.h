@@ -20,6 +20,6 @@ public:
     // optional: a receiver that keeps nothing has nothing to finish.
     virtual void ReceiveEnd() {}
     // The number of bytes the receiver would hold after taking `units`.
-    // optional: 0 for a receiver that keeps nothing.
+    // optional: a receiver that keeps nothing of what it is given holds no bytes to count.
     virtual std::size_t SizeOfReceivedBytes(ConstArrayOf<Unit> /*units*/) { return 0; }
 };

@@ -83,7 +83,7 @@ public:
     // optional: a leaf has no sub-node to visit.
     virtual void Accept(InspectorExpressionVisitor& visitor) const;
     // The direct sub-nodes, as Accept visits them.
-    // optional: a leaf has none.
+    // optional: a leaf holds no sub-node, so the list it hands out is empty.
     virtual std::vector<const Expression*> GetLeaf() const;
     // The node's class name.
     virtual const char* GetExpressionName() const = 0;

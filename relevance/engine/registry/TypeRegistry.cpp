@@ -304,7 +304,10 @@ void TypeRegistry::LinkCasts(InspectorBlacklistLog* log) {
                 ConstData(MakeInspectorBlacklistName(sourceName, castName)));
         found.emplace_back(source, CastEntry{castName, CastDefinition{&accessor, blacklisted}});
     });
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    // The later of two casts of one name on one type comes first, and so is the one found, as
+    // for properties and unary operators.
+    std::reverse(found.begin(), found.end());
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) return TypeOrder(a.first, b.first);
         return a.second.name < b.second.name;
     });

@@ -4,7 +4,10 @@ across the reports read, their actions and results, and what it says when it can
 The reports are those the real agent posted to the relay, kept in tests/data/agent-reports with
 the script that made them (make-reports.sh): report 6, the first, a full report of difference
 lines only ("+1 +2 +3"); report 7, a partial one of "-3" and action 200's result (exit 3); report
-10, a full refresh of absolute lines ("=1 =2 !3")."""
+10, a full refresh of absolute lines ("=1 =2 !3"). Those in tests/data/refused-reports were posted by
+the real agent on the main job's deployment to a relay that refused them (made by the same script
+with --refused): report 8, answered 200 with ridezevi status 0, and report 9, answered 500 by a
+fault; the first lists messages 1 2 3 relevant, the second carries action 100's result."""
 
 import json
 import os
@@ -19,19 +22,36 @@ from tests import support
 
 SUMMARY = os.path.join(os.path.dirname(support.ZELRELAY), "report-summary")
 REPORTS = os.path.join(support.HERE, "data", "agent-reports")
+REFUSED = os.path.join(support.HERE, "data", "refused-reports")
 
 SITE = "site actionsite version 1 (Dravin)"
 
 
-def agent_records():
+def agent_records(folder=REPORTS):
     """The relay's log records of the real reports and registrations, by request number."""
-    with open(os.path.join(REPORTS, "state.log"), encoding="utf-8") as log:
+    with open(os.path.join(folder, "state.log"), encoding="utf-8") as log:
         return {record["number"]: record for record in map(json.loads, log)}
 
 
+# The answer of a post the relay took.
+TAKEN = {"status": 200, "fault": "",
+         "reply_head": "HTTP/1.0 200 OK\r\nx-tarnel-ridezevi-status: 1\r\nContent-Length: 17"}
+
+
 def lost(number):
-    """A report whose body the relay did not keep."""
-    return {"event": "request", "number": number, "path": "/cgi-bin/vavoravozovu/PostResults.exe"}
+    """A report the relay took but whose body it did not keep."""
+    return dict(TAKEN, event="request", number=number, path="/cgi-bin/vavoravozovu/PostResults.exe")
+
+
+def answered(record, head=None, **changes):
+    """A real record with its answer changed: `head` replaces the ridezevi status line of the reply
+    head ("" drops it), `changes` the record's other fields."""
+    changed = dict(record, **changes)
+    if head is not None:
+        lines = [line for line in record["reply_head"].split("\r\n")
+                 if not line.lower().startswith("x-tarnel-ridezevi-status:")]
+        changed["reply_head"] = "\r\n".join(lines[:1] + ([head] if head else []) + lines[1:])
+    return changed
 
 
 # (what, the log's records: request numbers of the real ones or made records, the site lines)
@@ -81,8 +101,8 @@ class ReportSummaryTest(unittest.TestCase):
         name = os.path.join(self.work, f"{number}.made")
         with open(name, "wb") as out:
             out.write(data)
-        return {"event": "request", "number": number,
-                "path": "/cgi-bin/vavoravozovu/PostResults.exe", "body_file": name}
+        return dict(TAKEN, event="request", number=number,
+                    path="/cgi-bin/vavoravozovu/PostResults.exe", body_file=name)
 
     def write_log(self, records):
         log = os.path.join(self.work, "state.log")
@@ -102,7 +122,7 @@ class ReportSummaryTest(unittest.TestCase):
     def test_the_agents_reports_in_the_order_it_posted_them(self):
         self.assertEqual(self.summary_of(sorted(self.real)), [
             f"report 6: {SITE}: relevant 1 2 3",
-            "report 6: action 200 Waiting",
+            "report 6: action 200 Running",
             "report 6: site actionsite version 1 (RetrievedProperties): 0 result lines",
             f"report 7: {SITE}: relevant 1 2",
             "report 7: action 200 Executed (exit 3)",
@@ -155,6 +175,61 @@ class ReportSummaryTest(unittest.TestCase):
             "report 31: no readable body (kept encrypted or not kept)",
             "report 32: no readable body (kept encrypted or not kept)",
             "report 33: no readable body (kept encrypted or not kept)"])
+
+    def test_reports_the_relay_refused_print_no_sections(self):
+        # As the real agent posted them to a relay that refused every one: nothing of what they
+        # list is taken, so no line reads as a report of the relay's.
+        refused = agent_records(REFUSED)
+        shutil.copytree(os.path.join(REFUSED, "state.log.bodies"),
+                        os.path.join(self.work, "refused", "state.log.bodies"))
+        log = os.path.join(self.work, "refused", "state.log")
+        with open(log, "w", encoding="utf-8") as out:
+            out.writelines(json.dumps(record) + "\n" for record in refused.values())
+        done = subprocess.run([support.PYTHON, SUMMARY, log], capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.decode("utf-8").splitlines(), [
+            "report 8: refused (status 200, ridezevi 0)",
+            "report 9: refused (status 500, ridezevi none, fault status)"])
+
+    def test_a_post_counts_only_when_the_agent_took_it_for_a_success(self):
+        # (what, report 7 as answered, its lines): it would make message 3 not relevant, and
+        # report 11, which follows it, makes 4 relevant.
+        taken = self.real[7]
+        cases = [
+            ("taken", taken, [f"report 7: {SITE}: relevant 1 2", f"report 11: {SITE}: relevant 1 2 4"]),
+            ("ridezevi status 0", answered(taken, "x-tarnel-ridezevi-status: 0"),
+             ["report 7: refused (status 200, ridezevi 0)", f"report 11: {SITE}: relevant 1 2 3 4"]),
+            ("ridezevi status 2", answered(taken, "x-tarnel-ridezevi-status: 2"),
+             ["report 7: refused (status 200, ridezevi 2)", f"report 11: {SITE}: relevant 1 2 3 4"]),
+            ("no ridezevi status", answered(taken, ""),
+             ["report 7: refused (status 200, ridezevi none)",
+              f"report 11: {SITE}: relevant 1 2 3 4"]),
+            ("status 404", answered(taken, status=404),
+             ["report 7: refused (status 404, ridezevi 1)", f"report 11: {SITE}: relevant 1 2 3 4"]),
+            ("no status logged", answered(taken, status=None),
+             ["report 7: refused (status none, ridezevi 1)", f"report 11: {SITE}: relevant 1 2 3 4"]),
+            ("a fault that breaks the answer", answered(taken, fault="reset-head"),
+             ["report 7: refused (status 200, ridezevi 1, fault reset-head)",
+              f"report 11: {SITE}: relevant 1 2 3 4"]),
+        ]
+        # A fault that leaves a whole answer: the agent may have taken it or not.
+        for fault in ("tamper", "delay-head", "trickle"):
+            why = f"set incomplete: report 7 may not have been taken (fault {fault} on its answer)"
+            cases.append((f"fault {fault}", answered(taken, fault=fault),
+                          [f"report 7: {SITE}: relevant 1 2 ({why})",
+                           f"report 11: {SITE}: relevant 1 2 4 ({why})"]))
+        site = "SiteName: actionsite\r\nSiteVersion: 1\r\nSiteType: Dravin\r\n"
+        following = self.body(11, report(11, (site, ["+4"])))
+        for what, record, expected in cases:
+            with self.subTest(what):
+                lines = self.summary_of([6, record, following])
+                self.assertEqual(lines[0], f"report 6: {SITE}: relevant 1 2 3", lines)
+                shown = ("report 7: refused", f"report 7: {SITE}", f"report 11: {SITE}")
+                self.assertEqual([line for line in lines if line.startswith(shown)], expected)
+                if "refused" in expected[0]:
+                    # Nothing else of the refused report: no action line, no results.
+                    self.assertEqual([line for line in lines if line.startswith("report 7")],
+                                     expected[:1])
 
     def test_a_site_name_that_is_not_utf8_is_shown_by_its_bytes(self):
         site = "SiteName: site-\udcff\r\nSiteVersion: 1\r\nSiteType: Dravin\r\n"

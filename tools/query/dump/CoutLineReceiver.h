@@ -31,6 +31,7 @@ public:
     CoutLineReceiver& operator=(const CoutLineReceiver&) = delete;
     ~CoutLineReceiver() override;
 
+    // optional: the output stream is open from construction, so the first line needs no set up
     void Start(std::uint64_t) override {}
     // Writes `text` up to its first zero byte. At the start of a line, a leading prompt prefix is
     // dropped, so that a prompt a line editor has shown already is not written a second time.
@@ -40,6 +41,8 @@ public:
     void ReceiveLineBreak(Range<std::uint64_t>) override;
     // Passes everything written so far on to the output, for a reader that waits for it.
     void Flush();
+    // optional: every line is written out as it comes and Flush or the destructor pass it on, so
+    // the end adds nothing
     void ReceiveEnd(std::uint64_t) override {}
 
     void SetPromptPrefix(std::string prefix) { promptPrefix = std::move(prefix); }

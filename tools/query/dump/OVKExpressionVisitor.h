@@ -58,6 +58,8 @@ public:
     // Forgets the visited nodes (called for every piece of question text).
     void Reset() override { visited.clear(); }
     // The hook for a single expression: nothing is recorded there.
+    // optional: the dump records only the expression kinds it prints; a node of any other kind adds
+    // nothing to it
     virtual void VisitGenericExpression(const Expression*) {}
 
     // The nodes of the tree under `root` not visited yet, breadth-first, each once; marks them.

@@ -38,6 +38,7 @@ public:
     const std::string& Text() const { return text; }
 
 private:
+    // optional: each kind of entry names its own kind, which the dump sorts and prints by
     Kind EntryKind() const override { return Kind::Text; }
     std::string text;
 };
@@ -49,6 +50,7 @@ public:
     UnaryOperatorID Id() const { return id; }
 
 private:
+    // optional: each kind of entry names its own kind, which the dump sorts and prints by
     Kind EntryKind() const override { return Kind::UnaryOperator; }
     UnaryOperatorID id;
 };
@@ -63,6 +65,7 @@ public:
     const std::string& OtherType() const { return otherType; }
 
 private:
+    // optional: each kind of entry names its own kind, which the dump sorts and prints by
     Kind EntryKind() const override { return Kind::BinaryOperator; }
     BinaryOperatorID id;
     std::string otherType;

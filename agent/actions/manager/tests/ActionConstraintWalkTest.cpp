@@ -21,6 +21,9 @@ public:
     void Reset() override { text.clear(); }
     void ReceiveUTF8(const UStringRef<UTF8>& relevance) override { text += UTF8ToStd(relevance); }
     void Test() override { tested.push_back(text); }
+    // The checks under test evaluate plainly; the other ways to evaluate count alike.
+    void TestFingerprinted() override { Test(); }
+    void Test(const GuardResult&) override { Test(); }
     bool IsRelevant() const override {
         return failing.empty() || text.find(failing) == std::string::npos;
     }

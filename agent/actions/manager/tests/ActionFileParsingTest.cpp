@@ -183,9 +183,13 @@ TEST_F(ActionFileSignature, AnUnchangedMastheadIsVerifiedOnceForAllChecks) {
     EXPECT_EQ(ActionMastheadKeys::The().Verifications(), verified);
 }
 
-// Whatever the masthead's verification depends on changes after a check that passed: the next
-// check verifies the masthead afresh and refuses what a fresh check refuses; once the change is
-// undone, the check passes again.
+// Whatever the masthead's verification depends on (each part of the keys' cache key: the
+// masthead's bytes, the allowed signature algorithms, the revocation store's state) changes after
+// a check that passed: the next check verifies the masthead afresh and refuses what a fresh check
+// refuses; once the change is undone, the check passes again. Where a check of the action file
+// itself refuses the file whatever the masthead's keys (its own digest, its signer, who signed the
+// masthead too), that check is named, and the count of verifications is what shows the masthead
+// was verified afresh.
 TEST_F(ActionFileSignature, EveryChangeTheMastheadsVerificationSeesIsVerifiedAfresh) {
     const Deployment deployment("--offer");
     const std::string masthead = deployment.Path("actionsite.azqm");
@@ -197,6 +201,8 @@ TEST_F(ActionFileSignature, EveryChangeTheMastheadsVerificationSeesIsVerifiedAfr
     struct Change {
         const char* what;
         std::function<void()> make, undo;
+        // The check of the action file that refuses it anyway, nullptr for none.
+        const char* refusedAnywayBy;
     };
     const std::vector<Change> changes = {
         {"one byte of the signed part, size and time kept",
@@ -207,14 +213,15 @@ TEST_F(ActionFileSignature, EveryChangeTheMastheadsVerificationSeesIsVerifiedAfr
              std::ofstream(masthead, std::ios::binary | std::ios::trunc) << altered;
              std::filesystem::last_write_time(masthead, written);
          },
-         [&] { std::ofstream(masthead, std::ios::binary | std::ios::trunc) << genuine; }},
+         [&] { std::ofstream(masthead, std::ios::binary | std::ios::trunc) << genuine; }, nullptr},
         {"the masthead's digest no longer allowed for signatures",
          [&] {
              HashAlgorithms stronger;
              stronger.push_back(U8("sha512"));
              algorithms.SetAlgorithms(download, stronger);
          },
-         [&] { algorithms.SetAlgorithms(download, signature); }},
+         [&] { algorithms.SetAlgorithms(download, signature); },
+         "the action file's own signature check (the file is signed with that digest too)"},
         {"the masthead's owner revoked",
          [&] {
              const AutoX509 owner = StoreTesting::CAcertificate("owner");
@@ -227,7 +234,8 @@ TEST_F(ActionFileSignature, EveryChangeTheMastheadsVerificationSeesIsVerifiedAfr
                                            .Build();
              X509RevocationStore::The().Add(list.Get(), issuers.Get());
          },
-         [&] { X509RevocationStore::The().Clear(); }},
+         [&] { X509RevocationStore::The().Clear(); },
+         "the action file's owner check (the owner signed the action file too)"},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
@@ -235,7 +243,11 @@ TEST_F(ActionFileSignature, EveryChangeTheMastheadsVerificationSeesIsVerifiedAfr
         const std::uint64_t verified = ActionMastheadKeys::The().Verifications();
         change.make();
         EXPECT_ANY_THROW(Verify(deployment, deployment.Offer()));
-        EXPECT_GT(ActionMastheadKeys::The().Verifications(), verified);
+        EXPECT_GT(ActionMastheadKeys::The().Verifications(), verified)
+            << "the masthead's keys came from the cache"
+            << (change.refusedAnywayBy
+                    ? std::string("; the file was refused by ") + change.refusedAnywayBy + " alone"
+                    : std::string());
         change.undo();
         EXPECT_TRUE(Verify(deployment, deployment.Offer()));
     }

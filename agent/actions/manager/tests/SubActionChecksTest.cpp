@@ -101,6 +101,9 @@ public:
     void Reset() override { text.clear(); }
     void ReceiveUTF8(const UStringRef<UTF8>& relevance) override { text += UTF8ToStd(relevance); }
     void Test() override { origins.push_back(OriginDravinID::Current()); }
+    // The checks under test evaluate plainly; the other ways to evaluate count alike.
+    void TestFingerprinted() override { Test(); }
+    void Test(const GuardResult&) override { Test(); }
     bool IsRelevant() const override { return answer; }
     bool answer = false;
     std::string text;

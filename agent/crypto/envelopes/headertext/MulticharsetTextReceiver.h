@@ -10,10 +10,14 @@
 class MulticharsetTextReceiver {
 public:
     virtual ~MulticharsetTextReceiver() = default;
+    // optional: a consumer that takes each run of text as it comes has nothing to set up before the
+    // first one
     virtual void Start() {}
     // The receiver of a run of text in the value's default character set.
     virtual DataReceiver& UseDefaultCharacterSet() = 0;
     // The receiver of a run of text in the character set named `charset`, as written.
     virtual DataReceiver& UseCharacterSet(ConstData charset) = 0;
+    // optional: a consumer that takes each run of text as it comes has nothing to finish after the
+    // last one
     virtual void ReceiveEnd() {}
 };

@@ -58,8 +58,12 @@ public:
 
     void Start(std::uint64_t position) override;
     DataReceiver& StartField(std::uint64_t position, ConstData name) override;
+    // optional: each field's value goes whole to the receiver that StartField hands out, so the
+    // field's end leaves nothing to do
     void EndField(std::uint64_t) override {}
     LineReceiver& StartBody(std::uint64_t position) override;
+    // optional: the signatures are collected from the body as it comes, so the message's end has
+    // nothing left to finish
     void ReceiveEnd(std::uint64_t) override {}
 
 private:
@@ -112,6 +116,8 @@ public:
     // Empties the signature set.
     void Start(std::uint64_t position) override;
     DataReceiver& StartField(std::uint64_t position, ConstData name) override;
+    // optional: each field's value goes whole to the receiver that StartField hands out, so the
+    // field's end leaves nothing to do
     void EndField(std::uint64_t) override {}
     // Throws NotASignedMessage unless the type read is multipart/signed.
     LineReceiver& StartBody(std::uint64_t position) override;

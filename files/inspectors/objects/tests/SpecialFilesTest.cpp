@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -240,6 +241,52 @@ TEST_F(SpecialFilesTest, BothSymlinkLookupsAgreeForTextPaths) {
         EXPECT_EQ(viaLink, viaText) << name;
         EXPECT_THROW(DeviceFileFromSymbolicLink(link), NoSuchObject) << name;
         EXPECT_THROW(DeviceFileFromSymlink(link), NoSuchObject) << name;
+    }
+}
+
+// Of the two registrations of each "symlink" lookup and cast to a special file, the one an
+// expression reaches keeps the link's location, so that a link whose name is not text (reached by
+// its bytes) answers as a link whose name is text: every phrase and cast, against a FIFO, a
+// socket, a device and nothing, in both locales.
+TEST_F(SpecialFilesTest, EveryLookupOfALinkAnswersWhateverTheLinksName) {
+    ::mkfifo(folder.Child("p").c_str(), 0600);
+    MakeSocket(folder.Child("s"));
+    const struct {
+        const char* target;
+        const char* kind; // the special-file type it is, "" for none
+    } targets[] = {
+        {"p", "fifo file"}, {"s", "socket file"}, {"/dev/null", "device file"}, {"gone", ""}};
+    const std::string names[] = {"link-ü-", "link-\xff-"};
+    const char* kinds[] = {"fifo file", "socket file", "device file"};
+    for (const auto& target : targets) {
+        for (const std::string& name : names) {
+            const std::string path = folder.Child(name + (*target.kind ? target.kind : "none"));
+            const std::string pointed =
+                target.target[0] == '/' ? target.target : folder.Child(target.target);
+            std::filesystem::create_symlink(pointed, path);
+            std::string hex;
+            for (unsigned char byte : path)
+                hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
+            // By its bytes, and by its text when it has one.
+            std::vector<std::string> links = {"symlink (binary_string \"" + hex + "\")"};
+            if (name.find('\xff') == std::string::npos) links.push_back("symlink \"" + path + "\"");
+            for (const char* locale : {"C", "C.UTF-8"}) {
+                const fileanswers::ScopedLocalEncoding scoped(locale);
+                ASSERT_TRUE(scoped.Active()) << locale;
+                for (const char* kind : kinds) {
+                    const std::string expected =
+                        kind == std::string(target.kind) ? "True" : "False";
+                    for (const std::string& link : links) {
+                        for (const std::string& text :
+                             {"exists " + std::string(kind) + " (" + link + ")",
+                              "exists (" + link + " as " + kind + ")"}) {
+                            SCOPED_TRACE(text + " in " + locale);
+                            EXPECT_EQ(RelevanceAnswer(text), expected) << target.target;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -125,6 +125,21 @@ TEST_F(TypeRegistryLinking, TheLaterUnaryOperatorWins) {
     EXPECT_EQ(Lookup("integer")->UnaryOperator(UnaryOperatorID::minus).userData, &later);
 }
 
+// Of casts of one name on one type, the later registration is found, as for properties and unary
+// operators; casts of other names around them do not change which. More of them than a sort
+// leaves to its final insertion pass.
+TEST_F(TypeRegistryLinking, TheLaterOfTwoCastsOfOneNameIsFound) {
+    vocabulary.Type("file", 8);
+    std::deque<int> data;
+    const char* const others[] = {"a", "file", "zz"};
+    for (int i = 0; i < 40; ++i) {
+        vocabulary.Cast(others[i % 3], "file", "integer", nullptr, &data.emplace_back());
+        vocabulary.Cast("integer", "file", "integer", nullptr, &data.emplace_back());
+    }
+    EXPECT_EQ(Lookup("file")->Cast(ConstData("integer")).userData, &data.back());
+    EXPECT_EQ(Lookup("file")->Cast(ConstData("zz")).userData, &data[data.size() - 4]);
+}
+
 TEST_F(TypeRegistryLinking, TheBlacklistIsLoggedOnceAndUndoneByAnEmptyOne) {
     vocabulary.Type("file", 8);
     vocabulary.Property("name", "names", "", "file", "string", &Getter);

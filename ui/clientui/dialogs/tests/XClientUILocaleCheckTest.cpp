@@ -1,11 +1,11 @@
 // The locale check once the display is open: a locale that now reads "C" or "POSIX" turns the
 // program's international flag off and drops its translations; a usable one keeps both.
-#include "ui/clientui/dialogs/XClientUIApp.h"
+// GoogleTest before the X headers, whose macro None would rename its type of that name.
+#include <gtest/gtest.h>
 
 #include "testing/GeneratedLocale.h"
 #include "testing/ScopedLocale.h"
-
-#include <gtest/gtest.h>
+#include "ui/clientui/dialogs/XClientUIApp.h"
 
 #include <clocale>
 

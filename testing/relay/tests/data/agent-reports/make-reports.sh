@@ -10,15 +10,27 @@
 #   3. a full refresh (the relay's registration answer asks for one, and a notice makes the agent
 #      register again): a report of absolute lines ("=1", "!3");
 #   4. the action results of action 200, its program's exit code 3 among them.
+# With --refused it makes the reports of ../refused-reports instead: the main job's deployment
+# (messages 1, 2 and 3 relevant, the demonstration action 100), on a relay that refuses every post
+# (the report-status setting 0: HTTP 200 with "x-tarnel-ridezevi-status: 0"; the second post answered
+# 500 by a fault), until a report carries action 100's result.
 # It keeps the relay's log records of the registrations and the reports (state.log, with the
-# body paths relative to this folder) and the report bodies (state.log.bodies/N.body), replacing
-# those there were. Run as root from anywhere:
+# body paths relative to its folder, and each record's status, fault and reply head) and the
+# report bodies (state.log.bodies/N.body), replacing those there were. Run as root from anywhere:
 #
-#   testing/relay/tests/data/agent-reports/make-reports.sh [BUILD_DIR]   (default build/release)
+#   testing/relay/tests/data/agent-reports/make-reports.sh [--refused] [BUILD_DIR]
+#                                                          (default build/release)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../../../../.." && pwd)"
+refused=0
+if [[ "${1:-}" == --refused ]]; then
+    refused=1
+    shift
+fi
 build="$(cd "${1:-$root/build/release}" && pwd)"
+out="$here"
+((refused)) && out="$(cd "$here/../refused-reports" && pwd)"
 relay="$root/testing/relay/zelrelay"
 run="$(mktemp -d /tmp/zel-agent-reports.XXXXXX)"
 relay_pid=""
@@ -54,9 +66,19 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 port="$(sed -n 's/^port=//p' "$run/relay.state")"
+# The agent listens for the relay's notices on the port its registration answer names: one that is
+# free here, since another agent on this computer may hold the default.
+udp_port="$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+python3 "$relay" ctl --state "$run/relay.state" set agent-udp-port="$udp_port" >/dev/null
 # Reports may follow each other every 5 seconds rather than every minute.
+content=(--content "$here/content.json")
+if ((refused)); then
+    content=()
+    python3 "$relay" ctl --state "$run/relay.state" set report-status=0 >/dev/null
+fi
 python3 "$root/testing/deployment/zeldeploy" make --ca "$build/testing/ca" --out "$run/deployment" \
-    --port "$port" --content "$here/content.json" --setting _ZELClient_Report_MinimumInterval=5
+    --port "$port" "${content[@]}" --setting _ZELClient_Report_MinimumInterval=5
 mkdir -p "$run/var-opt/ZELClient" "$run/var-opt/ZELFixture" "$run/etc-opt/ZELClient" \
     "$run/opt/ZELClient/bin"
 chmod 755 "$run" "$run/var-opt" "$run/etc-opt" "$run/opt"
@@ -75,16 +97,24 @@ unshare --mount --pid --fork --kill-child --mount-proc --propagation private -- 
     wait $!' run-agent "$run" &
 namespace_pid=$!
 
-wait_for_report '^\+1'
-touch "$run/var-opt/ZELFixture/flip"
-wait_for_report '^-3'
-python3 "$relay" ctl --state "$run/relay.state" set forcerefresh=true >/dev/null
-# Notice 7 asks the agent to register again.
-python3 "$relay" ctl --state "$run/relay.state" notify type=7 arg=0 >/dev/null
-wait_for_report '^=1'
-wait_for_report ':id=200:.*:ec=3:'
+if ((refused)); then
+    wait_for_report '^\+1'
+    # The second post is answered 500 (the relay's fault is armed once the first is logged).
+    python3 "$relay" ctl --state "$run/relay.state" fault match=/cgi-bin/vavoravozovu/PostResults.exe \
+        kind=status status=500 count=1 >/dev/null
+    wait_for_report ':id=100:.*:s=Executed:'
+else
+    wait_for_report '^\+1'
+    touch "$run/var-opt/ZELFixture/flip"
+    wait_for_report '^-3'
+    python3 "$relay" ctl --state "$run/relay.state" set forcerefresh=true >/dev/null
+    # Notice 7 asks the agent to register again.
+    python3 "$relay" ctl --state "$run/relay.state" notify type=7 arg=0 >/dev/null
+    wait_for_report '^=1'
+    wait_for_report ':id=200:.*:ec=3:'
+fi
 
-kept="$(mktemp -d "$here/.kept.XXXXXX")"
+kept="$(mktemp -d "$out/.kept.XXXXXX")"
 mkdir "$kept/state.log.bodies"
 python3 - "$run/relay.state.log" "$kept" <<'EOF'
 import json, os, shutil, sys
@@ -99,13 +129,16 @@ with open(log, encoding="utf-8") as records, open(os.path.join(kept, "state.log"
         if path.endswith("clientregister.exe") and "RequestType=FetchCommands" in record["target"]:
             continue
         trimmed = {key: record[key] for key in ("event", "number", "path", "target")}
+        if path.endswith("PostResults.exe"):
+            # What the relay answered: whether the agent took the post for a success.
+            trimmed.update({key: record.get(key) for key in ("status", "fault", "reply_head")})
         if "body_file" in record and path.endswith("PostResults.exe"):
             name = os.path.join("state.log.bodies", os.path.basename(record["body_file"]))
             shutil.copyfile(record["body_file"], os.path.join(kept, name))
             trimmed["body_file"] = name
         out.write(json.dumps(trimmed) + "\n")
 EOF
-rm -rf "$here/state.log" "$here/state.log.bodies"
-mv "$kept/state.log" "$kept/state.log.bodies" "$here/"
+rm -rf "$out/state.log" "$out/state.log.bodies"
+mv "$kept/state.log" "$kept/state.log.bodies" "$out/"
 rmdir "$kept"
-echo "reports kept in $here"
+echo "reports kept in $out"
