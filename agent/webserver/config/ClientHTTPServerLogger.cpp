@@ -18,8 +18,7 @@ namespace {
 class CountedLogData final : public UILogData {
 public:
     CountedLogData(std::string text, bool debug, std::shared_ptr<std::atomic<std::size_t>> count)
-        : UILogData(TimeObject::NowLocalTime(), std::move(text), debug), count_(std::move(count)) {
-    }
+        : UILogData(TimeObject::NowLocalTime(), std::move(text), debug), count_(std::move(count)) {}
     ~CountedLogData() override { --*count_; }
     CountedLogData(const CountedLogData&) = delete;
     CountedLogData& operator=(const CountedLogData&) = delete;
