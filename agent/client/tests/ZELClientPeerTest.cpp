@@ -495,7 +495,9 @@ TEST_P(ZELClientPeerFailureTest, APeerThatDoesNotServeTheFileIsGivenUpForTheRela
     EXPECT_TRUE(b->WaitForLog(cEnded, 30s)) << Failure();
     // The relay served it.
     EXPECT_EQ(FileRequests().size(), 1u) << Failure();
-    if (GetParam() == FailingPeer::Kind::Closing) EXPECT_GT(peer.Closed(), 0u);
+    if (GetParam() == FailingPeer::Kind::Closing) {
+        EXPECT_GT(peer.Closed(), 0u);
+    }
     EXPECT_EQ(peer.Failure(), "");
 }
 
