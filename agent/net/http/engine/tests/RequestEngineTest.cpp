@@ -19,6 +19,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -477,8 +478,10 @@ TEST_F(RequestEngineTest, ARequestThreadLeavesNoCryptoStateAtTheProcessExit) {
                 // Registered before the crypto library's own exit routine, so run after it: the
                 // time a thread that outlives that routine needs to end before the leak check.
                 std::atexit([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
-                // The crypto library bound for the process, as the agent's set-up binds it.
+                // The crypto library bound for the process, as the agent's set-up binds it; the
+                // server's answer to a connection given up must not end the process.
                 Crypto();
+                ::signal(SIGPIPE, SIG_IGN);
                 {
                     Testing::LoopbackTlsServer server(
                         "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok",
