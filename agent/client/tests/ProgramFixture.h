@@ -9,6 +9,7 @@
 #include "agent/settings/configfiles/FileFormatCoding.h"
 #include "agent/settings/configfiles/RegistrySimulator.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "testing/AddressSanitizer.h"
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PrivateOptFolders.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +56,30 @@ inline void MakeInstalledFolders(const fs::path& varOpt, const fs::path& etcOpt,
     for (const char* build : {"libZELcrypto.so", "libZELcryptoFIPS.so"})
         fs::create_symlink(
             fs::read_symlink(fs::path(Testing::BuildPath(ZEL_CRYPTO_BUILDS)) / build), bin / build);
+}
+
+// The descriptor limit of this process, raised for a flood; false when it cannot hold `needed`.
+inline bool RoomForDescriptors(rlim_t needed) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, std::max(limit.rlim_cur, needed));
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur >= needed;
+}
+
+// `environment` for an agent whose size a test follows: under the address sanitizer the agent
+// hands what it frees back at once, as the plain allocator does, instead of holding the last
+// 256 MB of it.
+inline std::vector<std::string> WithoutFreedMemoryHeld(std::vector<std::string> environment) {
+    if (!ZEL_ADDRESS_SANITIZER) return environment;
+    const std::string option = "quarantine_size_mb=0";
+    for (std::string& entry : environment)
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+            entry += ":" + option;
+            return environment;
+        }
+    environment.push_back("ASAN_OPTIONS=" + option);
+    return environment;
 }
 
 inline std::string ReadFile(const fs::path& path) {

@@ -7,7 +7,6 @@
 // off nothing listens.
 #include "agent/client/tests/ProgramFixture.h"
 
-#include "testing/AddressSanitizer.h"
 #include "testing/ConnectFlood.h"
 #include "testing/PeerClient.h"
 
@@ -311,37 +310,19 @@ protected:
         if (at != arguments.end()) arguments.erase(at, at + 2);
         return options;
     }
-    // Under the address sanitizer the agent hands what it frees back at once, as the plain
-    // allocator does, instead of holding the last 256 MB of it: its size then follows what it
-    // holds.
-    std::vector<std::string> FloodEnvironment() const {
-        std::vector<std::string> environment = Environment();
-        if (!ZEL_ADDRESS_SANITIZER) return environment;
-        for (std::string& entry : environment)
-            if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
-                entry += ":quarantine_size_mb=0";
-                return environment;
-            }
-        environment.push_back("ASAN_OPTIONS=quarantine_size_mb=0");
-        return environment;
-    }
-
     // Connects from a thousand addresses, each closed as soon as it is established and opened
     // again, for 20 seconds: the server makes its lines for every one, far faster than the main
     // thread writes them (a main thread busy gathering writes none meanwhile). The agent's largest
     // size while the flood lasts stays within a few megabytes of its size before it (what it
     // keeps afterwards is the allocator's), and a peer is served afterwards.
     void FloodAndServe() {
-        rlimit limit{};
-        ::getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-        if (limit.rlim_cur < 2048) GTEST_SKIP() << "descriptor limit " << limit.rlim_cur;
+        if (!RoomForDescriptors(4096)) GTEST_SKIP() << "too low a descriptor limit";
         ApplySettings();
         AuthenticatingRelay();
         const std::string content = Content();
         const std::string name = SeedCacheFile(content);
-        Testing::ChildProcess agent(Command({"-noservice"}), FloodEnvironment(), output);
+        Testing::ChildProcess agent(Command({"-noservice"}), WithoutFreedMemoryHeld(Environment()),
+                                    output);
         ASSERT_TRUE(WaitForLog("Completed automatic client authentication key exchange.", 300s))
             << LogTail();
         ASSERT_TRUE(WaitForListener(120s)) << LogTail();

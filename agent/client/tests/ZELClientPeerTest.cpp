@@ -15,14 +15,12 @@
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "agent/net/peers/VornhivePeerMessage.h"
-#include "testing/AddressSanitizer.h"
 #include "testing/ConnectFlood.h"
 #include "testing/PeerClient.h"
 #include "testing/PeerNetwork.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -508,15 +506,6 @@ INSTANTIATE_TEST_SUITE_P(Peers, ZELClientPeerFailureTest,
                                  info.param == FailingPeer::Kind::Silent ? "Silent" : "Closing");
                          });
 
-// The descriptor limit of this process, raised for a flood; false when it cannot hold `needed`.
-bool RoomForDescriptors(rlim_t needed) {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, std::max(limit.rlim_cur, needed));
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    return limit.rlim_cur >= needed;
-}
-
 // How many addresses of A's loopback flood A's server, with how many connects each.
 struct FloodShape {
     int addresses;
@@ -541,19 +530,9 @@ protected:
         ASSERT_EQ(flood->Failure(), "");
         ASSERT_GE(flood->Established(), 200u);
     }
-    // Under the address sanitizer A hands what it frees back at once, as the plain allocator
-    // does, instead of holding the last 256 MB of it: its size then follows what it holds.
+    // A's size follows what it holds.
     std::vector<std::string> ServingEnvironment() const override {
-        std::vector<std::string> environment = Environment();
-        if (!ZEL_ADDRESS_SANITIZER) return environment;
-        const std::string option = "quarantine_size_mb=0";
-        for (std::string& entry : environment)
-            if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
-                entry += ":" + option;
-                return environment;
-            }
-        environment.push_back("ASAN_OPTIONS=" + option);
-        return environment;
+        return WithoutFreedMemoryHeld(Environment());
     }
     // A's resident size once it has let the flood's last connections go.
     std::size_t SettledSize() const {
