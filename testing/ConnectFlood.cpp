@@ -140,8 +140,11 @@ void ConnectFlood::Run() {
                 socklen_t size = sizeof error;
                 ::getsockopt(slot.fd, SOL_SOCKET, SO_ERROR, &error, &size);
                 if (error == 0 && (events & (POLLERR | POLLHUP)) == 0) {
-                    slot.connected = true;
                     ++established_;
+                    if (options_.hold)
+                        slot.connected = true;
+                    else
+                        close(slot);
                     continue;
                 }
                 pause(slot);

@@ -1,8 +1,10 @@
 // ConnectFlood: TCP connects that never send a byte, from many source addresses of the loopback
 // range, each opened again as soon as it ends (the server closed it, or its connect failed), as a
-// host that wants to keep a server's connections busy would. Its own thread drives every socket
-// without blocking, optionally inside a network namespace (/run/netns/NAME, entered by that thread
-// alone), until it is stopped or its time limit has passed.
+// host that wants to keep a server's connections busy would; or each closed by the flood as soon
+// as it is established, as a host that wants the server to work for every connect would. Its own
+// thread drives every socket without blocking, optionally inside a network namespace
+// (/run/netns/NAME, entered by that thread alone), until it is stopped or its time limit has
+// passed.
 #pragma once
 
 #include <atomic>
@@ -25,6 +27,9 @@ struct ConnectFloodOptions {
     int perAddress = 1;
     // The network namespace to connect from; this process's own when empty.
     std::string networkNamespace;
+    // Each connect is held until the server ends it; when false, the flood closes it as soon as
+    // it is established and opens it again.
+    bool hold = true;
     // The flood stops by itself after this long.
     std::chrono::seconds limit{300};
 };

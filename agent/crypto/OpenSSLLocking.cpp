@@ -64,10 +64,7 @@ void RegisterOpenSSLExitRoutines() {
 }
 
 void ThreadExitRoutine() {
-    try {
-        Crypto().ERR_remove_state(0);
-    } catch (...) {
-    }
+    FreeCryptoThreadState();
 }
 
 void ExitRoutine() {

@@ -46,7 +46,7 @@ unsigned long IDCallback();
 // Registers ThreadExitRoutine for every ending thread and ExitRoutine at process exit, once per
 // process.
 void RegisterOpenSSLExitRoutines();
-// Frees the ending thread's error queue.
+// Frees what the ending thread holds of the library (FreeCryptoThreadState).
 void ThreadExitRoutine();
 // Frees the library's tables at process exit.
 void ExitRoutine();

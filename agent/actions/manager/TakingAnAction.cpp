@@ -36,11 +36,15 @@
 #include "agent/ui/UIData.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/io/fileio/UnixFileInfo.h"
 #include "foundation/io/fileutil/ReadFile.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 #include "foundation/text/streams/StringReceiver.h"
 #include "foundation/text/timeparse/TextToTime.h"
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -69,6 +73,12 @@ constexpr std::uint8_t cTakePluginInterrupted = 240;
 
 // How long a satisfied action group filter lets the action start without asking again.
 const TimeInterval cTakeGroupFilterGrace = TimeInterval::Second() * (30 * 60);
+
+// A take that failed for a cause outside the action waits this long before its next try, twice
+// as long after each further failure, up to the action's own retry delay or, for an action
+// without one, the longest wait: the next pass could not change the cause.
+const TimeInterval cTakeFirstRetryWait = TimeInterval::Second() * 4;
+const TimeInterval cTakeLongestRetryWait = TimeInterval::Second() * (15 * 60);
 
 constexpr ActionShellParser::CommandType cTakeRestartCommand = 28;
 
@@ -210,6 +220,33 @@ std::string ScriptText(const MessageLocation& location, const Range<std::uint64_
     return utf8;
 }
 
+// The action file's stamp; none when it cannot be read (its signature is then always checked).
+std::optional<ActionFileStamp> StampOf(const FileLocation& file) {
+    UnixPlatform::UnixFileInfo info;
+    if (info.Set(file) != 0 || info.State() != UnixPlatform::UnixFileInfo::entry)
+        return std::nullopt;
+    const struct stat& status = info.TargetStatus();
+    const auto nanoseconds = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    return ActionFileStamp{static_cast<std::uint64_t>(status.st_dev),
+                           static_cast<std::uint64_t>(status.st_ino),
+                           static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
+                           nanoseconds(status.st_ctim)};
+}
+
+// Sets the item's next try after a take that failed for a cause outside the action.
+void WaitBeforeTheNextTake(RelevantActionItem& item, Instant now) {
+    TimeInterval bound = cTakeLongestRetryWait;
+    if (item.headers && item.headers->ActionRetryDelay() > TimeInterval::Zero())
+        bound = item.headers->ActionRetryDelay();
+    TimeInterval wait =
+        item.takeWait == TimeInterval::Zero() ? cTakeFirstRetryWait : item.takeWait * 2;
+    if (wait > bound) wait = bound;
+    item.takeWait = wait;
+    item.takeNotBefore = now + wait;
+}
+
 bool WithinGroupFilterGrace(std::uint64_t satisfiedAt, Instant now) {
     const Instant at = Instant(static_cast<std::int64_t>(satisfiedAt));
     const TimeInterval difference = now > at ? now - at : at - now;
@@ -328,6 +365,8 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
                                bool& dropItem, bool restartFromCommand, ClientBusyTracker& busy) {
     dropItem = false;
     TakeActionServices& services = TakeActionServices::Current();
+    // A take that failed for a cause outside the action is not tried before its time.
+    if (item != nullptr && restartType == 0 && services.Now() < item->takeNotBefore) return false;
     ContentAdviceList& list = ManagerAdviceList();
     MessageLocation& location = list[index];
     const std::uint64_t actionId = location.DravinID();
@@ -544,8 +583,14 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             return finish(true);
         }
 
-        if (!services.ActionFileSignatureValid(location)) return signatureFailed("Execution");
-        LogActionMessage(logId, "Action signature verified for Execution");
+        // A try after a failure outside the action trusts the check made before it while the
+        // action file is unchanged.
+        const std::optional<ActionFileStamp> stamp = StampOf(location.File().Location());
+        if (item == nullptr || !stamp || item->verifiedFile != stamp) {
+            if (item != nullptr) item->verifiedFile.reset();
+            if (!services.ActionFileSignatureValid(location)) return signatureFailed("Execution");
+            LogActionMessage(logId, "Action signature verified for Execution");
+        }
         if (item != nullptr) item->flag3 = true;
 
         if (item != nullptr && !data.groupFilter.empty() &&
@@ -567,6 +612,10 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
                     LogActionMessage(logId, "Cannot empty _Download directory");
                     MarkTakeFailed(verdict, cTakeDownloadFolderFailed);
                     writeVerdict(verdict);
+                    if (item != nullptr) {
+                        WaitBeforeTheNextTake(*item, services.Now());
+                        item->verifiedFile = stamp;
+                    }
                     return finish(false);
                 }
                 if (!services.MoveDownloads(runningId, *site)) {
@@ -579,6 +628,11 @@ bool ActionManager::TakeAction(std::uint32_t index, bool userAccepted, bool rest
             }
         }
 
+        if (item != nullptr) {
+            item->takeWait = TimeInterval::Zero();
+            item->takeNotBefore = Instant();
+            item->verifiedFile.reset();
+        }
         if (runningId == actionId) {
             LogActionMessage(logId, "starting action");
         } else {

@@ -15,7 +15,8 @@ RelevantActionItem::RelevantActionItem(const RelevantActionItem& other)
       downloads(other.downloads), preCachedSubActionIds(other.preCachedSubActionIds),
       groupPrefetchResumePoint(other.groupPrefetchResumePoint), workValue2(other.workValue2),
       agentTransform(other.agentTransform), agentTransformLoaded(other.agentTransformLoaded),
-      groupPrefetchDone(other.groupPrefetchDone) {}
+      groupPrefetchDone(other.groupPrefetchDone), takeNotBefore(other.takeNotBefore),
+      takeWait(other.takeWait), verifiedFile(other.verifiedFile) {}
 
 namespace {
 

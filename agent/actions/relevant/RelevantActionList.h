@@ -9,17 +9,31 @@
 #include "agent/actions/groups/ActionGroupHeaderSet.h"
 #include "agent/actions/groups/TestConstraintCache.h"
 #include "agent/sites/filelist/transform/STDFileTransform.h"
+#include "foundation/core/time/Instant.h"
 
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 class MessageLocation;
 
 // FindRelevantActionInSet found no such entry.
 struct RelevantActionNotFound {};
+
+// What tells an action file from its earlier states: its file system and file number, size, and
+// modification and change times to the nanosecond.
+struct ActionFileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+
+    friend bool operator==(const ActionFileStamp&, const ActionFileStamp&) = default;
+};
 
 struct RelevantActionItem {
     RelevantActionItem(std::uint32_t index, std::uint64_t actionId)
@@ -67,6 +81,14 @@ struct RelevantActionItem {
     bool agentTransformLoaded = false;
     // The downloads of the group's sub-actions were prefetched once under the disk limits.
     bool groupPrefetchDone = false;
+    // A take that failed for a cause outside the action (its site's download folder could not
+    // be emptied) is not tried again before `takeNotBefore`; `takeWait` is the wait after the
+    // last such failure (zero while none has failed since the action last started). The action
+    // file's stamp when its signature last held for execution before such a failure: the next
+    // try does not check an unchanged file again.
+    Instant takeNotBefore;
+    TimeInterval takeWait;
+    std::optional<ActionFileStamp> verifiedFile;
 };
 
 class RelevantActionList {

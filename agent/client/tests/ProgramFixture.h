@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,15 @@ using namespace std::chrono_literals;
 inline void MakeInstalledFolders(const fs::path& varOpt, const fs::path& etcOpt,
                                  const fs::path& opt) {
     Testing::MakeInstalledFolders(varOpt, etcOpt, opt, Testing::BuildPath(ZEL_CRYPTO_BUILDS));
+}
+
+// The descriptor limit of this process, raised for a flood; false when it cannot hold `needed`.
+inline bool RoomForDescriptors(rlim_t needed) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, std::max(limit.rlim_cur, needed));
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur >= needed;
 }
 
 inline std::string ReadFile(const fs::path& path) {

@@ -6,7 +6,8 @@
 // is missing; one that deletes files and folders, downloads an archive while it runs and
 // extracts it, pauses until a program it started is done, runs a program as the user nobody and
 // ends with an exit code of its own; and an action file changed after signing, which nothing
-// runs. The results of each reach the relay in the next report.
+// runs. The results of each reach the relay in the next report. An action whose site's download
+// folder cannot be emptied is tried again after ever longer waits, its signature checked once.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
@@ -278,6 +279,50 @@ TEST_P(ZELClientTamperedActionTest, NothingOfATamperedActionFileRuns) {
     EXPECT_EQ(Log().find("starting action"), std::string::npos) << LogTail();
 }
 
+// Action 120 runs whenever it is relevant, but its site's download folder is a mount point of its
+// own, which the agent cannot remove to empty it: every take fails the same way.
+class ZELClientUnemptiableDownloadFolderTest : public ZELClientProgramTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        return ActionSiteRelayOptions(
+            R"({"id": 120, "subject": "Blocked", "relevance": "true",)"
+            R"( "headers": [["x-tarnel-minimum-required-client-version", "9.0.0.0"]],)"
+            R"( "action": {"script": "folder create /var/opt/ZELTest"}})");
+    }
+};
+
+// The take fails at once and then only after waits of 4, 8 and 16 seconds: over the 20 seconds
+// after the first failure three tries at most, where a try at every pass made hundreds. The
+// action file's signature is checked for the first try alone, and nothing of the action runs.
+TEST_P(ZELClientUnemptiableDownloadFolderTest,
+       ATakeThatCannotEmptyTheFolderIsTriedAfterLongerWaits) {
+    ApplySettings();
+    const std::string folder = "/var/opt/ZELClient/__ZELData/actionsite/__Download";
+    fs::create_directories(varOpt.Child("ZELClient/__ZELData/actionsite/__Download"));
+    Testing::ChildProcess agent(Command({"-noservice"}, false, {"--mount-point", folder}),
+                                Environment(), output);
+    const std::string failed = "ActionLogMessage: (action:120) Cannot empty _Download directory";
+    ASSERT_TRUE(WaitForLog(failed, 300s)) << LogTail();
+    const auto first = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(20s);
+    const std::size_t tries = LogCount(failed);
+    const auto window = std::chrono::steady_clock::now() - first;
+    EXPECT_GE(tries, 2u) << LogTail();
+    // Some slack for the time the log took to show the first failure.
+    EXPECT_LE(tries, window < 28s ? 4u : 5u) << LogTail();
+    EXPECT_EQ(LogCount("ActionLogMessage: (action:120) Action signature verified for Execution"),
+              1u)
+        << LogTail();
+    EXPECT_EQ(Log().find("(action:120) starting action"), std::string::npos) << LogTail();
+    EXPECT_FALSE(fs::exists(varOpt.Child("ZELTest")));
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUnemptiableDownloadFolderTest,
+                         ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientActionTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";

@@ -155,8 +155,11 @@ TEST_P(ZELClientDeletedDataFolderTest, TheAgentMakesItsDataFolderAgainAndRunsALa
     ApplySettings();
     {
         Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
-        ExpectARunningAgent();
-        if (HasFatalFailure()) return;
+        // The deleting action may run within a second of the start and take the agent log with
+        // the data folder before any line of it is read: the run is followed by what the relay
+        // saw and by the action's marker, not by the log.
+        ASSERT_TRUE(WaitAfterStop([&] { return !RegisteredIds().empty(); }, 120s))
+            << ReadFile(output);
         ExpectTheFolderBackAndTheLaterActionRun(0, 300s);
         if (HasFatalFailure()) return;
         ExpectAQuietAgent(agent.Pid(), 20s, 400);

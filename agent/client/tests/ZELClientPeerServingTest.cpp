@@ -1,10 +1,13 @@
 // The agent serving its peer cache end to end: the real program registers with the loopback
 // relay (which issues its client certificate), then its HTTPS server on the listen port answers
 // peer agents presenting the test CA's certificates: a seeded cache file whole and in a range,
-// the answers to malformed and refused requests, and the lines of the debug log. With the
-// option off nothing listens.
+// the answers to malformed and refused requests, and the lines of the debug log. A flood of
+// connects from a thousand addresses, with the debug log on and off, grows the agent by little
+// while it lasts: the server's lines wait for the main thread in bounded number. With the option
+// off nothing listens.
 #include "agent/client/tests/ProgramFixture.h"
 
+#include "testing/ConnectFlood.h"
 #include "testing/PeerClient.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +291,92 @@ TEST_P(ZELClientPeerServingTest, APeerIsServedBesideAThousandSilentConnectsFromO
     ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
+// The agent's resident size in bytes (its VmRSS); 0 once it has gone.
+std::size_t ResidentBytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// The server's lines with the debug log on (GetParam's locale) and off (the "Quiet" fixture).
+class ZELClientServerLogFloodTest : public ZELClientPeerServingTest {
+protected:
+    Testing::LoopbackRelayOptions RelayOptions() override {
+        Testing::LoopbackRelayOptions options = ZELClientPeerServingTest::RelayOptions();
+        if (debugLog) return options;
+        auto& arguments = options.makeArguments;
+        const auto at = std::find(arguments.begin(), arguments.end(), "--debug-log");
+        if (at != arguments.end()) arguments.erase(at, at + 2);
+        return options;
+    }
+    // Connects from a thousand addresses, each closed as soon as it is established and opened
+    // again, for 20 seconds: the server makes its lines for every one, far faster than the main
+    // thread writes them (a main thread busy gathering writes none meanwhile). The agent's largest
+    // size while the flood lasts stays within a few megabytes of its size before it (what it
+    // keeps afterwards is the allocator's), and a peer is served afterwards.
+    void FloodAndServe() {
+        if (!RoomForDescriptors(4096)) GTEST_SKIP() << "too low a descriptor limit";
+        ApplySettings();
+        AuthenticatingRelay();
+        const std::string content = Content();
+        const std::string name = SeedCacheFile(content);
+        Testing::ChildProcess agent(Command({"-noservice"}), WithFreedMemoryReturned(Environment()),
+                                    output);
+        ASSERT_TRUE(WaitForLog("Completed automatic client authentication key exchange.", 300s))
+            << LogTail();
+        ASSERT_TRUE(WaitForListener(120s)) << LogTail();
+
+        const std::size_t before = ResidentBytes(agent.Pid());
+        std::size_t peak = before;
+        std::size_t connects = 0;
+        {
+            Testing::ConnectFloodOptions options;
+            options.port = relay->AgentUdpPort();
+            options.addresses = 1000;
+            options.hold = false;
+            options.limit = 60s;
+            Testing::ConnectFlood flood(options);
+            const auto end = std::chrono::steady_clock::now() + 20s;
+            while (std::chrono::steady_clock::now() < end && flood.Failure().empty()) {
+                peak = std::max(peak, ResidentBytes(agent.Pid()));
+                std::this_thread::sleep_for(100ms);
+            }
+            ASSERT_EQ(flood.Failure(), "");
+            connects = flood.Established();
+        }
+        EXPECT_GT(connects, 5000u) << "too small a flood to show anything";
+        EXPECT_LE(peak, before + 12 * 1024 * 1024)
+            << before << " before, " << peak << " at most, " << connects << " connects";
+
+        Testing::PeerClientOptions options;
+        options.role = "peer";
+        options.timeout = std::chrono::milliseconds(30000);
+        Testing::PeerClient peer(relay->AgentUdpPort(), options);
+        EXPECT_EQ(peer.Get("/" + name).sha256, Testing::Sha256Hex(content));
+        ASSERT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0")
+            << ReadFile(output);
+    }
+
+    bool debugLog = true;
+};
+
+class ZELClientServerLogFloodQuietTest : public ZELClientServerLogFloodTest {
+protected:
+    void SetUp() override {
+        debugLog = false;
+        ZELClientServerLogFloodTest::SetUp();
+    }
+};
+
+TEST_P(ZELClientServerLogFloodTest, AConnectFloodGrowsTheAgentByLittleWhileItLasts) {
+    FloodAndServe();
+}
+
+TEST_P(ZELClientServerLogFloodQuietTest, AConnectFloodGrowsTheAgentByLittleWhileItLasts) {
+    FloodAndServe();
+}
+
 // The action site carries the owner's list that withdraws one peer's certificate.
 class ZELClientPeerRevocationTest : public ZELClientPeerServingTest {
 protected:
@@ -341,6 +430,14 @@ TEST_P(ZELClientPeerServingOffTest, NothingListensWithTheOptionOff) {
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerServingTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientServerLogFloodTest, ::testing::Values("C.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>&) {
+                             return std::string("CUTF8");
+                         });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientServerLogFloodQuietTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
                          });
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPeerRevocationTest, ::testing::Values("C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {

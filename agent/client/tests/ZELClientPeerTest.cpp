@@ -15,7 +15,6 @@
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "agent/net/peers/VornhivePeerMessage.h"
-#include "testing/AddressSanitizer.h"
 #include "testing/ConnectFlood.h"
 #include "testing/PeerAgent.h"
 #include "testing/PeerClient.h"
@@ -23,7 +22,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -522,7 +520,9 @@ TEST_P(ZELClientPeerFailureTest, APeerThatDoesNotServeTheFileIsGivenUpForTheRela
     EXPECT_TRUE(b->WaitForLog(cEnded, 30s)) << Failure();
     // The relay served it.
     EXPECT_EQ(FileRequests().size(), 1u) << Failure();
-    if (GetParam() == FailingPeer::Kind::Closing) EXPECT_GT(peer.Closed(), 0u);
+    if (GetParam() == FailingPeer::Kind::Closing) {
+        EXPECT_GT(peer.Closed(), 0u);
+    }
     EXPECT_EQ(peer.Failure(), "");
 }
 
@@ -616,15 +616,6 @@ TEST_F(PeerAgents, DISABLED_APeerBusyAtEveryAttemptIsGivenUpForTheRelay) {
         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(took).count()));
 }
 
-// The descriptor limit of this process, raised for a flood; false when it cannot hold `needed`.
-bool RoomForDescriptors(rlim_t needed) {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, std::max(limit.rlim_cur, needed));
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    return limit.rlim_cur >= needed;
-}
-
 // How many addresses of A's loopback flood A's server, with how many connects each.
 struct FloodShape {
     int addresses;
@@ -649,8 +640,7 @@ protected:
         ASSERT_EQ(flood->Failure(), "");
         ASSERT_GE(flood->Established(), 200u);
     }
-    // Under the address sanitizer A hands what it frees back at once, as the plain allocator
-    // does, instead of holding the last 256 MB of it: its size then follows what it holds.
+    // A's size follows what it holds.
     std::vector<std::string> ServingEnvironment() const override {
         return WithFreedMemoryReturned(Environment());
     }

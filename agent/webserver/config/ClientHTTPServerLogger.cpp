@@ -8,8 +8,30 @@
 #include "foundation/core/time/TimeObject.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
+
+// A line of the logger that counts itself out of the logger's lines in the queue once the main
+// thread has written it (or the queue is destroyed with it).
+class CountedLogData final : public UILogData {
+public:
+    CountedLogData(std::string text, bool debug, std::shared_ptr<std::atomic<std::size_t>> count)
+        : UILogData(TimeObject::NowLocalTime(), std::move(text), debug), count_(std::move(count)) {}
+    ~CountedLogData() override { --*count_; }
+    CountedLogData(const CountedLogData&) = delete;
+    CountedLogData& operator=(const CountedLogData&) = delete;
+
+private:
+    const std::shared_ptr<std::atomic<std::size_t>> count_;
+};
+
+std::string DroppedLinesText(std::size_t count) {
+    return std::to_string(count) +
+           " server log lines were dropped: the main thread had not yet written the lines before "
+           "them";
+}
 
 // Built on first use, so that the queue exists before it is bound; never destroyed, since
 // threads may still log while the process ends.
@@ -30,6 +52,9 @@ ClientHTTPServerLogger& InstalledClientHTTPServerLogger() {
     return ProcessLogger();
 }
 
+ClientHTTPServerLogger::ClientHTTPServerLogger(UIDataQueue& queue)
+    : queue_(queue), queued_(std::make_shared<std::atomic<std::size_t>>(0)) {}
+
 void ClientHTTPServerLogger::Critical(const UStringRef<UTF8>& text) {
     Queue(text, false);
 }
@@ -43,8 +68,31 @@ void ClientHTTPServerLogger::AuditSSL(const UStringRef<UTF8>& text) {
 }
 
 void ClientHTTPServerLogger::Queue(const UStringRef<UTF8>& text, bool debug) {
-    std::unique_ptr<UIData> item =
-        std::make_unique<UILogData>(TimeObject::NowLocalTime(), UTF8ToStd(text), debug);
+    if (const std::size_t dropped = dropped_.exchange(0); dropped != 0) {
+        const bool agentLine = droppedAgentLine_.exchange(false);
+        if (!Post(DroppedLinesText(dropped), !agentLine)) {
+            dropped_ += dropped;
+            if (agentLine) droppedAgentLine_ = true;
+        }
+    }
+    if (Post(UTF8ToStd(text), debug)) return;
+    ++dropped_;
+    if (!debug) droppedAgentLine_ = true;
+}
+
+bool ClientHTTPServerLogger::Post(std::string text, bool debug) {
+    if (queued_->fetch_add(1) >= cMaxQueuedLines) {
+        --*queued_;
+        return false;
+    }
+    std::unique_ptr<UIData> item;
+    try {
+        item = std::make_unique<CountedLogData>(std::move(text), debug, queued_);
+    } catch (...) {
+        --*queued_;
+        throw;
+    }
     // A log item is never a duplicate command: the queue always takes it.
     queue_.WriteMessage(item);
+    return true;
 }

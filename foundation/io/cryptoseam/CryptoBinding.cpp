@@ -1,6 +1,8 @@
 // The process's crypto binding and the scoped replacements of it.
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 
+#include "foundation/io/cryptoseam/CryptoStandInSupport.h"
+
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -41,6 +43,17 @@ const CryptoFunctions& Crypto() {
     if (ScopedCryptoBinding* scoped = innermostBinding.load(std::memory_order_acquire))
         return scoped->Functions();
     return ProcessCryptoFunctions();
+}
+
+void FreeCryptoThreadState() noexcept {
+    const CryptoLibrary* library = processLibrary.load(std::memory_order_acquire);
+    if (library == nullptr) return;
+    // The newer library frees all the thread holds of it in one call; the older one's call, which
+    // the newer one keeps as a call that does nothing, frees the thread's error queue.
+    if (const auto stop = SupportFunction<void (*)()>(CryptoSupport::OPENSSL_thread_stop))
+        stop();
+    else
+        library->Functions().ERR_remove_state(0);
 }
 
 const CryptoLibrary& BindProcessCryptoLibrary(const std::string& path) {

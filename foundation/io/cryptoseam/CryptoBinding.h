@@ -29,6 +29,13 @@ const CryptoLibrary& BindProcessCryptoLibrary(const std::string& path);
 // The same for a library loaded beforehand.
 const CryptoLibrary& BindProcessCryptoLibrary(std::unique_ptr<CryptoLibrary> library);
 
+// Frees what the calling thread holds of the process's library (its error queue, its random
+// generators), as each thread that used the library does when its work ends: state left for the
+// thread's own end is lost when that comes after the library's clean-up at the process's exit.
+// Nothing when no library is bound for the process; a later call of the library on the thread
+// makes its state again.
+void FreeCryptoThreadState() noexcept;
+
 // Puts the process's set-up off: `setUp` runs once, at the first call of RunDeferredCryptoSetUp()
 // or of Crypto() that finds no library bound for the process (outside any ScopedCryptoBinding),
 // and is expected to bind one. Calls it makes itself go on as if nothing were deferred; calls on

@@ -1,4 +1,5 @@
-// The library functions that the binding's stand-ins call: looked up in the library while it is
+// The library functions that the binding's stand-ins call (and FreeCryptoThreadState, which the
+// older interface cannot express): looked up in the library while it is
 // bound (by the name lookup of CryptoNameMapping.h, all of them before a stand-in's address is
 // handed out) and kept for the rest of the process. Every library a process binds is the same
 // crypto library, so a later binding only stores the same addresses again.
@@ -7,6 +8,7 @@
 #define ZEL_CRYPTO_STAND_IN_SUPPORT(X)                                                             \
     X(CRYPTO_atomic_add)                                                                           \
     X(OPENSSL_init_crypto)                                                                         \
+    X(OPENSSL_thread_stop)                                                                         \
     X(OPENSSL_die)                                                                                 \
     X(EVP_default_properties_is_fips_enabled)                                                      \
     X(EVP_default_properties_enable_fips)                                                          \

@@ -30,6 +30,32 @@ def wait_for(path, timeout=30.0):
         time.sleep(0.05)
 
 
+# Runs zelrelay's main with the relay's stop event replaced by one whose wait holds the event's
+# lock while it waits: a main thread caught inside that lock when a signal comes, as a busy relay's
+# main thread sometimes is for a moment.
+HELD_WAIT_HARNESS = r"""
+import importlib.machinery, importlib.util, sys, threading, time
+loader = importlib.machinery.SourceFileLoader("zelrelay_program", sys.argv[1])
+spec = importlib.util.spec_from_loader("zelrelay_program", loader)
+program = importlib.util.module_from_spec(spec)
+loader.exec_module(program)
+from relaylib import server
+
+class HeldWait(threading.Event):
+    def wait(self, timeout=None):
+        with self._cond:
+            time.sleep(0.5 if timeout is None else timeout)
+            return self._flag
+
+made = server.Relay.__init__
+def made_with_a_held_wait(self, *arguments, **keywords):
+    made(self, *arguments, **keywords)
+    self.stopping = HeldWait()
+server.Relay.__init__ = made_with_a_held_wait
+sys.exit(program.main(sys.argv[2:]))
+"""
+
+
 class ProgramTest(unittest.TestCase):
     def setUp(self):
         self._work = tempfile.TemporaryDirectory(prefix="zelrelay-cli-")
@@ -81,6 +107,34 @@ class ProgramTest(unittest.TestCase):
         with open(self.state + ".log", encoding="utf-8") as stream:
             records = [json.loads(line) for line in stream]
         self.assertEqual([r["status"] for r in records], [404, 200, 200])
+
+    def test_a_signal_stops_the_relay_while_its_main_thread_holds_a_lock(self):
+        """SIGTERM and SIGINT stop the relay wherever its main thread is when they come: the
+        signal's handler waits for nothing, so a main thread interrupted inside a lock goes on
+        and stops."""
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number):
+                if os.path.exists(self.state):
+                    os.unlink(self.state)
+                with open(os.path.join(self.work, "stderr"), "wb") as errors:
+                    self.process = subprocess.Popen(
+                        [support.PYTHON, "-c", HELD_WAIT_HARNESS, support.ZELRELAY, "serve",
+                         "--deployment", os.path.join(self.work, "deployment"),
+                         "--state", self.state],
+                        stdout=subprocess.DEVNULL, stderr=errors,
+                        env=dict(os.environ, PYTHONPATH=support.RELAY))
+                wait_for(self.state)
+                time.sleep(0.3)
+                sent = time.monotonic()
+                self.process.send_signal(number)
+                try:
+                    code = self.process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    self.process.kill()
+                    self.process.wait()
+                    self.fail("the relay did not leave within 10 s of the signal")
+                self.assertEqual(code, 0)
+                self.assertLess(time.monotonic() - sent, 8)
 
     def test_ctl_commands_and_stop(self):
         self.start("--tls", "off", "--control-port", "0")
@@ -201,4 +255,5 @@ class ControlStopTest(unittest.TestCase):
         control.ControlServer(relay, listener)._converse(theirs)
         self.assertTrue(relay.stopping.is_set())
         self.assertEqual(sent_when_stopped, [b"ok\nok\n"])
+
 

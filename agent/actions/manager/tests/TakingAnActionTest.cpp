@@ -344,6 +344,97 @@ TEST_F(TakingAnActionTest, AFailedMoveOfTheDownloadsCancelsThemAndFailsAsADownlo
     EXPECT_NE(AgentLog().find("Cannot empty _Download directory"), std::string::npos);
 }
 
+// A take whose site's download folder cannot be emptied fails with 227 and waits before its next
+// try: 4 seconds after the first failure, twice as long after each further one, up to the
+// action's own retry delay, or 15 minutes for an action without one; a take before its time is
+// no try at all. While the action file is unchanged its signature is not checked again; a changed
+// file is checked afresh. The take that gets through starts the action, and a later failure
+// waits 4 seconds again.
+TEST_F(TakingAnActionTest, ATakeThatCannotEmptyTheDownloadFolderWaitsLongerAfterEachFailure) {
+    struct Case {
+        const char* name;
+        const char* retryDelay;
+        std::vector<long long> waits;
+    };
+    const Case cases[] = {
+        {"no retry delay", nullptr, {4, 8, 16, 32, 64, 128, 256, 512, 900, 900}},
+        {"a retry delay of 30 seconds", "30 seconds", {4, 8, 16, 30, 30}},
+    };
+    std::uint64_t id = 42;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log::ResetForTest();
+        if (c.retryDelay != nullptr) {
+            auto headers = std::make_unique<ActionGroupHeaderSet>();
+            headers->actionRetryDelay = c.retryDelay;
+            action = AddWithHeaders(++id, std::move(headers));
+        }
+        RelevantActionItem& item = manager.RelevantActions().FindRelevantActionInSet(action, id);
+        const auto take = [&] {
+            bool drop = false;
+            return manager.TakeAction(action, false, false, false, 0, 0, &item, drop, false, busy);
+        };
+        services.evaluations = 0;
+        services.signatureChecks = 0;
+        services.emptyFolder = false;
+        services.evaluate = [](TakeEvaluation& evaluation) {
+            evaluation.data.contentType = MIMEType(MIMEType::Lookup(
+                MIMEMajorType::application, ConstData(std::string_view("x-dravin-windows-shell"))));
+            return true;
+        };
+        const Instant start = services.now;
+        const auto at = [&](long long seconds) { return start + TimeInterval::Second() * seconds; };
+        EXPECT_FALSE(take());
+        EXPECT_TRUE(Failed(227));
+        long long tried = 0;
+        for (std::size_t n = 0; n < c.waits.size(); ++n) {
+            const long long wait = c.waits[n];
+            SCOPED_TRACE(wait);
+            services.now = at(tried + wait - 1);
+            EXPECT_FALSE(take());
+            EXPECT_EQ(services.evaluations, static_cast<int>(n) + 1);
+            services.now = at(tried + wait);
+            EXPECT_FALSE(take());
+            EXPECT_TRUE(Failed(227));
+            tried += wait;
+        }
+        const int tries = static_cast<int>(c.waits.size()) + 1;
+        EXPECT_EQ(services.evaluations, tries);
+        EXPECT_EQ(services.signatureChecks, 1);
+        const std::string log = AgentLog();
+        const std::string line = "ActionLogMessage: (action:" + std::to_string(id) +
+                                 ") Cannot empty _Download directory";
+        std::size_t failures = 0;
+        for (std::size_t found = log.find(line); found != std::string::npos;
+             found = log.find(line, found + 1))
+            ++failures;
+        EXPECT_EQ(failures, static_cast<std::size_t>(tries));
+
+        // The action file changes: its signature is checked again at the next try.
+        const std::string file = UTF8ToStd(List()[action].File().Location().GetDisplayPath());
+        std::ofstream(file, std::ios::binary | std::ios::app) << "more\n";
+        tried += c.waits.back();
+        services.now = at(tried);
+        EXPECT_FALSE(take());
+        EXPECT_EQ(services.signatureChecks, 2);
+
+        // The folder can be emptied again: the next try starts the action.
+        services.emptyFolder = true;
+        tried += c.waits.back();
+        services.now = at(tried);
+        EXPECT_TRUE(take());
+        EXPECT_EQ(services.started.back(), id);
+        manager.ReleaseActiveAction();
+        services.emptyFolder = false;
+        EXPECT_FALSE(take());
+        services.now = at(tried + 4);
+        const int before = services.evaluations;
+        EXPECT_FALSE(take());
+        EXPECT_EQ(services.evaluations, before + 1);
+        services.now = start;
+    }
+}
+
 TEST_F(TakingAnActionTest, ARefusedActionKeepsTheEvaluationsVerdictAndAGroupOnALockedSiteWaits) {
     services.evaluate = [](TakeEvaluation& evaluation) {
         evaluation.data.constrained = true;

@@ -14,10 +14,12 @@
 #include "agent/net/http/request/RequestText.h"
 #include "agent/net/http/response/ResponseReading.h"
 #include "agent/net/http/tls/TlsClientSession.h"
+#include "agent/net/http/tls/TlsLibrary.h"
 #include "agent/net/relayio/HeaderHandler.h"
 #include "agent/net/relayio/SocketReaderWriter.h"
 #include "agent/net/sockets/SocketUnified.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/fileio/FileReadingPath.h"
 #include "foundation/io/fileio/FileWriter.h"
@@ -34,6 +36,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +48,10 @@ namespace {
 
 std::atomic<long long> thePollInterval{100};
 std::atomic<int> theRunningWorkers{0};
+// How long the process's exit waits for request threads that are still working (their owners
+// gave them up; their sockets are shut, so their work ends soon): the crypto library's clean-up
+// at exit must not pull its state from under them.
+constexpr std::chrono::seconds cRequestWorkersExitWait{20};
 
 constexpr SocketUnified::SocketCloseBehavior closeForGood{-2300};
 constexpr SocketUnified::SocketCloseBehavior closeToReopen{0};
@@ -341,6 +349,21 @@ bool WaitForRequestWorkers(std::chrono::milliseconds limit) {
     return true;
 }
 
+namespace {
+
+// Makes the process's exit wait for request threads that still work, once.
+void WaitForRequestWorkersAtExit() {
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        // The TLS library registers its own clean-up at exit when it is first set up; the wait,
+        // registered after it, runs before it.
+        TlsLibrary::Initialise();
+        std::atexit([] { WaitForRequestWorkers(cRequestWorkersExitWait); });
+    });
+}
+
+} // namespace
+
 void SleepAndProcessMessages() {
     std::this_thread::sleep_for(std::chrono::milliseconds(thePollInterval.load()));
 }
@@ -404,6 +427,9 @@ void commonHttpRequestThread(void* argument) {
     shared->Signal();
     worker.reset();
     shared.Reset();
+    // The thread may outlive the process's exit wait (its owner gave it up): what it holds of
+    // the crypto library goes now, not at the thread's end.
+    FreeCryptoThreadState();
     --theRunningWorkers;
 }
 
@@ -458,6 +484,7 @@ int commonHttpRequest(enumHttpMethod method, const UStringRef<UTF8>& host, std::
     HttpRequestThreadParams params;
     params.worker = worker.get();
     params.shared = shared;
+    WaitForRequestWorkersAtExit();
     ++theRunningWorkers;
     PortableThread* thread = PortableThread::CreatePortableThread(commonHttpRequestThread, &params);
     if (!thread) {

@@ -1,11 +1,14 @@
 // The agent's server logger: each message one queued item, written by the main thread's reader
 // as "[ThreadTime:hh:mm:ss] text" to the agent log (critical, audit) or the debug log (debug);
-// messages from two threads at once; the process's logger installed by linking the library.
+// messages from two threads at once; the process's logger installed by linking the library; a
+// flood of lines that the main thread does not take in time holds a bounded number of them in the
+// queue, counts the rest and logs their count as one line, and leaves every other item alone.
 #include "agent/webserver/config/ClientHTTPServerLogger.h"
 
 #include "agent/control/commands/ControlCommand.h"
 #include "agent/ui/UIDataQueue.h"
 #include "agent/ui/UIMain.h"
+#include "foundation/core/textview/StdTextViews.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,101 @@ TEST(ClientHTTPServerLoggerTest, TheProcessLoggerQueuesToTheMainThread) {
     const LogLines lines = Drain(GetIOManToCtrlManQueue());
     ASSERT_EQ(lines.agent.size(), 1u);
     EXPECT_TRUE(IsLine(lines.agent[0], "Unable to start http server"));
+}
+
+// The items in the queue, by kind: the logger's lines and the commands.
+struct QueuedItems {
+    std::size_t lines = 0;
+    std::size_t commands = 0;
+};
+
+QueuedItems Count(UIDataQueue& queue) {
+    UIDataList items;
+    queue.ReadMessages(items);
+    QueuedItems counted;
+    for (const auto& item : items) {
+        counted.lines += item->Type() == UILogData::messageType;
+        counted.commands += item->Type() == UICommandData::messageType;
+    }
+    for (auto& item : items)
+        queue.WriteMessage(item);
+    return counted;
+}
+
+std::unique_ptr<UIData> Command(std::uint32_t argument) {
+    auto command = std::make_unique<UICommandData>();
+    command->command = ClientCommandID::ForceRefresh;
+    command->argument1 = argument;
+    return command;
+}
+
+TEST(ClientHTTPServerLoggerTest, AFloodOfLinesIsBoundedInTheQueueAndCountedInOneLine) {
+    const std::size_t bound = ClientHTTPServerLogger::cMaxQueuedLines;
+    struct Case {
+        const char* name;
+        // How the flood is logged, and where its count is written.
+        void (HTTPServerLogger::*log)(const UStringRef<UTF8>&);
+        bool countInTheDebugLog;
+    };
+    for (const Case& c : {Case{"debug lines", &HTTPServerLogger::Debug, true},
+                          Case{"critical lines", &HTTPServerLogger::Critical, false},
+                          Case{"audit lines", &HTTPServerLogger::AuditSSL, false}}) {
+        SCOPED_TRACE(c.name);
+        UIDataQueue queue;
+        ClientHTTPServerLogger logger(queue);
+        std::unique_ptr<UIData> before = Command(1);
+        ASSERT_TRUE(queue.WriteMessage(before));
+        for (std::size_t i = 0; i < bound + 500; ++i) {
+            (logger.*c.log)(StdToUTF8Ref("line " + std::to_string(i)));
+            // Commands still join the queue whatever the logger holds there.
+            if (i % 1000 == 999) {
+                std::unique_ptr<UIData> command = Command(static_cast<std::uint32_t>(i));
+                ASSERT_TRUE(queue.WriteMessage(command)) << i;
+            }
+        }
+        const QueuedItems full = Count(queue);
+        EXPECT_EQ(full.lines, bound);
+        EXPECT_EQ(full.commands, 1 + (bound + 500) / 1000);
+
+        // The main thread takes everything; the next line comes after one line with the count.
+        UIDataList taken;
+        queue.ReadMessages(taken);
+        std::vector<std::string> texts;
+        for (const auto& item : taken)
+            if (item->Type() == UILogData::messageType)
+                texts.push_back(static_cast<const UILogData&>(*item).text);
+        ASSERT_EQ(texts.size(), bound);
+        EXPECT_EQ(texts.front(), "line 0");
+        EXPECT_EQ(texts.back(), "line " + std::to_string(bound - 1));
+        taken.clear();
+        (logger.*c.log)(U8("after the flood"));
+        const LogLines lines = Drain(queue);
+        const std::vector<std::string>& counted = c.countInTheDebugLog ? lines.debug : lines.agent;
+        ASSERT_FALSE(counted.empty());
+        EXPECT_TRUE(IsLine(counted.front(),
+                           "500 server log lines were dropped: the main thread had not yet "
+                           "written the lines before them"));
+        const std::vector<std::string>& own =
+            c.log == &HTTPServerLogger::Debug ? lines.debug : lines.agent;
+        ASSERT_FALSE(own.empty());
+        EXPECT_TRUE(IsLine(own.back(), "after the flood"));
+        EXPECT_EQ(lines.agent.size() + lines.debug.size(), 2u);
+        // Nothing more was dropped.
+        logger.Debug(U8("later"));
+        EXPECT_EQ(Drain(queue).debug.size(), 1u);
+    }
+}
+
+// Lines that stay in the queue after their logger is gone still count themselves out safely.
+TEST(ClientHTTPServerLoggerTest, QueuedLinesOutliveTheirLogger) {
+    UIDataQueue queue;
+    {
+        ClientHTTPServerLogger logger(queue);
+        logger.Critical(U8("left behind"));
+    }
+    const LogLines lines = Drain(queue);
+    ASSERT_EQ(lines.agent.size(), 1u);
+    EXPECT_TRUE(IsLine(lines.agent[0], "left behind"));
 }
 
 } // namespace

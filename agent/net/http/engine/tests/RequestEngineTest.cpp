@@ -1,6 +1,6 @@
 // The request engine against the scripted loopback server: plain exchanges, the retry layer's
-// challenges and redirects, the caller's stall and stop handling, late workers, and answers that
-// end too early.
+// challenges and redirects, the caller's stall and stop handling, late workers, answers that end
+// too early, and the crypto library's state of request threads when the process exits.
 #include "agent/net/http/engine/RequestEngine.h"
 
 #include "agent/net/http/auth/AuthenticationHandler.h"
@@ -9,7 +9,9 @@
 #include "agent/net/relayio/HeaderHandler.h"
 #include "agent/net/sockets/SocketBuilder.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/filelocation/FileLocation.h"
+#include "testing/AddressSanitizer.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/LoopbackTlsServer.h"
 #include "testing/ScriptedHttpServer.h"
@@ -17,12 +19,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -437,6 +441,64 @@ TEST_F(RequestEngineTest, WorkerThatNeverEndsIsLeftBehindSafely) {
         theGateOpen = true;
     }
     theGateOpened.notify_all();
+}
+
+// The worker of an HTTPS request is held at its wait for the answer, past the moment its caller
+// gave it up, for half a second.
+std::atomic<bool> theWorkerHeld{false};
+bool HoldAtWaiting(const UStringRef<UTF8>& stage) {
+    if (UTF8ToStd(stage) == "Waiting for response") {
+        theWorkerHeld = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return true;
+}
+
+class StopOnceHeld : public GetStopFunctor {
+public:
+    bool GetStop() override { return theWorkerHeld.load(); }
+};
+
+// A process that exits right after an HTTPS request (one that ended, or one given up while its
+// worker still works) leaves none of the request thread's crypto-library state behind: the thread
+// frees it when its work ends, and the exit waits for request threads still working before the
+// library's own clean-up at exit. The leak checker sees what a thread ending after that clean-up
+// left: the child process gives such a thread the time to end before the check.
+TEST_F(RequestEngineTest, ARequestThreadLeavesNoCryptoStateAtTheProcessExit) {
+    if (!ZEL_ADDRESS_SANITIZER) GTEST_SKIP() << "only the leak checker sees the state left";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        bool givenUp;
+    };
+    for (const Case& c : {Case{"an ended request", false}, Case{"a request given up", true}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                // Registered before the crypto library's own exit routine, so run after it: the
+                // time a thread that outlives that routine needs to end before the leak check.
+                std::atexit([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+                // The crypto library bound for the process, as the agent's set-up binds it; the
+                // server's answer to a connection given up must not end the process.
+                Crypto();
+                ::signal(SIGPIPE, SIG_IGN);
+                {
+                    Testing::LoopbackTlsServer server(
+                        "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok",
+                        Testing::LoopbackTlsServer::Ending::CloseNotify);
+                    int status = 0;
+                    StopOnceHeld held;
+                    const int result =
+                        c.givenUp ? GetHttpWithProgress(MakeURL(server.Url("/x")), auth_,
+                                                        Location(Target()), handler_, &status,
+                                                        Seconds(10), HoldAtWaiting, held)
+                                  : Get(server.Url("/x"), status);
+                    if (result != (c.givenUp ? RequestStopped : RequestCompleted)) std::_Exit(3);
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 class ThrowingHandler : public HeaderHandler {
