@@ -36,8 +36,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -106,7 +106,13 @@ private:
     std::vector<Folder> folders_;
     // The depths of the folders held open, from the top down.
     std::vector<std::size_t> held_;
-    std::set<std::pair<dev_t, ino_t>> onChain_;
+    // The device and inode of each folder on the chain.
+    struct IdentityHash {
+        std::size_t operator()(const std::pair<dev_t, ino_t>& identity) const noexcept {
+            return std::hash<ino_t>()(identity.second) * 31 + std::hash<dev_t>()(identity.first);
+        }
+    };
+    std::unordered_set<std::pair<dev_t, ino_t>, IdentityHash> onChain_;
     std::size_t throughLinks_ = 0;
 };
 
