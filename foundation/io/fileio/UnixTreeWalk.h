@@ -49,9 +49,12 @@ namespace UnixPlatform {
 // on, with the top; and every folder reached through a link, with the folder above it. A folder
 // that is not held is opened again when the walk comes back to it, downwards by name from the
 // nearest folder above it that is held, each folder on the way checked against the device and
-// inode it had. So at most 15 folders are held for each power of 16 below the depth (76 at a
-// million levels), and going back up costs each folder at most one open again for each power of
-// 16 below its depth.
+// inode it had. So at most 15 folders are held for each power of 16 up to the depth (76 at a
+// million levels), and going back up opens each folder again at most once for each such power:
+// a walk costs the entries it lists times about log16 of its depth. With that spacing two walks
+// side by side (a copy) and the links one may pass (40, each with the folder above it) stay well
+// under the 1,024 descriptors a process is commonly allowed; a smaller spacing would hold fewer
+// and open more again.
 class FolderChain {
 public:
     // The checkpoints' spacing: the folders held at each level of checkpoints.

@@ -14,10 +14,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -333,29 +331,14 @@ constexpr const char* cBindMountsVariable = "ZEL_TEST_TREE_WALK_BIND_MOUNTS";
 TEST_F(TreeWalkTest, OnBindMountsAWalkNeverGoesBackUpThroughDotDot) {
     for (const char* name : {"fs1", "fs2", "one", "two"})
         Folder(name);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const auto bind = [this](const char* fileSystem, const char* at) {
-            const std::string inner = Path(fileSystem) + "/inner";
-            return ::mount("tmpfs", Path(fileSystem).c_str(), "tmpfs", 0, "size=64m") == 0 &&
-                   ::mkdir(inner.c_str(), 0755) == 0 &&
-                   ::mount(inner.c_str(), Path(at).c_str(), nullptr, MS_BIND, nullptr) == 0;
-        };
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            !bind("fs1", "one") || !bind("fs2", "two"))
-            ::_exit(77);
-        ::setenv(cBindMountsVariable, root.Path().c_str(), 1);
-        ::execl("/proc/self/exe", "bound", "--gtest_filter=TreeWalkOnBindMounts.*",
-                static_cast<char*>(nullptr));
-        ::_exit(78);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount in a private namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the walks on the bind mounts failed (above)";
+    const auto bind = [this](const char* fileSystem, const char* at) {
+        const std::string inner = Path(fileSystem) + "/inner";
+        return ::mount("tmpfs", Path(fileSystem).c_str(), "tmpfs", 0, "size=64m") == 0 &&
+               ::mkdir(inner.c_str(), 0755) == 0 &&
+               ::mount(inner.c_str(), Path(at).c_str(), nullptr, MS_BIND, nullptr) == 0;
+    };
+    RunTestsInPrivateMounts([&] { return bind("fs1", "one") && bind("fs2", "two"); },
+                            cBindMountsVariable, root.Path(), "TreeWalkOnBindMounts.*");
 }
 
 // The folders OpenFolderAt opens while it lives: all of them, and those named "..".
