@@ -42,7 +42,8 @@ FolderChain::FolderChain(OwnedDescriptor top) {
 
 bool FolderChain::Kept(std::size_t depth, std::size_t innermost) const noexcept {
     if (depth == 0 || depth == innermost) return true;
-    // Opening it again, or the folder below it, would pass a link.
+    // A folder reached through a link is never opened again by its name, which would follow the
+    // link or fail; the folder above it is held with it.
     if (folders_[depth].throughLink || folders_[depth + 1].throughLink) return true;
     // A checkpoint of `spacing`: held from the last multiple of the next spacing on.
     for (std::size_t spacing = 1; depth % spacing == 0; spacing *= cCheckpointSpacing) {
