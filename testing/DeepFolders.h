@@ -1,6 +1,7 @@
 // Folder trees deeper than any path may be long, for tests of the walks that must survive them: a
 // chain of folders of one name, each inside the one before, made and removed from descriptors
-// (mkdirat, openat, unlinkat) so that no path longer than one name is ever given to the system.
+// (mkdirat, openat, renameat, unlinkat) so that no path longer than one name is ever given to the
+// system.
 // The chain can be made as another user (a forked child that takes the user's ids first).
 #pragma once
 
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace Testing {
 
@@ -98,27 +100,35 @@ inline std::size_t FolderChainDepth(const std::string& top, const std::string& n
     return depth;
 }
 
-// Removes the chain of folders named `name` below `top`, from the deepest up, with the files
-// (not folders) beside the chain in each; what cannot be removed stays.
+// Removes the chain of folders named `name` below `top`, with the files (not folders) beside the
+// chain in each; what cannot be removed stays. It never goes up through "..", which on a bind
+// mount costs a walk up to the mount's root: the chain is cut into pieces of a few dozen folders,
+// what lies below each piece moved up into `top` to be the next piece, and each piece removed
+// from its bottom up with its folders held open.
 inline void RemoveFolderChain(const std::string& top, const std::string& name = "d") {
-    int folder = DeepFoldersDetail::OpenFolder(AT_FDCWD, top.c_str());
+    constexpr std::size_t piece = 64;
+    const int folder = DeepFoldersDetail::OpenFolder(AT_FDCWD, top.c_str());
     if (folder == -1) return;
-    std::size_t depth = 0;
-    for (;;) {
-        const int inside = DeepFoldersDetail::OpenFolder(folder, name.c_str());
-        if (inside == -1) break;
-        ::close(folder);
-        folder = inside;
-        ++depth;
+    std::string head = name;
+    for (int pieces = 0; !head.empty(); ++pieces) {
+        std::vector<int> held;
+        for (int at = DeepFoldersDetail::OpenFolder(folder, head.c_str()); at != -1;
+             at = DeepFoldersDetail::OpenFolder(held.back(), name.c_str())) {
+            held.push_back(at);
+            if (held.size() == piece) break;
+        }
+        const std::string rest = ".rest" + std::to_string(pieces) + "." + name;
+        const bool more =
+            !held.empty() && ::renameat(held.back(), name.c_str(), folder, rest.c_str()) == 0;
+        for (std::size_t at = held.size(); at-- > 0;) {
+            DeepFoldersDetail::RemoveFilesIn(held[at]);
+            ::close(held[at]);
+            ::unlinkat(at == 0 ? folder : held[at - 1], at == 0 ? head.c_str() : name.c_str(),
+                       AT_REMOVEDIR);
+        }
+        head = more ? rest : "";
     }
-    for (; depth > 0; --depth) {
-        DeepFoldersDetail::RemoveFilesIn(folder);
-        const int up = ::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(folder);
-        folder = up;
-        if (folder == -1 || ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) break;
-    }
-    if (folder != -1) ::close(folder);
+    ::close(folder);
 }
 
 // A folder for a deep tree, on /dev/shm where that is a memory file system (removing a deep tree

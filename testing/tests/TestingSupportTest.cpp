@@ -1,5 +1,6 @@
 // The test support library: temporary folders disappear, fixtures read back, pins restore.
 #include "testing/BoundedRun.h"
+#include "testing/DeepFolders.h"
 #include "testing/Fixtures.h"
 #include "testing/ResultSlot.h"
 #include "testing/ScopedEnvironment.h"
@@ -15,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 TEST(TemporaryFolder, ExistsWhileAliveAndIsRemovedWithItsContent) {
     std::string path;
@@ -26,6 +28,20 @@ TEST(TemporaryFolder, ExistsWhileAliveAndIsRemovedWithItsContent) {
         EXPECT_EQ(Testing::ReadWholeFile(file), std::string("x\0y", 3));
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Longer than a few of the pieces it is removed in, with a file in each folder: only the chain
+// and its files go.
+TEST(DeepFolders, AChainIsRemovedWholeWithItsFilesAndNothingElse) {
+    Testing::TemporaryFolder folder;
+    ASSERT_TRUE(Testing::MakeFolderChain(folder.Path(), 200, "d", static_cast<uid_t>(-1), "e.txt"));
+    ASSERT_EQ(Testing::FolderChainDepth(folder.Path()), 200u);
+    folder.WriteFile("keep.txt", "x");
+    Testing::RemoveFolderChain(folder.Path());
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
 }
 
 TEST(Fixtures, MissingFileIsAnError) {

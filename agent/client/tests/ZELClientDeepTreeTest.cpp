@@ -1,8 +1,11 @@
 // A folder tree deeper than any path may be long, built by the unprivileged user 4242 where the
 // running agent's action deletes it: "folder delete" removes all 100,000 levels, the agent lives
 // on, and it does so within a small bound of descriptors (it runs with few allowed) and of
-// resident size. The tree is made from descriptors inside the agent's own mount namespace, on a
-// memory file system of the agent's (a disk's file system takes minutes to remove such a tree).
+// resident size. The tree is made from descriptors inside the agent's own mount namespace, in a
+// folder bound from inside a memory file system of the agent's (a disk's file system takes
+// minutes to remove such a tree): a mount whose root is not its file system's root, as a
+// container's volumes are, where going back up a tree through ".." costs a walk up to the
+// mount's root at each level.
 #include "agent/client/tests/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
@@ -10,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +33,8 @@ constexpr const char* cPrlimit = "/usr/bin/prlimit";
 constexpr uid_t cBuilder = 4242;
 constexpr std::size_t cDepth = 100000;
 constexpr const char* cDisk = "/var/opt/ZELTest/disk";
+// A folder of the memory file system, bound at cUsers.
+constexpr const char* cBound = "/var/opt/ZELTest/disk/bound";
 constexpr const char* cUsers = "/var/opt/ZELTest/disk/u";
 constexpr const char* cTree = "/var/opt/ZELTest/disk/u/d";
 // Few descriptors for the agent: a walk that holds one per level runs out within a few hundred.
@@ -95,21 +101,19 @@ TEST_P(ZELClientDeepTreeTest, FolderDeleteRemovesATreeDeeperThanAnyPathInBounded
 
     // The user's tree, made from descriptors where the agent sees it.
     ASSERT_TRUE(InMountsOf(agent.Pid(), [] {
-        return ::mkdir(cUsers, 0755) == 0 && ::chown(cUsers, cBuilder, cBuilder) == 0 &&
+        return ::mkdir(cBound, 0755) == 0 && ::mkdir(cUsers, 0755) == 0 &&
+               ::mount(cBound, cUsers, nullptr, MS_BIND, nullptr) == 0 &&
+               ::chown(cUsers, cBuilder, cBuilder) == 0 &&
                Testing::MakeFolderChain(cUsers, cDepth, "d", cBuilder);
     }));
     ASSERT_TRUE(
         InMountsOf(agent.Pid(), [] { return Testing::FolderChainDepth(cUsers) == cDepth; }));
     const std::size_t peakBefore = StatusBytes(agent.Pid(), "VmHWM");
     std::ofstream(Test("ready")) << "ready\n";
-    EXPECT_TRUE(WaitForLog(
-        "ActionLogMessage: (action:" + std::to_string(cActionId) + ") ending action", 180s))
+    // The command's own line, not the action's end, which comes seconds later.
+    EXPECT_TRUE(WaitForLog(std::string("Command succeeded folder delete ") + cTree, 180s))
         << LogTail();
     const std::size_t peakAfter = StatusBytes(agent.Pid(), "VmHWM");
-
-    EXPECT_NE(Log().find(std::string("Command succeeded folder delete ") + cTree),
-              std::string::npos)
-        << LogTail();
     EXPECT_TRUE(InMountsOf(agent.Pid(), [] { return Testing::FolderChainDepth(cUsers) == 0; }));
     // The walk's own state for 100,000 levels is a few megabytes; a walk that holds a frame, a
     // descriptor and a whole path per level grows by hundreds.

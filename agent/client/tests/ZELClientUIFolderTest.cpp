@@ -9,12 +9,14 @@
 // folder an administrator named for them, swaps the agent's folder for a link to a folder of
 // root's, and the next session's folder is made where the agent made its folder, not through the
 // link. A tree 100,000 levels deep that uid 4242 left where the agent sets its folders aside
-// neither keeps the user interface off nor grows the agent, which runs with 1,024 descriptors.
+// neither keeps the user interface off nor grows the agent, which runs with 1,024 descriptors, on
+// a /var/tmp bound from inside a memory file system.
 #include "agent/client/tests/ZELClientUIFixture.h"
+
+#include "testing/DeepFolders.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -231,41 +233,6 @@ TEST_P(ZELClientUIFolderTest, ASwapOfTheFolderForALinkLeadsNothingWhereTheLinkPo
     EXPECT_EQ(LogCount("Unhandled error"), 0u) << LogTail();
 }
 
-// A chain of `depth` folders named "d" below the open folder `folder`, made from descriptors so
-// that its length is no limit; false when a level could not be made.
-bool MakeChain(int folder, int depth) {
-    int at = ::dup(folder);
-    for (int level = 0; level < depth && at >= 0; ++level) {
-        const int next = ::mkdirat(at, "d", 0755) == 0
-                             ? ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                             : -1;
-        ::close(at);
-        at = next;
-    }
-    if (at < 0) return false;
-    ::close(at);
-    return true;
-}
-
-// Removes a chain MakeChain made below `folder` (a path), from its bottom up.
-void RemoveChain(const std::string& folder) {
-    int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int depth = 0;
-    for (int next; at >= 0 &&
-                   (next = ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) >= 0;
-         ++depth) {
-        ::close(at);
-        at = next;
-    }
-    for (; at >= 0 && depth > 0; --depth) {
-        const int up = ::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(at);
-        at = up;
-        if (at >= 0) ::unlinkat(at, "d", AT_REMOVEDIR);
-    }
-    if (at >= 0) ::close(at);
-}
-
 // The value in kB of the line `name` of the agent's /proc status.
 long StatusKilobytes(pid_t pid, const std::string& name) {
     std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
@@ -285,24 +252,33 @@ constexpr long cPeakKilobytes = 400L * 1024;
 // start could not remove, one of 2,000 in the folder the agent sets aside at this start, and
 // makes one of 2,000 of its own under the name an aside once had ("ZEL.aside"). The agent, with
 // 1,024 descriptors, removes its two asides, leaves the user's own folder alone, starts the user
-// interface, and its peak resident size stays low.
+// interface, and its peak resident size stays low. The test's /var/tmp lies in a memory file
+// system (a disk's takes a minute to remove such a tree) and is bound over the agent's, so that
+// the agent's /var/tmp is a mount whose root is not its file system's root, as in a container,
+// where going back up a tree through ".." costs a walk up to the mount's root at each level.
 TEST_P(ZELClientUIFolderTest, ADeepTreeInAnAsideNeitherKeepsTheUserInterfaceOffNorGrowsTheAgent) {
     // No name here is text: one locale serves, the one a service runs in.
     if (std::string(GetParam()) != "C") GTEST_SKIP() << "run in the C locale";
-    const std::string earlier = varTmp + "/ZEL.aside.0011223344556677";
+    const Testing::DeepTreeFolder memory;
+    ASSERT_FALSE(memory.Path().empty());
+    const std::string deepVarTmp = memory.Child("vartmp");
+    fs::create_directory(deepVarTmp);
+    fs::permissions(deepVarTmp, fs::perms(01777));
+    const std::string earlier = deepVarTmp + "/ZEL.aside.0011223344556677";
     // Whatever trees are left, for the temporary folder's removal, which walks by path.
     struct Cleanup {
         std::string varTmp;
         ~Cleanup() {
-            RemoveChain(varTmp + "/ZEL.aside");
+            Testing::RemoveFolderChain(varTmp + "/ZEL.aside");
             for (const std::string& name : Entries(varTmp))
-                if (name.rfind("ZEL.aside.", 0) == 0) RemoveChain(varTmp + "/" + name + "/ZEL");
+                if (name.rfind("ZEL.aside.", 0) == 0)
+                    Testing::RemoveFolderChain(varTmp + "/" + name + "/ZEL");
         }
-    } cleanup{varTmp};
+    } cleanup{deepVarTmp};
     // uid 4242 makes the trees from inside the test's /var/tmp.
     const pid_t maker = ::fork();
     if (maker == 0) {
-        if (::chdir(varTmp.c_str()) != 0 || ::setgroups(0, nullptr) != 0 ||
+        if (::chdir(deepVarTmp.c_str()) != 0 || ::setgroups(0, nullptr) != 0 ||
             ::setresgid(4242, 4242, 4242) != 0 || ::setresuid(4242, 4242, 4242) != 0)
             ::_exit(1);
         // The earlier aside's tree is the deep one; the others need only be deeper than the
@@ -311,9 +287,7 @@ TEST_P(ZELClientUIFolderTest, ADeepTreeInAnAsideNeitherKeepsTheUserInterfaceOffN
              {std::pair{"ZEL", cDepth}, std::pair{"ZEL.later", cShallowDepth},
               std::pair{"ZEL.aside", cShallowDepth}}) {
             if (::mkdir(top, 0755) != 0) ::_exit(2);
-            const int folder = ::open(top, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (folder < 0 || !MakeChain(folder, depth)) ::_exit(3);
-            ::close(folder);
+            if (!Testing::MakeFolderChain(top, depth)) ::_exit(3);
         }
         ::_exit(0);
     }
@@ -322,17 +296,17 @@ TEST_P(ZELClientUIFolderTest, ADeepTreeInAnAsideNeitherKeepsTheUserInterfaceOffN
     ASSERT_EQ(Testing::DescribeWaitStatus(status), "exit status 0");
     // The first as an earlier start left it: set aside, not yet removed.
     ASSERT_EQ(::mkdir(earlier.c_str(), 0700), 0);
-    ASSERT_EQ(::rename((varTmp + "/ZEL").c_str(), (earlier + "/ZEL").c_str()), 0);
-    ASSERT_EQ(::rename((varTmp + "/ZEL.later").c_str(), (varTmp + "/ZEL").c_str()), 0);
+    ASSERT_EQ(::rename((deepVarTmp + "/ZEL").c_str(), (earlier + "/ZEL").c_str()), 0);
+    ASSERT_EQ(::rename((deepVarTmp + "/ZEL.later").c_str(), (deepVarTmp + "/ZEL").c_str()), 0);
 
     fs::remove(record);
     runStart = Log().size();
-    std::vector<std::string> command = Command({"-noservice"}, false, {"--var-tmp", varTmp});
+    std::vector<std::string> command = Command({"-noservice"}, false, {"--var-tmp", deepVarTmp});
     command.insert(command.begin(), {"/usr/bin/prlimit", "--nofile=1024:1024", "--"});
     Testing::ChildProcess agent(command, AgentEnvironment(), output);
     ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
     EXPECT_GT(RecordedProgram(), 0) << LogTail();
-    EXPECT_EQ(VarTmpEntries(), (std::set<std::string>{"ZEL", "ZEL.aside"}));
+    EXPECT_EQ(Entries(deepVarTmp), (std::set<std::string>{"ZEL", "ZEL.aside"}));
     const long peak = StatusKilobytes(agent.Pid(), "VmHWM");
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, cPeakKilobytes) << "peak resident size in kB";

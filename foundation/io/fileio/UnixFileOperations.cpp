@@ -183,7 +183,9 @@ void CopyTreeInto(int source, const FileLocation& from, OwnedDescriptor target,
     FolderChain copied(std::move(target));
     const LazyLocation entryFrom = [&walk] { return walk.Location(); };
     const LazyLocation entryTo = [&walk, &to] { return walk.LocationBelow(to); };
-    const LazyLocation folderTo = [&walk, &to] { return walk.FolderLocationBelow(to); };
+    const auto folderTo = [&walk, &to](std::size_t depth) {
+        return walk.FolderLocationBelow(to, depth);
+    };
     while (walk.Next()) {
         if (walk.Step() == TreeWalk::Steps::Left) {
             copied.Pop(folderTo);
@@ -199,7 +201,7 @@ void CopyTreeInto(int source, const FileLocation& from, OwnedDescriptor target,
             continue;
         }
         if (!walk.Enter()) ThrowErrorAt(entryFrom);
-        copied.Push(MakeCopiedFolder(copy, status, state), false, entryTo);
+        copied.Push(MakeCopiedFolder(copy, status, state), walk.Name(), false, entryTo);
     }
 }
 
@@ -403,7 +405,8 @@ void CopyDirectoryContents(const FileLocation& from, const FileLocation& to) {
     const LazyLocation entryTo = [&walk, &to] { return walk.LocationBelow(to); };
     while (walk.Next()) {
         if (walk.Step() == TreeWalk::Steps::Left) {
-            copied.Pop([&walk, &to] { return walk.FolderLocationBelow(to); });
+            copied.Pop(
+                [&walk, &to](std::size_t depth) { return walk.FolderLocationBelow(to, depth); });
             continue;
         }
         const std::string& name = walk.Name();
@@ -412,7 +415,7 @@ void CopyDirectoryContents(const FileLocation& from, const FileLocation& to) {
             ThrowErrorAt([&walk] { return walk.Location(); });
         if (S_ISDIR(status.st_mode)) {
             if (!walk.Enter()) ThrowErrorAt([&walk] { return walk.Location(); });
-            copied.Push(FolderToFill(copied.Innermost(), name, entryTo), false, entryTo);
+            copied.Push(FolderToFill(copied.Innermost(), name, entryTo), name, false, entryTo);
         } else if (S_ISREG(status.st_mode)) {
             const ::FileLocation entry(walk.Location());
             const ::FileLocation destination(entryTo());

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace UnixPlatform {
 
@@ -25,10 +26,25 @@ OwnedDescriptor& OwnedDescriptor::operator=(OwnedDescriptor&& other) noexcept {
     return *this;
 }
 
-int OpenFolderAt(int folder, const char* name) {
+namespace {
+
+std::function<void(const char*)>& FolderOpenHook() {
+    static std::function<void(const char*)> hook;
+    return hook;
+}
+
+} // namespace
+
+void SetFolderOpenHookForTesting(std::function<void(const char* name)> hook) {
+    FolderOpenHook() = std::move(hook);
+}
+
+int OpenFolderAt(int folder, const char* name, bool followLink) {
+    if (FolderOpenHook()) FolderOpenHook()(name);
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
     int descriptor;
     do
-        descriptor = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        descriptor = ::openat(folder, name, flags);
     while (descriptor == -1 && errno == EINTR);
     return descriptor;
 }

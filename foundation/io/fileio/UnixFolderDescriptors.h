@@ -41,9 +41,13 @@ private:
 };
 
 // Opens the folder `name` of the open folder `folder` (AT_FDCWD: `name` is a path) to read its
-// entries, never through a symbolic link at `name`. -1 with errno on failure: ELOOP or ENOTDIR
-// for a link, ENOTDIR for anything else that is not a folder.
-int OpenFolderAt(int folder, const char* name);
+// entries, never through a symbolic link at `name` unless `followLink`. -1 with errno on failure:
+// ELOOP or ENOTDIR for a link, ENOTDIR for anything else that is not a folder.
+int OpenFolderAt(int folder, const char* name, bool followLink = false);
+
+// For tests: `hook` sees the name of every folder OpenFolderAt opens, before it is opened (none
+// once it is empty), so that a test can count what a walk opens.
+void SetFolderOpenHookForTesting(std::function<void(const char* name)> hook);
 
 // Opens the folder at `path` to read its entries, following a symbolic link at the path itself as
 // a folder's own loop does. Anything but a folder fails with ENOTDIR without waiting on it (a

@@ -1,5 +1,6 @@
 // The tree walk: a vector of levels (the names still to be handed out in each folder on the way
-// down) beside the chain of folder descriptors, of which only the innermost few stay open.
+// down) beside the chain of folders, of which only the checkpoints and the innermost few stay
+// open, the others opened again by name from the nearest one held.
 #include "foundation/io/fileio/UnixTreeWalk.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
@@ -35,48 +36,87 @@ FolderChain::FolderChain(OwnedDescriptor top) {
     struct stat status {};
     if (::fstat(top.Get(), &status) != 0) status = {};
     onChain_.insert({status.st_dev, status.st_ino});
-    folders_.push_back({std::move(top), status.st_dev, status.st_ino, false});
+    folders_.push_back({std::move(top), std::string(), status.st_dev, status.st_ino, false});
+    held_.push_back(0);
 }
 
-void FolderChain::Push(OwnedDescriptor inside, bool throughLink,
+bool FolderChain::Kept(std::size_t depth, std::size_t innermost) const noexcept {
+    if (depth == 0 || depth == innermost) return true;
+    // A folder reached through a link is never opened again by its name, which would follow the
+    // link or fail; the folder above it is held with it.
+    if (folders_[depth].throughLink || folders_[depth + 1].throughLink) return true;
+    // A checkpoint of `spacing`: held from the last multiple of the next spacing on.
+    for (std::size_t spacing = 1; depth % spacing == 0; spacing *= cCheckpointSpacing) {
+        const std::size_t span = spacing * cCheckpointSpacing;
+        if (depth >= innermost / span * span) return true;
+    }
+    return false;
+}
+
+void FolderChain::LetGo() {
+    const std::size_t innermost = Depth();
+    auto kept = held_.begin();
+    for (const std::size_t depth : held_) {
+        if (Kept(depth, innermost))
+            *kept++ = depth;
+        else
+            folders_[depth].descriptor = OwnedDescriptor();
+    }
+    held_.erase(kept, held_.end());
+}
+
+void FolderChain::Push(OwnedDescriptor inside, std::string name, bool throughLink,
                        const std::function<FileLocation()>& location) {
     struct stat status {};
     if (::fstat(inside.Get(), &status) != 0) {
         const int error = errno;
         ThrowFileError(location(), error);
     }
-    folders_.push_back({std::move(inside), status.st_dev, status.st_ino, throughLink});
+    folders_.push_back(
+        {std::move(inside), std::move(name), status.st_dev, status.st_ino, throughLink});
+    held_.push_back(Depth());
     onChain_.insert({status.st_dev, status.st_ino});
     if (throughLink) ++throughLinks_;
-    // The folder that falls out of the innermost few is let go, unless ".." of the folder below it
-    // does not lead back to it.
-    if (folders_.size() <= cOpenFolders) return;
-    const std::size_t out = folders_.size() - 1 - cOpenFolders;
-    if (!folders_[out + 1].throughLink) folders_[out].descriptor = OwnedDescriptor();
+    // Checkpoints change only where a new span of the innermost ones begins.
+    if (Depth() % cCheckpointSpacing == 0) LetGo();
 }
 
-OwnedDescriptor FolderChain::Pop(const std::function<FileLocation()>& above) {
-    Held inner = std::move(folders_.back());
+void FolderChain::Reopen(const std::function<FileLocation(std::size_t depth)>& folderAt) {
+    const std::size_t innermost = Depth();
+    // The folders on the way that are not to be held are let go as soon as the next is open.
+    OwnedDescriptor passing;
+    int from = folders_[held_.back()].descriptor.Get();
+    for (std::size_t depth = held_.back() + 1; depth <= innermost; ++depth) {
+        Folder& folder = folders_[depth];
+        OwnedDescriptor opened(OpenFolderAt(from, folder.name.c_str()));
+        struct stat status {};
+        if (!opened.IsOpen() || ::fstat(opened.Get(), &status) != 0) {
+            const int error = errno;
+            // Gone from the folder above, or swapped for a link or a file: moved.
+            if (error == ENOENT || error == ELOOP || error == ENOTDIR)
+                throw FolderMovedError(folderAt(depth - 1), 0);
+            ThrowFileError(folderAt(depth), error);
+        }
+        // Another folder stands at its name: the walk's folder is no longer inside that one.
+        if (status.st_dev != folder.device || status.st_ino != folder.inode)
+            throw FolderMovedError(folderAt(depth - 1), 0);
+        from = opened.Get();
+        if (Kept(depth, innermost)) {
+            folder.descriptor = std::move(opened);
+            held_.push_back(depth);
+        } else {
+            passing = std::move(opened);
+        }
+    }
+}
+
+OwnedDescriptor FolderChain::Pop(const std::function<FileLocation(std::size_t depth)>& folderAt) {
+    Folder inner = std::move(folders_.back());
     folders_.pop_back();
+    held_.pop_back();
     onChain_.erase({inner.device, inner.inode});
     if (inner.throughLink) --throughLinks_;
-    Held& outer = folders_.back();
-    if (outer.descriptor.IsOpen()) return std::move(inner.descriptor);
-    int descriptor;
-    do
-        descriptor =
-            ::openat(inner.descriptor.Get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    while (descriptor == -1 && errno == EINTR);
-    OwnedDescriptor up(descriptor);
-    struct stat status {};
-    if (!up.IsOpen() || ::fstat(up.Get(), &status) != 0) {
-        const int error = errno;
-        ThrowFileError(above(), error);
-    }
-    // The folder left is no longer inside the folder it was entered from: it was moved.
-    if (status.st_dev != outer.device || status.st_ino != outer.inode)
-        throw FolderMovedError(above(), 0);
-    outer.descriptor = std::move(up);
+    if (!folders_.back().descriptor.IsOpen()) Reopen(folderAt);
     return std::move(inner.descriptor);
 }
 
@@ -88,7 +128,7 @@ TreeWalk::TreeWalk(int top, FileLocation location, WalkOrder order, WalkNameText
     : top_(std::move(location)), order_(order), text_(text ? text : &UTF8TextOfName),
       chain_(OwnedDescriptor(::fcntl(top, F_DUPFD_CLOEXEC, 0))) {
     if (Folder() == -1) ThrowFileError(top_, errno);
-    levels_.push_back({Names(Folder(), [this] { return top_; }), 0, ""});
+    levels_.push_back({Names(Folder(), [this] { return top_; }), 0});
 }
 
 std::vector<std::string> TreeWalk::Names(int folder,
@@ -115,21 +155,16 @@ bool TreeWalk::Next() {
         level.next = 0;
         return false;
     }
-    name_ = std::move(level.name);
+    name_ = chain_.Name(chain_.Depth());
     levels_.pop_back();
-    left_ = chain_.Pop([this] { return FolderLocation(); });
+    left_ = chain_.Pop([this](std::size_t depth) { return FolderLocationBelow(top_, depth); });
     step_ = Steps::Left;
     return true;
 }
 
 bool TreeWalk::Enter(bool throughLink) {
-    int descriptor;
-    do
-        descriptor = ::openat(Folder(), name_.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW));
-    while (descriptor == -1 && errno == EINTR);
-    if (descriptor == -1) return false;
-    OwnedDescriptor inside(descriptor);
+    OwnedDescriptor inside(OpenFolderAt(Folder(), name_.c_str(), throughLink));
+    if (!inside.IsOpen()) return false;
     struct stat status {};
     if (::fstat(inside.Get(), &status) != 0) {
         const int error = errno;
@@ -143,8 +178,8 @@ bool TreeWalk::Enter(bool throughLink) {
         errno = ELOOP;
         return false;
     }
-    Level level{Names(inside.Get(), [this] { return Location(); }), 0, name_};
-    chain_.Push(std::move(inside), viaLink, [this] { return Location(); });
+    Level level{Names(inside.Get(), [this] { return Location(); }), 0};
+    chain_.Push(std::move(inside), name_, viaLink, [this] { return Location(); });
     levels_.push_back(std::move(level));
     entered_ = true;
     return true;
@@ -155,7 +190,7 @@ FileLocation TreeWalk::Location() const {
 }
 
 FileLocation TreeWalk::FolderLocation() const {
-    return LocationOf(top_, levels_.size() - 1, nullptr);
+    return FolderLocationBelow(top_);
 }
 
 FileLocation TreeWalk::LocationBelow(const FileLocation& top) const {
@@ -163,7 +198,11 @@ FileLocation TreeWalk::LocationBelow(const FileLocation& top) const {
 }
 
 FileLocation TreeWalk::FolderLocationBelow(const FileLocation& top) const {
-    return LocationOf(top, levels_.size() - 1, nullptr);
+    return FolderLocationBelow(top, levels_.size() - 1);
+}
+
+FileLocation TreeWalk::FolderLocationBelow(const FileLocation& top, std::size_t depth) const {
+    return LocationOf(top, depth, nullptr);
 }
 
 FileLocation TreeWalk::LocationOf(const FileLocation& top, std::size_t levels,
@@ -177,8 +216,9 @@ FileLocation TreeWalk::LocationOf(const FileLocation& top, std::size_t levels,
     const std::size_t joinedLevels = last ? levels : levels - 1;
     for (std::size_t at = 1; at <= joinedLevels; ++at) {
         const Level& level = levels_[at];
+        const std::string& name = chain_.Name(at);
         if (!level.textKnown) {
-            level.text = text_(level.name);
+            level.text = text_(name);
             level.textKnown = true;
         }
         if (!binary && !level.text) {
@@ -187,12 +227,12 @@ FileLocation TreeWalk::LocationOf(const FileLocation& top, std::size_t levels,
             binary = true;
         }
         if (!joined.empty()) joined += '/';
-        joined += binary ? level.name : *level.text;
+        joined += binary ? name : *level.text;
     }
     if (!joined.empty())
         folder = binary ? FileLocation::CreateBinaryLocation(folder, NameBytesOf(joined))
                         : folder.Child(AsUTF8(NameBytesOf(joined)));
-    return ChildLocation(folder, last ? *last : levels_[levels].name);
+    return ChildLocation(folder, last ? *last : chain_.Name(levels));
 }
 
 FileLocation TreeWalk::ChildLocation(const FileLocation& folder, const std::string& name) const {

@@ -13,12 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -237,23 +235,9 @@ TEST_F(FileReadingPathTest, TheStreamOpenReadsEveryKindButTheKernelMessageFile) 
 // whatever stands at its name. The check runs in a copy of this test program started in a private
 // mount namespace with that mask in place (InsideAMaskedKernelMessageFile below).
 TEST_F(FileReadingPathTest, DevNullMaskingTheKernelMessageFileIsStillReadable) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("/dev/null", "/proc/kmsg", nullptr, MS_BIND, nullptr) != 0)
-            ::_exit(77);
-        ::setenv("ZEL_TEST_KMSG_MASKED", "1", 1);
-        ::execl("/proc/self/exe", "masked", "--gtest_filter=*InsideAMaskedKernelMessageFile",
-                static_cast<char*>(nullptr));
-        ::_exit(78);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount in a private namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check inside the namespace failed";
+    RunTestsInPrivateMounts(
+        [] { return ::mount("/dev/null", "/proc/kmsg", nullptr, MS_BIND, nullptr) == 0; },
+        "ZEL_TEST_KMSG_MASKED", "1", "*InsideAMaskedKernelMessageFile");
 }
 
 TEST(FileReadingPathMasked, InsideAMaskedKernelMessageFile) {

@@ -10,10 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <typeinfo>
@@ -68,6 +73,30 @@ const std::type_info& ThrownType(Action action) {
         return typeid(e);
     }
     return typeid(void);
+}
+
+// Runs the tests named by `filter` in a copy of this test program started in a private mount
+// namespace, which `mount` (run there first) sets up, with `variable` set to `value` so that those
+// tests know they are inside. Skips when the namespace cannot be made; fails when a test inside
+// failed (its messages come above).
+inline void RunTestsInPrivateMounts(const std::function<bool()>& mount, const char* variable,
+                                    const std::string& value, const char* filter) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !mount())
+            ::_exit(77);
+        ::setenv(variable, value.c_str(), 1);
+        ::execl("/proc/self/exe", "inside", (std::string("--gtest_filter=") + filter).c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(78);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount in a private namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the tests inside the namespace failed (above)";
 }
 
 } // namespace FileTest
