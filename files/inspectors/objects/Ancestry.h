@@ -4,9 +4,10 @@
 //
 // The downward walk is one tree walk (foundation/io/fileio/UnixTreeWalk.h): bounded in stack and
 // descriptors whatever the depth, each folder listed once in the loops' order (the locale's
-// collation), its cost linear in the entries it lists. It enters links to folders, as it enters
-// folders, but never a folder (by device and inode) that is already on the current path, so that
-// links forming a cycle end, and at most 40 links deep. Names that are not text come as binary
+// collation), its cost linear in the entries it lists times the logarithm of the depth (going
+// back up reopens a folder from a checkpoint the walk holds). It enters links to folders, as it
+// enters folders, but never a folder (by device and inode) that is already on the current path, so
+// that links forming a cycle end, and at most 40 links deep. Names that are not text come as binary
 // locations. An entry whose status cannot be read when the walk reaches it (a dangling link)
 // fails the walk with the file layer's error; an entry gone before its value is made is skipped.
 // Every step lets the evaluation be interrupted.
