@@ -11,7 +11,7 @@
 // 127.0.0.1.
 //
 //     sudo build/release/bench/bench_createfile_memory
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "bench/AgentHarness.h"
 
 #include <benchmark/benchmark.h>

@@ -16,8 +16,8 @@
 // ("last_end_s", the manual time), and from the agents' start ("from_start_s"). With
 // ZEL_BENCH_LOGS naming a folder, the agents' logs are kept there. Needs root (the namespaces);
 // reaches nothing but the peer network's own addresses.
-#include "agent/client/tests/PatternBytes.h"
-#include "agent/client/tests/PeerAction.h"
+#include "testing/PatternBytes.h"
+#include "testing/PeerAction.h"
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PeerAgent.h"

@@ -3,7 +3,7 @@
 // lock concerns ("locking-exempt: 0"); both an action of the older kind, whose lock the action
 // manager tests itself, and one that names a minimum agent version, whose lock is tested through
 // the relevance of the lock state.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
 

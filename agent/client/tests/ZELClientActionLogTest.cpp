@@ -1,7 +1,7 @@
 // What the running agent's log keeps of actions whose substituted texts are hostile or huge: a
 // substituted line feed stays inside its echo line, and a text of 10 MB is cut, so that the
 // records of the actions after it stay in the day's file instead of pushing it aside.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // reads back in its later lines (a plural result joined into one, a refused redefinition, an
 // exit code taken from a parameter); programs that outlive the time-out of an override block or
 // of a plain "wait"; and an action whose site folder cannot be entered.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
 

@@ -8,7 +8,7 @@
 // ends with an exit code of its own; and an action file changed after signing, which nothing
 // runs. The results of each reach the relay in the next report. An action whose site's download
 // folder cannot be emptied is tried again after ever longer waits, its signature checked once.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
 #include "agent/eval/history/ActionHistoryIO.h"

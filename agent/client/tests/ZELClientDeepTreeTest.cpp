@@ -6,7 +6,7 @@
 // minutes to remove such a tree): a mount whose root is not its file system's root, as a
 // container's volumes are, where going back up a tree through ".." costs a walk up to the
 // mount's root at each level.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "testing/DeepFolders.h"

@@ -4,7 +4,7 @@
 // in the next run, which starts with the folder gone. An action that leaves a file in the
 // folder's place makes every pass fail the same way: the passes wait, and the agent stays quiet
 // and stops at once when asked.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include <fstream>

@@ -2,7 +2,7 @@
 // from the relay moves the last command time, which relevance reads and the saved evaluation
 // states keep; each evaluation cycle refreshes the process table, so that a program started
 // after the agent is counted; and while an action is active, evaluation keeps to the action sites.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "testing/LoopbackRelay.h"
 

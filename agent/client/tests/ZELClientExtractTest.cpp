@@ -7,7 +7,7 @@
 // And "extract" over entries that someone else put in the destination: a hard link to another
 // file and a FIFO are replaced by the archive's files, so the other file keeps its content and
 // no FIFO is written into.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/PlainArchive.h"
 #include "agent/client/tests/ProgramFixture.h"
 

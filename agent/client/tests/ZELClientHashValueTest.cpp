@@ -3,7 +3,7 @@
 // from a parameter) are refused as malformed, whether the value stands in a "prefetch" command,
 // an "add prefetch item" line with SHA-1 or SHA-256, a "continue if" line or comes from relevance
 // in braces; the files such a value would name stay as they are.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 namespace {

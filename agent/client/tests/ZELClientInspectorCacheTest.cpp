@@ -2,7 +2,7 @@
 // the end of each pass, so an action whose relevance reads a cached source follows a change of
 // it. The local accounts are read from the password file under the platform root the agent is
 // given, and kept until a clearing finds the file changed.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "platform/root/UnixPlatformRoot.h"
 #include "testing/LoopbackRelay.h"

@@ -5,7 +5,7 @@
 // refuses a link at its file and "folder create" one at its folder; "createfile" and the move of
 // the downloads into place remove a link first. Nothing outside changes. Then a table of every
 // file command against links that another user planted in the middle or at the end of its path.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/PlainArchive.h"
 #include "agent/client/tests/ProgramFixture.h"
 

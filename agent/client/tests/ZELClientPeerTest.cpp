@@ -10,8 +10,8 @@
 // closes every connection) is given up within the response time-out and the file comes from the
 // relay; and a thousand addresses flooding A's server with silent connects neither keep B from the
 // file nor grow A's memory with every flood.
-#include "agent/client/tests/PatternBytes.h"
-#include "agent/client/tests/PeerAction.h"
+#include "testing/PatternBytes.h"
+#include "testing/PeerAction.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "agent/net/peers/VornhivePeerMessage.h"

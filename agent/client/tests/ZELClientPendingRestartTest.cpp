@@ -4,7 +4,7 @@
 // An action that declares a restart needed makes "pending restart" hold for the relevance of
 // other actions, in that run and, the computer not having booted since, in the next.
 #include "agent/actions/restarts/UnixPendingRestarts.h"
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
 #include "foundation/io/system/BootTime.h"

@@ -5,8 +5,8 @@
 // or reset transfer, a busy relay, a range answer that starts elsewhere, a hash that does not
 // match) are each retried, resumed or refused. An item worked out by relevance is asked for file
 // by file, by its hash.
-#include "agent/client/tests/JsonText.h"
-#include "agent/client/tests/PatternBytes.h"
+#include "testing/JsonText.h"
+#include "testing/PatternBytes.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
 

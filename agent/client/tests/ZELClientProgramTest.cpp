@@ -5,7 +5,7 @@
 // damaged one backed up and replaced); a self-service offer of the action site reaching the offer
 // manager; a command taken by the periodic command poll; the agent under hostile content and relay
 // faults; and the agent's own state as the relevance of its content answers it.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "testing/ChildProcess.h"
 #include "testing/LoopbackRelay.h"

@@ -2,7 +2,7 @@
 // request names the action site's root; a later answer asks for a full or a partial report
 // refresh, which the next report carries out; and an action that waited for a registration
 // (its downloads blocked on an older server) runs once the agent has registered again.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "testing/PeerClient.h"

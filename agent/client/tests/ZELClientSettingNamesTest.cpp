@@ -4,7 +4,7 @@
 // by name and among the client's settings; a name with a backslash, which the settings file keeps
 // as the separator of its section paths, and one whose bytes are not UTF-8 text fail their action
 // line with the reason, and nothing of them is written.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 #include <sstream>

@@ -2,7 +2,7 @@
 // the action site and the list of an operator site, each signed by the relay's TLS certificate
 // or by the client certificate authority, are refused by the running agent, while the agent
 // registers and gathers its action site, whose list the site owner signed, as ever.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 namespace {

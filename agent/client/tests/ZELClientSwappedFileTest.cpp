@@ -3,7 +3,7 @@
 // while the running agent evaluates messages asking for the file's digest. The agent's reads never
 // wait for a writer of the pipe: its evaluation goes on during the swaps and after them, and an
 // action that turns relevant later runs.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 #include "testing/SwappingUser.h"
 

@@ -3,7 +3,7 @@
 // answer reaches the action manager, the action runs and the next report carries its result. In a
 // quiet period the dialog takes nothing. Each step leaves a screenshot among the dialog tests'
 // artefacts.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ZELClientUIFixture.h"
 #include "testing/AddressSanitizer.h"
 #include "testing/EditresClient.h"

@@ -3,8 +3,8 @@
 // its download limit, and the user interface asks every quarter second how far the action's
 // download has come. While the action is listed as
 // relevant its answers carry the file's size as the total and a count that grows towards it.
-#include "agent/client/tests/JsonText.h"
-#include "agent/client/tests/PatternBytes.h"
+#include "testing/JsonText.h"
+#include "testing/PatternBytes.h"
 #include "agent/client/tests/ZELClientUIFixture.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/PeerClient.h"

@@ -3,7 +3,7 @@
 // user-interface speed; once it says the window is hidden, at the idle speed again. The idle
 // speed is given so small a share of the processor that idle evaluation all but stands still,
 // the user-interface speed the whole of it: how fast content turns relevant tells the two apart.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ZELClientUIFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A site folder that vanishes under the running agent: an action moves the action site's folder
 // away. The command succeeds; the agent notices once that the site's data is gone, erases the
 // site and gathers it again, and the actions of the new copy run.
-#include "agent/client/tests/JsonText.h"
+#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
 
 namespace {
