@@ -7,9 +7,24 @@
 #include "agent/sites/content/ContentLog.h"
 #include "agent/sites/content/MessageFile.h"
 #include "files/storage/ActionFolderModes.h"
+#include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/UnixFileInfo.h"
 
+#include <sys/stat.h>
+
 #include <string>
+
+namespace {
+
+// Removes the entry at `location` unless it is a folder (through links) or nothing; a link is
+// removed, never what it leads to.
+void RemoveWhatIsNoFolder(const FileLocation& location) {
+    UnixPlatform::UnixFileInfo info;
+    info.Set(location);
+    if (info.Exists() && !S_ISDIR(info.Mode())) ForceNonexistence(location);
+}
+
+} // namespace
 
 bool Site::NoticeVanishedFolder() {
     if (m_folderVanished) return true;
@@ -32,8 +47,11 @@ void Site::EraseForGatheringAgain() {
     }
     m_deletedFileIds.clear();
     DeleteAllDataInDb(m_name.Ref());
-    // Whatever stands at the folder's name now is not the site's data either.
+    // Whatever stands at the folder's name now is not the site's data either: a tree goes with
+    // everything in it, and anything else that came there since the folder went (a file, a link,
+    // a FIFO) goes as one entry, or the folders could never be made again.
     DeleteAllFilesInSiteDirectory(m_name.Ref());
+    RemoveWhatIsNoFolder(m_siteFolder);
     m_omittedFiles = OmittedFileList(m_dataFolder);
     SetVersionInfo(0, ConstManyVersionRef());
     m_requestedVersion = 0;

@@ -7,6 +7,11 @@
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,10 +161,19 @@ TEST_P(ZELClientUnenterableSiteTest, AnActionWhoseSiteFolderCannotBeEnteredIsRep
         << LogTail();
 
     // The site's folder is a file now: the running action cannot make it its working folder.
+    // The two trade places in one step, so that the agent's look for vanished site folders never
+    // finds the name empty (it would erase the site and make the folder again over the file).
     const std::string folder = SiteFolder("CustomSite_Run");
     ASSERT_TRUE(fs::is_directory(folder));
-    fs::rename(folder, folder + ".aside");
-    std::ofstream(folder) << "not a folder\n";
+    const std::string aside = folder + ".aside";
+    std::ofstream(aside) << "not a folder\n";
+    if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0) {
+        const int error = errno;
+        agent.Stop(60s);
+        if (error == EINVAL || error == ENOSYS)
+            GTEST_SKIP() << "this file system cannot exchange two names in one step";
+        FAIL() << "exchanging the site folder with a file: " << std::strerror(error);
+    }
     fs::create_directories(TestFolder(""));
     std::ofstream(TestFolder("go")) << "go\n";
 

@@ -41,7 +41,8 @@ TEST_P(ZELClientUIBoundsTest, AProgramThatOverrunsTheAgentIsDisconnectedAndTheAg
     const std::string marker = "/var/opt/ZELClient/overrun.pid";
     ApplySettings(
         {{"_ZELClient_ActionManager_UIArg",
-          std::string(flood ? "flood:" : "hoard:") + marker + ":/var/opt/ZELClient/answers.txt"}},
+          std::string(flood ? "flood:" : "hoard:") + marker + ":/var/opt/ZELClient/answers.txt"},
+         PromptUILines()},
         HeldComputerId());
     Testing::ChildProcess agent(Command({"-noservice"}), AgentEnvironment(), output);
     const std::string line = std::string("User interface process ended (") + (flood ? "32" : "35") +

@@ -24,6 +24,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ProgramTesting {
@@ -48,6 +49,14 @@ inline bool Ended(pid_t pid) {
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+// The setting that ends the agent's paced sleeps as soon as its user-interface manager hands the
+// main thread something: the lines about the programs (started, ended, unable to launch) are then
+// written within a pass, not at the end of an idle pass, which the idle pacing of its work (the
+// reading of the process table among it) can stretch to a minute on a busy machine.
+inline std::pair<std::string, std::string> PromptUILines() {
+    return {"_ZELClient_Resource_AccelerateForPendingMessage", "1"};
 }
 
 class ZELClientUITest : public ZELClientProgramTest {

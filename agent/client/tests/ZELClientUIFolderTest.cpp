@@ -107,6 +107,11 @@ protected:
             Environment(), work.Child("user.txt"), 60s);
     }
 
+    // Waits (at most `timeout`) until the log of the run StartAgent began holds `text`.
+    bool WaitForLogOfThisRun(const std::string& text, std::chrono::seconds timeout) const {
+        return WaitUntil([&] { return Log().find(text, runStart) != std::string::npos; }, timeout);
+    }
+
     // The process ID the stand-in program wrote down, once it has.
     pid_t RecordedProgram() {
         EXPECT_TRUE(WaitUntil([&] { return fs::exists(record); }, 120s)) << LogTail();
@@ -121,26 +126,34 @@ protected:
 
 TEST_P(ZELClientUIFolderTest, AFolderAnotherUserHoldsIsSetAsideAtEveryStart) {
     // The second start follows a cleaner that removed the agent's folder, after which the user
-    // took the name again.
-    for (const char* marker : {"first.txt", "second.txt"}) {
+    // took the name again. What a start does to the folder is done before the service loop is
+    // entered; the session's user interface comes only at the manager's next look at the
+    // sessions, half a minute on, so each locale awaits it at one of the starts: C.UTF-8 at the
+    // first, C at the second.
+    const std::string awaited = std::string(GetParam()) == "C.UTF-8" ? "first.txt" : "second.txt";
+    for (const std::string marker : {"first.txt", "second.txt"}) {
         SCOPED_TRACE(marker);
         HoldTheFolder(marker);
         if (HasFatalFailure()) return;
         fs::remove(record);
         const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
-        ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail() << ReadFile(output);
-        ASSERT_TRUE(WaitUntil([&] { return fs::exists(record); }, 120s)) << LogTail();
+        ASSERT_TRUE(WaitForLogOfThisRun("Entering Service Loop.", 120s))
+            << LogTail() << ReadFile(output);
+        const std::string working =
+            varTmp + "/ZEL/ClientUI/." + std::to_string(session->Pid()) + "_" + CurrentUser();
+        if (marker == awaited) {
+            ASSERT_TRUE(WaitUntil([&] { return fs::exists(record); }, 120s)) << LogTail();
+            // The session's folder lies in the agent's folder.
+            EXPECT_TRUE(fs::is_directory(working)) << working;
+        }
 
-        // The folder is the agent's now, and the session's folder lies in it.
+        // The folder is the agent's now.
         struct stat info {};
         ASSERT_EQ(::lstat((varTmp + "/ZEL").c_str(), &info), 0);
         EXPECT_TRUE(S_ISDIR(info.st_mode));
         EXPECT_EQ(info.st_uid, ::geteuid());
         EXPECT_EQ(info.st_mode & 07777, 0755u);
         EXPECT_FALSE(fs::exists(varTmp + "/ZEL/" + marker));
-        const std::string working =
-            varTmp + "/ZEL/ClientUI/." + std::to_string(session->Pid()) + "_" + CurrentUser();
-        EXPECT_TRUE(fs::is_directory(working)) << working;
         // What the user held went with nothing left beside the agent's folder.
         EXPECT_EQ(VarTmpEntries(), std::set<std::string>{"ZEL"});
 
@@ -153,6 +166,8 @@ TEST_P(ZELClientUIFolderTest, AFolderAnotherUserHoldsIsSetAsideAtEveryStart) {
 }
 
 TEST_P(ZELClientUIFolderTest, AFolderThatCannotBeSetAsideLeavesTheAgentRunningWithoutIt) {
+    ApplySettings(
+        {{"_ZELClient_ActionManager_UIArg", "writeto:/var/opt/ZELClient/ui.txt"}, PromptUILines()});
     HoldTheFolder("held.txt");
     if (HasFatalFailure()) return;
     // A mount point can be neither removed nor renamed.
@@ -174,8 +189,8 @@ TEST_P(ZELClientUIFolderTest, AFolderThatCannotBeSetAsideLeavesTheAgentRunningWi
 
 // uid 4242 renames the agent's folder of the sessions' folders aside and puts a link to a folder
 // of root's in its place, one that holds a file named as the session's folder will be, before
-// the console session's user logs in; the session's user interface starts with its folder made
-// where the agent made its folder, and root's file is untouched, nothing made beside it. In the
+// the console session's user interface first starts; it starts with its folder made where the
+// agent made its folder, and root's file is untouched, nothing made beside it. In the
 // C.UTF-8 locale with the folder an administrator named (uid 4242's, others may not write it);
 // in the C locale with the default one in the shared temporary folder, which uid 4242 took first
 // with such a link in it, and where the swap itself then fails.
@@ -199,9 +214,9 @@ TEST_P(ZELClientUIFolderTest, ASwapOfTheFolderForALinkLeadsNothingWhereTheLinkPo
             RunAsTheUser(varTmp, "mkdir -m 0777 ZEL && ln -s /var/opt/ZELT/secret ZEL/ClientUI"), 0)
             << ReadFile(work.Child("user.txt"));
     }
-    // Nobody is logged in until the swap is done, so that the session's folder is made after it
-    // whatever the order of the agent's steps.
-    std::ofstream(platform + _PATH_UTMPX, std::ios::trunc);
+    // The session's user is logged in from the start. The manager first looks at the sessions
+    // as the agent starts, before the service loop has first read who is on the console, and
+    // next half a minute on: the session's folder is made then, and the swap comes in between.
     const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -213,7 +228,11 @@ TEST_P(ZELClientUIFolderTest, ASwapOfTheFolderForALinkLeadsNothingWhereTheLinkPo
     const int swapped =
         RunAsTheUser(parent, "mv ClientUI old 2>/dev/null && ln -s /var/opt/ZELT/secret ClientUI");
     EXPECT_EQ(swapped == 0, named) << ReadFile(work.Child("user.txt"));
-    WriteLoginRecord(session->Pid());
+    // Where the agent's folder went, nothing is made yet: what the run shows is made after the
+    // swap.
+    const std::string held = parent + (named ? "/old" : "/ClientUI");
+    ASSERT_FALSE(fs::exists(record)) << "the user interface started before the swap";
+    ASSERT_EQ(Entries(held), std::set<std::string>{}) << "made before the swap";
     const pid_t program = RecordedProgram();
     ASSERT_GT(program, 0) << LogTail();
 
@@ -222,9 +241,9 @@ TEST_P(ZELClientUIFolderTest, ASwapOfTheFolderForALinkLeadsNothingWhereTheLinkPo
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(secret + "/" + name)));
     EXPECT_EQ(ReadFile(secret + "/" + name), "root's");
     // The session's folder lies in the agent's folder, wherever that went.
-    const std::string held = parent + (named ? "/old/" : "/ClientUI/") + name;
+    const std::string made = held + "/" + name;
     struct stat info {};
-    ASSERT_EQ(::lstat(held.c_str(), &info), 0) << held;
+    ASSERT_EQ(::lstat(made.c_str(), &info), 0) << made;
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0700u);
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);

@@ -26,9 +26,11 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -463,6 +465,44 @@ TEST_P(SiteObject, DeleteSiteOnAFailingDatabaseReturns) {
     EXPECT_EQ(Site::Count(), 0u);
     EXPECT_TRUE(Exists(SiteFolder("stays")));
     EXPECT_NE(SiteMapHolder::SearchForSiteName(U8("stays")), nullptr);
+}
+
+// A site whose folder vanished is made again in place, whatever came to stand at the folder's
+// name between the moment the agent found it gone and the erasure: the entry goes as one entry
+// (a link's target stays), and the site's folders are made again.
+TEST_P(SiteObject, AVanishedFolderIsMadeAgainOverWhateverStandsAtItsName) {
+    const std::string outside = storage.Child("outside.txt");
+    Touch(outside);
+    const std::vector<std::pair<std::string, std::function<int(const std::string&)>>> cases = {
+        {"a file", [](const std::string& at) { return Touch(at), 0; }},
+        {"a FIFO", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600); }},
+        {"a link to a file",
+         [&](const std::string& at) { return ::symlink(outside.c_str(), at.c_str()); }},
+        {"a dangling link",
+         [](const std::string& at) { return ::symlink("/nonexistent", at.c_str()); }},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& [what, put] = cases[i];
+        SCOPED_TRACE(what);
+        // A site of its own for each case, so that one case's leftovers cannot fail the next.
+        const std::string name = "gone" + std::to_string(i);
+        Site* site = Create(name);
+        ASSERT_NE(site, nullptr);
+        const std::string folder = SiteFolder(name);
+        ASSERT_EQ(::rename(folder.c_str(), storage.Child("aside").c_str()), 0);
+        ASSERT_TRUE(site->NoticeVanishedFolder());
+        ASSERT_EQ(put(folder), 0);
+
+        EXPECT_NO_THROW(site->EraseForGatheringAgain());
+        struct stat status {};
+        ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        for (const char* inside : {"/__Local/Tmp", "/__Local/Get", "/__Download"})
+            EXPECT_TRUE(Exists(folder + inside)) << inside;
+        EXPECT_FALSE(site->NoticeVanishedFolder());
+        EXPECT_TRUE(Exists(outside));
+        std::filesystem::remove_all(storage.Child("aside"));
+    }
 }
 
 // A store whose every notation has all action flags set; message 2 was false once, message 9

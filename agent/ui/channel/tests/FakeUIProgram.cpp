@@ -39,8 +39,9 @@
 //              takes them, reading nothing; any other acts as "answer:FILE"
 //   hoard:MARKER:FILE  the first program to make MARKER sends ReadyForData and then 40 times a
 //              document that asks 500 times for an action's progress ("ActionProgressRequest"),
-//              reading nothing; it then waits 12 seconds, neither reading nor writing, reads its
-//              input to its end and ends with status 0; any other acts as "answer:FILE"
+//              reading nothing; it then waits, neither reading nor writing, until no one holds
+//              its input's other end any more (at most 30 seconds), reads its input to its end
+//              and ends with status 0; any other acts as "answer:FILE"
 //   flood ends with status 0 once the pipe to the agent is closed
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
@@ -284,11 +285,14 @@ bool First(const std::string& marker) {
     if (flood)
         for (;;)
             Send(big);
-    // Twice as many requests as the agent lets answers wait, then a long pause with nothing
-    // read or written, then the end of the input read and the program ends.
+    // Twice as many requests as the agent lets answers wait, then a pause with nothing read or
+    // written until the agent has let go of the pipe (a poll for no event still sees its hang-up),
+    // then the end of the input read and the program ends.
     for (int i = 0; i < 40; ++i)
         Send(asked);
-    ::sleep(12);
+    pollfd input{STDIN_FILENO, 0, 0};
+    for (int waited = 0; waited < 30000 && (input.revents & POLLHUP) == 0; waited += 100)
+        if (::poll(&input, 1, 100) < 0 && errno != EINTR) break;
     char byte;
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
     }
