@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Makes cmake/hot-functions.txt, the functions that the linker places first in the programs
 (cmake/ZelCodeLayout.cmake): those that ovk runs to answer a short question and the system facts
-an inventory asks for, then the others that the agent runs from its start through a window at
-rest (bench_agent_idle's default run), each group in the order of the names, so that a list
-made again differs only where the profiles do; then the parts of those functions that the
-compiler moved out of line as unlikely (".cold"), which run on the error paths that these
-programs take often (a property with no value is an exception) and which the profiles count
-with the function they belong to.
+an inventory asks for, and those that the agent runs from its start through a window at rest
+(bench_agent_idle's default run). First come the functions only ovk ran, then those both ran,
+then those only the agent ran, so that each program finds its own in one stretch of its code (an
+idle agent keeps every page it touched resident, and a page that mixes its functions with ovk's
+alone is a page more); each group in the order of the names, so that a list made again differs
+only where the profiles do; then the parts of those functions that the compiler moved out of line
+as unlikely (".cold"), which run on the error paths that these programs take often (a property
+with no value is an exception) and which the profiles count with the function they belong to.
 
     scripts/hot-functions.py [--build-dir build/release] [--window SECONDS] [--output FILE]
 
@@ -42,8 +44,9 @@ QUESTIONS = [
 HEADER = """\
 # The functions that profiles of ovk answering and of the agent starting and at rest saw run:
 # the linker places them first, in this order (cmake/ZelCodeLayout.cmake). Made by
-# scripts/hot-functions.py: ovk's, then the agent's others, each group in the order of the
-# names, then their unlikely parts (".cold"). Lines starting with '#' are comments.
+# scripts/hot-functions.py: those only ovk ran, those both ran, those only the agent ran, each
+# group in the order of the names, then their unlikely parts (".cold"). Lines starting with '#'
+# are comments.
 """
 
 CALLGRIND = ["valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no"]
@@ -100,6 +103,13 @@ def cold_parts(build, functions):
             if f"{name}.cold" in defined and f"{name}.cold" not in listed]
 
 
+def layout(ovk, agent):
+    """The order of the functions that ovk and the agent ran: ovk's own, then those both ran, then
+    the agent's own, each group in the order of the names. Each program then finds what it runs in
+    one stretch of its code: ovk in the first two groups, the agent in the last two."""
+    return sorted(ovk - agent) + sorted(ovk & agent) + sorted(agent - ovk)
+
+
 def profile_ovk(build, folder):
     program = os.path.join(build, PROGRAMS["ovk"])
     questions = os.path.join(folder, "questions.txt")
@@ -136,14 +146,11 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zel-hot-functions-") as folder:
         runs = profile_ovk(arguments.build_dir, folder)
         runs += profile_agent(arguments.build_dir, folder, arguments.window)
-        order = []
-        listed = set()
+        ran = {}
         for program, profiles in runs:
-            ran = set()
             for profile in profiles:
-                ran.update(executed_functions(profile, program))
-            order += sorted(ran - listed)
-            listed |= ran
+                ran.setdefault(program, set()).update(executed_functions(profile, program))
+        order = layout(ran["ovk"], ran["ZELClient"])
         order += cold_parts(arguments.build_dir, order)
     descriptor, temporary = tempfile.mkstemp(dir=os.path.dirname(os.path.abspath(arguments.output)),
                                              prefix=".hot-functions-")
