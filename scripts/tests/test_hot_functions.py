@@ -1,5 +1,6 @@
-"""The hot-function list's reading of a callgrind profile: the functions of one program with a
-cost, in the order of their first cost, across the profile's compressed names.
+"""The hot-function list's reading of a callgrind profile (the functions of one program with a
+cost, in the order of their first cost, across the profile's compressed names) and the order in
+which it lays out the functions that ovk and the agent ran.
 
 Run: python3 -m unittest discover -s scripts/tests (CTest runs it as layer_check_selftest).
 """
@@ -63,6 +64,17 @@ class ExecutedFunctions(unittest.TestCase):
             self.assertEqual(hot_functions.executed_functions(path, "libc.so.6"),
                              ["strlen", "_Z8libraryv"])
             self.assertEqual(hot_functions.executed_functions(path, "ZELClient"), [])
+
+
+class Layout(unittest.TestCase):
+    def test_each_program_runs_in_one_stretch(self):
+        ovk = {"_Z1ov", "_Z1bv", "_Z2b2v", "_Z2o2v"}
+        agent = {"_Z1av", "_Z2b2v", "_Z1bv", "_Z2a2v"}
+        order = hot_functions.layout(ovk, agent)
+        self.assertEqual(order, ["_Z1ov", "_Z2o2v", "_Z1bv", "_Z2b2v", "_Z1av", "_Z2a2v"])
+        for ran in (ovk, agent):
+            places = sorted(order.index(name) for name in ran)
+            self.assertEqual(places, list(range(places[0], places[0] + len(ran))))
 
 
 if __name__ == "__main__":
