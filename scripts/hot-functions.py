@@ -91,16 +91,37 @@ def executed_functions(profile, program):
     return found
 
 
-def cold_parts(build, functions):
-    """The out-of-line unlikely parts ("<name>.cold") of `functions` that the programs define."""
+# A constructor or destructor is emitted once, as its base-object form (C2, D2), and its complete
+# form (C1, D1) is another name for the same code; a profile may name it by either, but the
+# unlikely part is named after the base-object form alone.
+STRUCTORS = re.compile(r"([CD])1(?=[EI])")
+
+
+def cold_names(name):
+    """The names the unlikely part of function `name` may have."""
+    return [f"{form}.cold" for form in dict.fromkeys([name, STRUCTORS.sub(r"\g<1>2", name)])]
+
+
+def defined_names(build):
+    """The symbols that the programs define."""
     defined = set()
     for program in PROGRAMS.values():
         symbols = subprocess.run(["nm", "--defined-only", os.path.join(build, program)],
                                  check=True, capture_output=True, text=True).stdout
         defined.update(line.split()[-1] for line in symbols.splitlines() if line.strip())
+    return defined
+
+
+def cold_parts(functions, defined):
+    """The out-of-line unlikely parts of `functions` among the `defined` symbols, each once."""
     listed = set(functions)
-    return [f"{name}.cold" for name in functions
-            if f"{name}.cold" in defined and f"{name}.cold" not in listed]
+    parts = []
+    for name in functions:
+        for cold in cold_names(name):
+            if cold in defined and cold not in listed:
+                parts.append(cold)
+                listed.add(cold)
+    return parts
 
 
 def layout(ovk, agent):
@@ -151,7 +172,7 @@ def main():
             for profile in profiles:
                 ran.setdefault(program, set()).update(executed_functions(profile, program))
         order = layout(ran["ovk"], ran["ZELClient"])
-        order += cold_parts(arguments.build_dir, order)
+        order += cold_parts(order, defined_names(arguments.build_dir))
     descriptor, temporary = tempfile.mkstemp(dir=os.path.dirname(os.path.abspath(arguments.output)),
                                              prefix=".hot-functions-")
     with os.fdopen(descriptor, "w") as out:
