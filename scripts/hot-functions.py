@@ -16,7 +16,8 @@ The profiles are valgrind's (callgrind), of the programs of the build folder, a 
 (the names are the functions' symbols, which do not depend on the layout). The agent's run needs
 root, as the benchmark does. Regenerate the list after changes that move much of what the
 programs run at start-up or at rest; a stale list still serves, less well: names that are gone
-are passed over, and functions added since are placed after the listed ones.
+are passed over, and functions added since are placed after the listed ones, each keeping the
+window of pages the kernel maps around it resident (cmake/ZelCodeLayout.cmake).
 """
 import argparse
 import os
