@@ -7,14 +7,18 @@
 // on five connections (MB/s), and a 1 KiB file on 20 kept-alive connections (requests/s and the
 // 99th percentile of a request's time), alone and beside 1,000 connections that stay open and
 // ask nothing (the watch over many sockets). "ratio" is ours over nginx: 1 is as fast, above 1
-// faster.
+// faster. Two in-process cases have no peer: the readiness wait alone by the number of idle
+// sockets, and the server's own work of one pass over connections that have not finished asking,
+// far below its connection cap and at it.
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/webserver/client/ClientHttpServer.h"
 #include "agent/webserver/config/HTTPServerConfiguration.h"
 #include "agent/webserver/config/HTTPServerLogger.h"
 #include "agent/webserver/config/TLSServerContext.h"
 #include "agent/webserver/core/HTTPPlugInRegistry.h"
+#include "agent/webserver/core/HTTPServer.h"
 #include "agent/webserver/net/EpollReadiness.h"
+#include "agent/webserver/net/ServerSocket.h"
 #include "agent/webserver/net/SocketSet.h"
 #include "bench/ToolComparison.h"
 #include "foundation/core/textview/StdTextViews.h"
@@ -574,6 +578,80 @@ void ReadinessPass(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ReadinessPass)->ArgsProduct({{0, 100, 200, 1000, 4000}, {0, 1, 2}});
+
+// The server's own share of a pass, in-process over plain connections: `held` connections that
+// each sent the start of a request line and then nothing (as peers that are slow to ask), so that
+// every pass walks them all, with nothing ready; range(1) 1 puts the server at its connection cap
+// (maxConnections = held), where each pass also decides whether a held connection may make room
+// for a new one, and 0 leaves it far below (the agent's 2048). The readiness wait is a poll with
+// no time-out; the time is per pass.
+class PassServer : public HTTPServer {
+public:
+    using HTTPServer::HTTPServer;
+    void Pass() {
+        SocketSet set(m_readiness);
+        AddSocketsForSelect(set);
+        set.Select(TimeInterval(0));
+        PumpSockets(set);
+    }
+
+protected:
+    RequestAllowedErrorCode AllowRequest(const std::shared_ptr<HTTPRequestParameters>&,
+                                         HTTPPlugIn*) override {
+        return RequestAllowed;
+    }
+};
+
+void ServerPass(benchmark::State& state) {
+    const int held = int(state.range(0));
+    QuietLogger logger;
+    ScopedHTTPServerLogger installed(logger);
+    HTTPServerConfiguration configuration;
+    configuration.SetDefaults();
+    configuration.port = 0;
+    configuration.maxActiveFileDownloads = 0;
+    configuration.maxConnections = state.range(1) != 0 ? std::uint32_t(held) : 2048;
+    configuration.readTimeout = TimeInterval::Second() * 3600;
+    configuration.documentRoot = FileLocation(StdToUTF8Ref(TheSite().Root()));
+    ServerSockets listeners;
+    listeners.push_back(
+        std::make_unique<ServerSocket>(IPAddressUnified(127, 0, 0, 1), configuration));
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(listeners.back()->Descriptor(), reinterpret_cast<sockaddr*>(&bound), &length);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = bound.ss_family == AF_INET6
+                           ? reinterpret_cast<const sockaddr_in6&>(bound).sin6_port
+                           : reinterpret_cast<const sockaddr_in&>(bound).sin_port;
+    const HTTPPlugInRegistry registry;
+    UnixPlatform::Event stop;
+    PassServer server(configuration, registry, stop, &listeners);
+    std::vector<int> clients;
+    for (int i = 0; i < held; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::send(fd, "GET /", 5, MSG_NOSIGNAL) != 5) {
+            state.SkipWithError("a connection could not be opened");
+            return;
+        }
+        clients.push_back(fd);
+        server.Pass();
+    }
+    for (int i = 0; i < 100 && server.TotalConnectionCount() < unsigned(held); ++i)
+        server.Pass();
+    if (server.TotalConnectionCount() != unsigned(held)) {
+        state.SkipWithError("the server did not take every connection");
+        return;
+    }
+    for (auto _ : state)
+        server.Pass();
+    state.counters["held"] = double(server.TotalConnectionCount());
+    for (const int fd : clients)
+        ::close(fd);
+}
+BENCHMARK(ServerPass)->ArgsProduct({{20, 1000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void SmallFilesBesideIdle(benchmark::State& state) {
     Compare(state, false, cIdleConnections);

@@ -11,7 +11,11 @@
 #     and of the agent starting and at rest by scripts/hot-functions.py): the start-up and the
 #     idle loop touch a few megabytes of code in one run instead of windows all over the file.
 #     A name the file lists that a program does not define is passed over, so that a list made
-#     before a change still serves (functions added since are placed after the listed ones);
+#     before a change still serves (functions added since are placed after the listed ones), but
+#     less well than it seems: the kernel maps a program's pages some 64 KiB at a time around
+#     each page touched, so every function run that the list lacks keeps a window of its own
+#     resident (a hundred new ones made an idle agent 1.3 MB larger); make it again when what the
+#     programs run at start-up or at rest changes;
 #   - the relative relocations packed (DT_RELR): a table of some kilobytes instead of hundreds,
 #     read at every start. The C library runs such a program only when it names the library's
 #     version GLIBC_ABI_DT_RELR, which this linker does not add itself: each program links the

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Makes cmake/hot-functions.txt, the functions that the linker places first in the programs
 (cmake/ZelCodeLayout.cmake): those that ovk runs to answer a short question and the system facts
-an inventory asks for, then the others that the agent runs from its start through a window at
-rest (bench_agent_idle's default run), each group in the order of the names, so that a list
-made again differs only where the profiles do; then the parts of those functions that the
-compiler moved out of line as unlikely (".cold"), which run on the error paths that these
-programs take often (a property with no value is an exception) and which the profiles count
-with the function they belong to.
+an inventory asks for, and those that the agent runs from its start through a window at rest
+(bench_agent_idle's default run). First come the functions only ovk ran, then those both ran,
+then those only the agent ran, so that each program finds its own in one stretch of its code (an
+idle agent keeps every page it touched resident, and a page that mixes its functions with ovk's
+alone is a page more); each group in the order of the names, so that a list made again differs
+only where the profiles do; then the parts of those functions that the compiler moved out of line
+as unlikely (".cold"), which run on the error paths that these programs take often (a property
+with no value is an exception) and which the profiles count with the function they belong to.
 
     scripts/hot-functions.py [--build-dir build/release] [--window SECONDS] [--output FILE]
 
@@ -14,7 +16,8 @@ The profiles are valgrind's (callgrind), of the programs of the build folder, a 
 (the names are the functions' symbols, which do not depend on the layout). The agent's run needs
 root, as the benchmark does. Regenerate the list after changes that move much of what the
 programs run at start-up or at rest; a stale list still serves, less well: names that are gone
-are passed over, and functions added since are placed after the listed ones.
+are passed over, and functions added since are placed after the listed ones, each keeping the
+window of pages the kernel maps around it resident (cmake/ZelCodeLayout.cmake).
 """
 import argparse
 import os
@@ -42,8 +45,9 @@ QUESTIONS = [
 HEADER = """\
 # The functions that profiles of ovk answering and of the agent starting and at rest saw run:
 # the linker places them first, in this order (cmake/ZelCodeLayout.cmake). Made by
-# scripts/hot-functions.py: ovk's, then the agent's others, each group in the order of the
-# names, then their unlikely parts (".cold"). Lines starting with '#' are comments.
+# scripts/hot-functions.py: those only ovk ran, those both ran, those only the agent ran, each
+# group in the order of the names, then their unlikely parts (".cold"). Lines starting with '#'
+# are comments.
 """
 
 CALLGRIND = ["valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no"]
@@ -88,16 +92,44 @@ def executed_functions(profile, program):
     return found
 
 
-def cold_parts(build, functions):
-    """The out-of-line unlikely parts ("<name>.cold") of `functions` that the programs define."""
+# A constructor or destructor is emitted once, as its base-object form (C2, D2), and its complete
+# form (C1, D1) is another name for the same code; a profile may name it by either, but the
+# unlikely part is named after the base-object form alone.
+STRUCTORS = re.compile(r"([CD])1(?=[EI])")
+
+
+def cold_names(name):
+    """The names the unlikely part of function `name` may have."""
+    return [f"{form}.cold" for form in dict.fromkeys([name, STRUCTORS.sub(r"\g<1>2", name)])]
+
+
+def defined_names(build):
+    """The symbols that the programs define."""
     defined = set()
     for program in PROGRAMS.values():
         symbols = subprocess.run(["nm", "--defined-only", os.path.join(build, program)],
                                  check=True, capture_output=True, text=True).stdout
         defined.update(line.split()[-1] for line in symbols.splitlines() if line.strip())
+    return defined
+
+
+def cold_parts(functions, defined):
+    """The out-of-line unlikely parts of `functions` among the `defined` symbols, each once."""
     listed = set(functions)
-    return [f"{name}.cold" for name in functions
-            if f"{name}.cold" in defined and f"{name}.cold" not in listed]
+    parts = []
+    for name in functions:
+        for cold in cold_names(name):
+            if cold in defined and cold not in listed:
+                parts.append(cold)
+                listed.add(cold)
+    return parts
+
+
+def layout(ovk, agent):
+    """The order of the functions that ovk and the agent ran: ovk's own, then those both ran, then
+    the agent's own, each group in the order of the names. Each program then finds what it runs in
+    one stretch of its code: ovk in the first two groups, the agent in the last two."""
+    return sorted(ovk - agent) + sorted(ovk & agent) + sorted(agent - ovk)
 
 
 def profile_ovk(build, folder):
@@ -136,15 +168,12 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zel-hot-functions-") as folder:
         runs = profile_ovk(arguments.build_dir, folder)
         runs += profile_agent(arguments.build_dir, folder, arguments.window)
-        order = []
-        listed = set()
+        ran = {}
         for program, profiles in runs:
-            ran = set()
             for profile in profiles:
-                ran.update(executed_functions(profile, program))
-            order += sorted(ran - listed)
-            listed |= ran
-        order += cold_parts(arguments.build_dir, order)
+                ran.setdefault(program, set()).update(executed_functions(profile, program))
+        order = layout(ran["ovk"], ran["ZELClient"])
+        order += cold_parts(order, defined_names(arguments.build_dir))
     descriptor, temporary = tempfile.mkstemp(dir=os.path.dirname(os.path.abspath(arguments.output)),
                                              prefix=".hot-functions-")
     with os.fdopen(descriptor, "w") as out:

@@ -1,5 +1,6 @@
-"""The hot-function list's reading of a callgrind profile: the functions of one program with a
-cost, in the order of their first cost, across the profile's compressed names.
+"""The hot-function list's reading of a callgrind profile (the functions of one program with a
+cost, in the order of their first cost, across the profile's compressed names) and the order in
+which it lays out the functions that ovk and the agent ran, with their unlikely parts.
 
 Run: python3 -m unittest discover -s scripts/tests (CTest runs it as layer_check_selftest).
 """
@@ -63,6 +64,27 @@ class ExecutedFunctions(unittest.TestCase):
             self.assertEqual(hot_functions.executed_functions(path, "libc.so.6"),
                              ["strlen", "_Z8libraryv"])
             self.assertEqual(hot_functions.executed_functions(path, "ZELClient"), [])
+
+
+class Layout(unittest.TestCase):
+    def test_each_program_runs_in_one_stretch(self):
+        ovk = {"_Z1ov", "_Z1bv", "_Z2b2v", "_Z2o2v"}
+        agent = {"_Z1av", "_Z2b2v", "_Z1bv", "_Z2a2v"}
+        order = hot_functions.layout(ovk, agent)
+        self.assertEqual(order, ["_Z1ov", "_Z2o2v", "_Z1bv", "_Z2b2v", "_Z1av", "_Z2a2v"])
+        for ran in (ovk, agent):
+            places = sorted(order.index(name) for name in ran)
+            self.assertEqual(places, list(range(places[0], places[0] + len(ran))))
+
+
+class ColdParts(unittest.TestCase):
+    def test_the_unlikely_parts_of_the_listed_functions_each_once(self):
+        # A constructor and a destructor named in their complete forms, whose unlikely parts
+        # carry the base-object names; a function whose part is listed already; one without.
+        functions = ["_ZN1AC1Ev", "_ZN1AD1Ev", "_ZN1AC2Ev", "_Z1fv", "_Z1gv", "_Z1gv.cold", "_Z1hv"]
+        defined = {"_ZN1AC2Ev.cold", "_ZN1AD2Ev.cold", "_Z1fv.cold", "_Z1gv.cold", "_Z1hv"}
+        self.assertEqual(hot_functions.cold_parts(functions, defined),
+                         ["_ZN1AC2Ev.cold", "_ZN1AD2Ev.cold", "_Z1fv.cold"])
 
 
 if __name__ == "__main__":

@@ -3,6 +3,10 @@
 
 #include <map>
 
+bool MayBeDisplaced(const HeldConnection& connection, TimeMark now) {
+    return connection.displaceable && now - connection.since >= cDisplacementGrace;
+}
+
 std::optional<std::size_t> ChooseDisplaced(const std::vector<HeldConnection>& held, TimeMark now) {
     std::map<IPAddressUnified, std::size_t> places;
     for (const HeldConnection& connection : held)
@@ -16,8 +20,6 @@ std::optional<std::size_t> ChooseDisplaced(const std::vector<HeldConnection>& he
     };
     std::optional<std::size_t> chosen;
     for (std::size_t i = 0; i < held.size(); ++i)
-        if (held[i].displaceable && now - held[i].since >= cDisplacementGrace &&
-            (!chosen || before(held[i], held[*chosen])))
-            chosen = i;
+        if (MayBeDisplaced(held[i], now) && (!chosen || before(held[i], held[*chosen]))) chosen = i;
     return chosen;
 }

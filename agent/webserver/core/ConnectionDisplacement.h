@@ -30,6 +30,10 @@ struct HeldConnection {
 // crowd's turnover is bounded and it waits in the listen queue.
 inline constexpr TimeInterval cDisplacementGrace = TimeInterval::Millisecond() * 20;
 
+// Whether the connection may give its place to a new one at `now`: displaceable, and made at
+// least cDisplacementGrace before.
+bool MayBeDisplaced(const HeldConnection& connection, TimeMark now);
+
 // The index in `held` of the connection to close for a new one at `now`: among the displaceable
 // ones made at least cDisplacementGrace before, one of the address that holds the most places
 // (every held connection counted), one that has sent nothing before one that has, and then the

@@ -180,24 +180,39 @@ unsigned long HTTPServer::ConnectionCountFrom(const IPAddressUnified& address) c
                       [&](const auto& r) { return from(*r); }));
 }
 
+unsigned long HTTPServer::HandshakeCap() const {
+    return std::max(1u, m_configuration.maxConnections / 2);
+}
+
+bool HTTPServer::HandshakesFull() const {
+    // Handshakes are reading connections, so below the cap in all there is nothing to count.
+    return TotalConnectionCount() >= HandshakeCap() && HandshakeCount() >= HandshakeCap();
+}
+
 bool HTTPServer::AcceptsMore() const {
-    const unsigned long handshakeCap = std::max(1u, m_configuration.maxConnections / 2);
-    return TotalConnectionCount() < m_configuration.maxConnections &&
-           HandshakeCount() < handshakeCap;
+    return TotalConnectionCount() < m_configuration.maxConnections && !HandshakesFull();
+}
+
+HeldConnection HTTPServer::Held(const ReadingHTTPConnection& connection, bool handshakesOnly) {
+    const ConnectedSocket& socket = connection.Parameters()->socket;
+    return {connection.Parameters()->clientAddress, !handshakesOnly || socket.InHandshake(),
+            connection.IsSilent(), connection.Created()};
+}
+
+bool HTTPServer::AnyDisplaceable(TimeMark now) const {
+    const bool handshakesOnly = HandshakesFull();
+    return std::any_of(
+        m_readingConnections.begin(), m_readingConnections.end(),
+        [&](const auto& c) { return MayBeDisplaced(Held(*c, handshakesOnly), now); });
 }
 
 std::list<std::unique_ptr<ReadingHTTPConnection>>::iterator HTTPServer::Displaced(TimeMark now) {
     // At the handshake cap only a connection still in its handshake makes room for a new one.
-    const bool handshakesOnly =
-        HandshakeCount() >= std::max(1u, m_configuration.maxConnections / 2);
+    const bool handshakesOnly = HandshakesFull();
     std::vector<HeldConnection> held;
     held.reserve(TotalConnectionCount());
-    for (const auto& connection : m_readingConnections) {
-        const ConnectedSocket& socket = connection->Parameters()->socket;
-        held.push_back({connection->Parameters()->clientAddress,
-                        !handshakesOnly || socket.InHandshake(), connection->IsSilent(),
-                        connection->Created()});
-    }
+    for (const auto& connection : m_readingConnections)
+        held.push_back(Held(*connection, handshakesOnly));
     for (const auto& request : m_requestsInProgress)
         held.push_back({request->clientAddress, false, false, TimeMark()});
     const std::optional<std::size_t> chosen = ChooseDisplaced(held, now);
@@ -206,7 +221,9 @@ std::list<std::unique_ptr<ReadingHTTPConnection>>::iterator HTTPServer::Displace
 }
 
 void HTTPServer::AddSocketsForSelect(SocketSet& sockets) {
-    if (AcceptsMore() || Displaced(TimeMark::Now()) != m_readingConnections.end())
+    // At the cap the listeners are watched only while a held connection may make room, which
+    // needs no choice yet: the choice is made when a connection is there to take the place.
+    if (AcceptsMore() || AnyDisplaceable(TimeMark::Now()))
         for (const auto& listener : *m_sockets)
             sockets.AddReadSocket(listener->Descriptor());
     for (const auto& connection : m_readingConnections)

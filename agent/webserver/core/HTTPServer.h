@@ -22,6 +22,7 @@
 #include "agent/settings/process/UnixEvent.h"
 #include "agent/webserver/config/HTTPServerConfiguration.h"
 #include "agent/webserver/config/HTTPServerLogger.h"
+#include "agent/webserver/core/ConnectionDisplacement.h"
 #include "agent/webserver/core/HTTPPlugInRegistry.h"
 #include "agent/webserver/core/ThreadGroup.h"
 #include "agent/webserver/net/ServerSocket.h"
@@ -122,6 +123,13 @@ private:
     void MakeConfiguredContext();
     void Accept(const ServerSocket& listener, const TimeMark& now);
     bool AcceptsMore() const;
+    unsigned long HandshakeCap() const;
+    // Half the places or more are held by connections still in their handshake.
+    bool HandshakesFull() const;
+    // The reading connection as the displacement sees it.
+    static HeldConnection Held(const ReadingHTTPConnection& connection, bool handshakesOnly);
+    // Whether Displaced would find a connection, without choosing it.
+    bool AnyDisplaceable(TimeMark now) const;
     // The reading connection a new one displaces at `now` when no place is free; the end when
     // none may.
     std::list<std::unique_ptr<ReadingHTTPConnection>>::iterator Displaced(TimeMark now);

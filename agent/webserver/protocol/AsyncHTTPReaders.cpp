@@ -11,6 +11,11 @@ namespace {
 
 const char cCRLF[] = "\r\n";
 
+// A burst of a file goes out in pieces of at most this many bytes, each read just before it is
+// handed to the writer: the piece is still in the processor's cache when the TLS layer copies and
+// encrypts it, where a whole burst read at once (up to a megabyte) would have left it.
+constexpr std::uint32_t cFilePiece = 64 * 1024;
+
 std::string Text(const UStringRef<UTF8>& text) {
     return std::string(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
 }
@@ -99,21 +104,31 @@ bool AsyncHTTPFileReader::Finished() {
 }
 
 std::uint32_t AsyncHTTPFileReader::Write(AsyncDataWriter& writer, std::uint32_t maxBytes) {
-    if (m_buffer.FilledSize() < maxBytes && !ReaderFinished() && m_bytesLeft != 0) {
-        m_buffer.ExpandTo(maxBytes);
-        const Data room = m_buffer.Room();
-        // No more than the range still needs.
-        const std::uint32_t wanted =
-            std::uint32_t(std::min<std::uint64_t>(room.Size(), m_bytesLeft));
-        Buffer window(Data(room.begin(), room.begin() + wanted));
-        m_reader >> window;
-        const std::uint32_t read = std::uint32_t(window.Cursor() - room.begin());
-        m_buffer.Advance(read);
-        m_bytesLeft -= read;
+    std::uint32_t total = 0;
+    while (total < maxBytes) {
+        const std::uint32_t piece = std::min(maxBytes - total, cFilePiece);
+        FillTo(piece);
+        const ConstData waiting = m_buffer.Filled();
+        const std::uint32_t offered = std::min(piece, waiting.Size());
+        if (offered == 0) break;
+        const std::uint32_t taken =
+            Offer(writer, ConstData(waiting.begin(), waiting.begin() + offered));
+        m_buffer.ShiftOut(taken);
+        total += taken;
+        if (taken < offered) break;
     }
-    const ConstData waiting = m_buffer.Filled();
-    const std::uint32_t taken = Offer(
-        writer, ConstData(waiting.begin(), waiting.begin() + std::min(maxBytes, waiting.Size())));
-    m_buffer.ShiftOut(taken);
-    return taken;
+    return total;
+}
+
+void AsyncHTTPFileReader::FillTo(std::uint32_t wanted) {
+    if (m_buffer.FilledSize() >= wanted || ReaderFinished() || m_bytesLeft == 0) return;
+    m_buffer.ExpandTo(wanted);
+    const Data room = m_buffer.Room();
+    // No more than the range still needs.
+    const std::uint32_t size = std::uint32_t(std::min<std::uint64_t>(room.Size(), m_bytesLeft));
+    Buffer window(Data(room.begin(), room.begin() + size));
+    m_reader >> window;
+    const std::uint32_t read = std::uint32_t(window.Cursor() - room.begin());
+    m_buffer.Advance(read);
+    m_bytesLeft -= read;
 }

@@ -5,9 +5,12 @@
 // has one, a blank line and the body; each Write hands out a slice of that image.
 //
 // AsyncHTTPFileReader answers with a file, whole (200) or one byte range (206; a range past the
-// end is clamped to it), reading the file only as the writer asks for more. It keeps the length
-// the file had when the reader was made: a file cut short while it is sent yields no more bytes
-// and the reader never finishes, so the connection's idle limit ends it.
+// end is clamped to it), reading the file only as the writer asks for more: a Write of a large
+// burst reads and offers it in pieces of at most 64 KiB, one after the other until the burst is
+// done or the writer takes less than a piece (a refused piece is offered again first, whole, as a
+// TLS connection needs it). It keeps the length the file had when the reader was made: a file cut
+// short while it is sent yields no more bytes and the reader never finishes, so the connection's
+// idle limit ends it.
 #pragma once
 
 #include "agent/webserver/protocol/AsyncDataIO.h"
@@ -54,6 +57,8 @@ private:
     void Append(ConstData bytes);
     void Append(const std::string& text) { Append(ConstData(text)); }
     bool ReaderFinished() const { return m_reader.Position() >= m_length; }
+    // Reads, with one read, until `wanted` bytes wait in the buffer or the range is done.
+    void FillTo(std::uint32_t wanted);
 
     std::unique_ptr<FileReadingPath> m_file;
     UnixPlatform::FileReader m_reader;

@@ -12,10 +12,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -220,6 +222,58 @@ TEST_F(AsyncHTTPFileReaderTest, AWriterTakingRandomAmountsGetsEveryByteOnce) {
         reader->Write(writer, std::uint32_t(random() % 100000));
     }
     EXPECT_EQ(Body(writer.received).size(), large.size());
+    EXPECT_TRUE(Body(writer.received) == large);
+}
+
+// The writer a TLS connection is: each offer is taken whole or not at all, and an offer that was
+// refused must come again with the same bytes first and no shorter. It records every offer.
+struct WholeOrNothingWriter : AsyncDataWriter {
+    void Write(ConstBuffer& bytes) override {
+        const std::string offer(reinterpret_cast<const char*>(bytes.Cursor()), bytes.Size());
+        offers.push_back(offer.size());
+        if (!refused.empty()) {
+            retriesKept = retriesKept && offer.size() >= refused.size() &&
+                          offer.compare(0, refused.size(), refused) == 0;
+            refused.clear();
+        }
+        if (refuseNext) {
+            refuseNext = false;
+            refused = offer;
+            return;
+        }
+        received += offer;
+        bytes.Skip(bytes.Size());
+    }
+    bool refuseNext = false;
+    bool retriesKept = true;
+    std::string refused;
+    std::string received;
+    std::vector<std::size_t> offers;
+};
+
+// A burst larger than the piece the reader reads at a time goes out whole in one Write (the
+// pacer takes a shorter count for a socket that is full), in offers of at most 64 KiB, and an
+// offer refused in the middle of a burst comes again first, whole.
+TEST_F(AsyncHTTPFileReaderTest, ABurstGoesOutInPiecesAndARefusedPieceComesAgain) {
+    std::mt19937 random(11);
+    std::string large(4 << 20, '\0');
+    for (char& byte : large)
+        byte = char(random());
+    auto reader = Reader(0, ~0ull, folder.WriteFile("Large.bin", large));
+    WholeOrNothingWriter writer;
+    constexpr std::uint32_t cBurst = 1 << 20;
+    EXPECT_EQ(reader->Write(writer, cBurst), cBurst) << "a writer that takes all takes the burst";
+    for (std::uint32_t burst : {cBurst, 200000u, 65536u, 3000u, cBurst}) {
+        const std::size_t before = writer.offers.size();
+        writer.refuseNext = true;
+        EXPECT_EQ(reader->Write(writer, burst), 0u);
+        EXPECT_EQ(writer.offers.size(), before + 1) << "nothing is offered after a refusal";
+        EXPECT_EQ(reader->Write(writer, burst), burst) << "the retry";
+    }
+    while (!reader->Finished())
+        reader->Write(writer, cBurst);
+    EXPECT_TRUE(writer.retriesKept);
+    EXPECT_LE(*std::max_element(writer.offers.begin(), writer.offers.end()), 65536u);
     EXPECT_TRUE(Body(writer.received) == large);
 }
 
