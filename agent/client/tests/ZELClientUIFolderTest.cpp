@@ -88,7 +88,15 @@ protected:
                                                        AgentEnvironment(), output);
     }
 
-    std::set<std::string> VarTmpEntries() const { return Entries(varTmp); }
+    // The shared temporary folder's entries, less the agent's own temporary files ("tarnel" and
+    // six characters), which it makes there and removes as it goes.
+    std::set<std::string> VarTmpEntries() const {
+        std::set<std::string> names = Entries(varTmp);
+        std::erase_if(names, [](const std::string& name) {
+            return name.size() == 12 && name.rfind("tarnel", 0) == 0;
+        });
+        return names;
+    }
     static std::set<std::string> Entries(const std::string& folder) {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder))
