@@ -3,6 +3,7 @@
 
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/EMsg.h"
+#include "agent/eval/evaluator/InterrupterClock.h"
 #include "agent/settings/encodings/IOManLog.h"
 #include "agent/ui/manager/IOMan.h"
 #include "foundation/text/timetext/TimeToText.h"
@@ -58,6 +59,9 @@ void ReadFromIOMan(UIDataList& items) {
 }
 
 bool ReadCommand(ControlCommand& command) {
+    // The lines are the work of the threads that queued them: writing them is not charged to the
+    // main thread's CPU budget.
+    const UnchargedWork uncharged;
     ProcessLogSink log;
     return ReadCommand(command, log);
 }

@@ -47,20 +47,20 @@ public:
     std::uint64_t slept = 0;
 };
 
-std::int64_t ProcessCpuMicroseconds() {
+std::int64_t ThreadCpuMicroseconds() {
     rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
+    ::getrusage(RUSAGE_THREAD, &usage);
     return std::int64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
            usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
 }
 
-// Keeps the processor busy until the process has used `microseconds` more CPU time; false when
-// that did not happen within a minute.
+// Keeps the processor busy until this thread (the one the agent paces) has used `microseconds`
+// more CPU time; false when that did not happen within a minute.
 bool UseCpu(std::int64_t microseconds) {
-    const std::int64_t until = ProcessCpuMicroseconds() + microseconds;
+    const std::int64_t until = ThreadCpuMicroseconds() + microseconds;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     volatile std::uint64_t sum = 0;
-    while (ProcessCpuMicroseconds() < until) {
+    while (ThreadCpuMicroseconds() < until) {
         for (int i = 0; i < 10000; ++i)
             sum = sum + static_cast<std::uint64_t>(i);
         if (std::chrono::steady_clock::now() > giveUp) return false;

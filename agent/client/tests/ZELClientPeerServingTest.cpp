@@ -3,8 +3,8 @@
 // peer agents presenting the test CA's certificates: a seeded cache file whole and in a range,
 // the answers to malformed and refused requests, and the lines of the debug log. A flood of
 // connects from a thousand addresses, with the debug log on and off, grows the agent by little
-// while it lasts: the server's lines wait for the main thread in bounded number. With the option
-// off nothing listens.
+// while it lasts: the server's lines wait for the main thread in bounded number, and the main
+// thread goes on with its passes meanwhile. With the option off nothing listens.
 #include "agent/client/tests/ProgramFixture.h"
 
 #include "testing/ConnectFlood.h"
@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -299,6 +300,39 @@ std::size_t ResidentBytes(pid_t pid) {
     return 0;
 }
 
+// The last line of `log` holding `marker`; empty when there is none.
+std::string LastLineWith(const std::string& log, const std::string& marker) {
+    const std::size_t at = log.rfind(marker);
+    if (at == std::string::npos) return {};
+    const std::size_t start = log.rfind('\n', at) + 1; // npos + 1 is 0
+    return log.substr(start, log.find('\n', at) - start);
+}
+
+// When a log last gained a line holding a marker, and when it first held one.
+class LineWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit LineWatch(std::string marker) : marker_(std::move(marker)) {}
+    // Looks at the log as it is `at` into the watched time.
+    void Look(const std::string& log, Clock::duration at) {
+        std::string line = LastLineWith(log, marker_);
+        if (line.empty() || line == last_) return;
+        last_ = std::move(line);
+        if (!first) first = at;
+        gained = at;
+    }
+    std::optional<Clock::duration> first, gained;
+
+private:
+    const std::string marker_;
+    std::string last_;
+};
+
+std::string Seconds(const std::optional<std::chrono::steady_clock::duration>& at) {
+    return at ? std::to_string(std::chrono::duration<double>(*at).count()) + " s"
+              : std::string("never");
+}
+
 // The server's lines with the debug log on (GetParam's locale) and off (the "Quiet" fixture).
 class ZELClientServerLogFloodTest : public ZELClientPeerServingTest {
 protected:
@@ -312,9 +346,13 @@ protected:
     }
     // Connects from a thousand addresses, each closed as soon as it is established and opened
     // again, for 20 seconds: the server makes its lines for every one, far faster than the main
-    // thread writes them (a main thread busy gathering writes none meanwhile). The agent's largest
-    // size while the flood lasts stays within a few megabytes of its size before it (what it
-    // keeps afterwards is the allocator's), and a peer is served afterwards.
+    // thread writes them. The agent's largest size while the flood lasts stays within a few
+    // megabytes of its size before it (what it keeps afterwards is the allocator's), and a peer
+    // is served afterwards.
+    // The main thread is not held while the server works for the flood: a command the relay
+    // sends in the middle of it is taken, evaluated and reported before the flood ends, and the
+    // server's lines for the flood keep reaching the agent log (and the debug log, when it is on)
+    // while the flood lasts.
     void FloodAndServe() {
         if (!RoomForDescriptors(4096)) GTEST_SKIP() << "too low a descriptor limit";
         ApplySettings();
@@ -326,10 +364,19 @@ protected:
         ASSERT_TRUE(WaitForLog("Completed automatic client authentication key exchange.", 300s))
             << LogTail();
         ASSERT_TRUE(WaitForListener(120s)) << LogTail();
+        ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
 
         const std::size_t before = ResidentBytes(agent.Pid());
         std::size_t peak = before;
         std::size_t connects = 0;
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        // The server's lines for the flood's connects: audit lines in the agent log, their
+        // debug twins in the debug log.
+        LineWatch agentLines("] OpenSSL connection failed 127.1.");
+        LineWatch debugLines("] OpenSSL connection failed -- 127.1.");
+        // When the relay had a report after the notice.
+        std::optional<Clock::duration> reported;
         {
             Testing::ConnectFloodOptions options;
             options.port = relay->AgentUdpPort();
@@ -337,10 +384,22 @@ protected:
             options.hold = false;
             options.limit = 60s;
             Testing::ConnectFlood flood(options);
-            const auto end = std::chrono::steady_clock::now() + 20s;
-            while (std::chrono::steady_clock::now() < end && flood.Failure().empty()) {
+            std::optional<std::size_t> reportsAtNotice;
+            auto nextLook = start;
+            while (Clock::now() < start + 20s && flood.Failure().empty()) {
                 peak = std::max(peak, ResidentBytes(agent.Pid()));
                 std::this_thread::sleep_for(100ms);
+                const auto now = Clock::now();
+                if (now < nextLook) continue;
+                nextLook = now + 500ms;
+                if (!reportsAtNotice && now >= start + 4s) {
+                    reportsAtNotice = relay->Reports().size();
+                    relay->Notify(4, 0); // ForceRefresh: evaluate again and report in full
+                }
+                if (reportsAtNotice && !reported && relay->Reports().size() > *reportsAtNotice)
+                    reported = now - start;
+                agentLines.Look(Log(), now - start);
+                if (debugLog) debugLines.Look(DebugLog(), now - start);
             }
             ASSERT_EQ(flood.Failure(), "");
             connects = flood.Established();
@@ -348,6 +407,16 @@ protected:
         EXPECT_GT(connects, 5000u) << "too small a flood to show anything";
         EXPECT_LE(peak, before + 12 * 1024 * 1024)
             << before << " before, " << peak << " at most, " << connects << " connects";
+        EXPECT_TRUE(reported) << "no report into the flood after a command 4 s into it\n"
+                              << LogTail();
+        const auto expectGaining = [](const LineWatch& lines, const char* log) {
+            EXPECT_TRUE(lines.first && *lines.first < 10s)
+                << log << " log: first flood line " << Seconds(lines.first);
+            EXPECT_TRUE(lines.gained && *lines.gained > 15s)
+                << log << " log: last gained one " << Seconds(lines.gained);
+        };
+        expectGaining(agentLines, "agent");
+        if (debugLog) expectGaining(debugLines, "debug");
 
         Testing::PeerClientOptions options;
         options.role = "peer";

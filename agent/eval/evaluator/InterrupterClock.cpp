@@ -1,20 +1,13 @@
-// InterrupterClock: elapsed and CPU time of the process.
+// InterrupterClock: elapsed time, and the CPU time of the calling thread.
 #include "agent/eval/evaluator/InterrupterClock.h"
 
 #include <sys/resource.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 namespace {
 
 std::int64_t Microseconds(const timeval& value) {
     return static_cast<std::int64_t>(value.tv_sec) * 1000000 + value.tv_usec;
-}
-
-// Every processor the system is configured with, online or not: the process can use no more.
-std::uint32_t ConfiguredProcessors() {
-    const long count = ::sysconf(_SC_NPROCESSORS_CONF);
-    return count > 0 ? static_cast<std::uint32_t>(count) : 0;
 }
 
 } // namespace
@@ -23,9 +16,9 @@ TimeMark InterrupterClock::Now() const {
     return TimeMark::Now();
 }
 
-std::optional<TimeInterval> InterrupterClock::ProcessCpuTime() const {
+std::optional<TimeInterval> InterrupterClock::ThreadCpuTime() const {
     rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) return std::nullopt;
+    if (getrusage(RUSAGE_THREAD, &usage) != 0) return std::nullopt;
     return TimeInterval(Microseconds(usage.ru_utime) + Microseconds(usage.ru_stime));
 }
 
@@ -35,6 +28,16 @@ void InterrupterClock::SetCpuWorkStart(TimeInterval start) {
 }
 
 InterrupterClock& InterrupterClock::System() {
-    static InterrupterClock clock(ConfiguredProcessors());
+    // A thread runs on one processor at a time.
+    static InterrupterClock clock(1);
     return clock;
+}
+
+UnchargedWork::UnchargedWork(InterrupterClock& clock)
+    : clock(clock), start(clock.ThreadCpuTime()) {}
+
+UnchargedWork::~UnchargedWork() {
+    if (!start || !clock.HasCpuWorkStart()) return;
+    const std::optional<TimeInterval> end = clock.ThreadCpuTime();
+    if (end && *start < *end) clock.SetCpuWorkStart(clock.CpuWorkStart() + (*end - *start));
 }

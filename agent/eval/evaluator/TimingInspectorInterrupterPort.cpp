@@ -119,7 +119,7 @@ void TimingInspectorInterrupterPort::PaceByElapsedTime() const {
 }
 
 TimeInterval TimingInspectorInterrupterPort::GetCpuTime() const {
-    const std::optional<TimeInterval> cpu = clock.ProcessCpuTime();
+    const std::optional<TimeInterval> cpu = clock.ThreadCpuTime();
     if (cpu) return *cpu;
     cpuTimeUnavailable = true;
     return TimeInterval::Zero();

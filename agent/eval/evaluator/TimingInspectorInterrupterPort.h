@@ -1,9 +1,10 @@
 // TimingInspectorInterrupterPort: the interrupter of the agent's and the query tools' inspector
 // contexts. On every TooSoon it spends the evaluation's CPU budget (after each slice of work it
-// sleeps so that work and sleep keep the configured proportion, measured in process CPU time or,
-// when that is not wanted or cannot be read, in elapsed time), ends the evaluation when its
-// time-out has passed, and every interrupt interval lets the helper raise when something more
-// urgent is pending. The port raises nothing itself: exceptions come from the helper.
+// sleeps so that work and sleep keep the configured proportion, measured in the CPU time of the
+// evaluating thread or, when that is not wanted or cannot be read, in elapsed time), ends the
+// evaluation when its time-out has passed, and every interrupt interval lets the helper raise when
+// something more urgent is pending. The port raises nothing itself: exceptions come from the
+// helper.
 #pragma once
 
 #include "agent/eval/evaluator/PacingInspectorInterrupterPort.h"
@@ -43,7 +44,8 @@ public:
 
     // Sleeps when the current work slice has used up its share (the CPU budget calls it).
     void SleepIfNeeded() const;
-    // The process's CPU time; 0 (and elapsed-time pacing from then on) when it cannot be read.
+    // The calling thread's CPU time; 0 (and elapsed-time pacing from then on) when it cannot be
+    // read.
     TimeInterval GetCpuTime() const;
     // Restarts the too-soon timer when it runs; a stopped one stays stopped.
     void ResetTooSoonTimer();

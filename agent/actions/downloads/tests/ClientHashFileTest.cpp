@@ -41,7 +41,7 @@ public:
         wall += TimeInterval(1000000);
         return TimeMark(wall.Microseconds());
     }
-    std::optional<TimeInterval> ProcessCpuTime() const override {
+    std::optional<TimeInterval> ThreadCpuTime() const override {
         cpu += TimeInterval(1000000);
         return cpu;
     }

@@ -51,7 +51,7 @@ TEST(AgentEvaluationServicesTest, TheTrickleSleepOfTheModeReachesThePort) {
 class NoCpuClock : public InterrupterClock {
 public:
     TimeMark Now() const override { return TimeMark(1000); }
-    std::optional<TimeInterval> ProcessCpuTime() const override { return std::nullopt; }
+    std::optional<TimeInterval> ThreadCpuTime() const override { return std::nullopt; }
 };
 
 TEST(AgentEvaluationServicesTest, APortThatCannotReadCpuTimeReportsTheFailure) {

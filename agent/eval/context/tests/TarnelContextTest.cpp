@@ -50,7 +50,7 @@ public:
 class SleepClock : public InterrupterClock {
 public:
     TimeMark Now() const override { return TimeMark(now); }
-    std::optional<TimeInterval> ProcessCpuTime() const override { return TimeInterval(0); }
+    std::optional<TimeInterval> ThreadCpuTime() const override { return TimeInterval(0); }
     std::int64_t now = 1000000;
 };
 

@@ -20,7 +20,7 @@ public:
     // `processors`: the bound the clock declares on the growth of the CPU time (0: none).
     explicit FakePacingClock(std::uint32_t processors = 0) : InterrupterClock(processors) {}
     TimeMark Now() const override { return TimeMark(wall.Microseconds()); }
-    std::optional<TimeInterval> ProcessCpuTime() const override {
+    std::optional<TimeInterval> ThreadCpuTime() const override {
         ++readings;
         if (!cpuReadable) return std::nullopt;
         return cpu;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -195,7 +196,9 @@ TEST_F(PortTest, SleepCountsTheTimeSleptUntilReset) {
     EXPECT_EQ(port.SleepTime(), TimeInterval::Zero());
 }
 
-TEST(TimingInspectorInterrupterPortTest, SystemClockReadsTheProcessCpuTime) {
+// The work of other threads is not the pacing thread's: the system clock reads the calling
+// thread's CPU time, so a busy thread beside it (the peer server under a flood) leaves it unpaced.
+TEST(TimingInspectorInterrupterPortTest, SystemClockReadsTheCallingThreadsCpuTime) {
     FakeClock unused;
     FakeHelper helper(unused);
     TimingInspectorInterrupterPort port(helper);
@@ -203,10 +206,38 @@ TEST(TimingInspectorInterrupterPortTest, SystemClockReadsTheProcessCpuTime) {
     volatile std::uint64_t spin = 0;
     for (int i = 0; i < 2000000; ++i)
         spin = spin + static_cast<std::uint64_t>(i);
-    EXPECT_GE(port.GetCpuTime(), first);
+    const TimeInterval second = port.GetCpuTime();
+    EXPECT_GE(second, first);
     EXPECT_GE(first, TimeInterval::Zero());
-    // The process's clock bounds the CPU time by its processors, so checks can skip readings.
-    EXPECT_GE(InterrupterClock::System().Processors(), 1u);
+    std::thread busy([] {
+        const std::optional<TimeInterval> start = InterrupterClock::System().ThreadCpuTime();
+        ASSERT_TRUE(start);
+        volatile std::uint64_t work = 0;
+        while (*InterrupterClock::System().ThreadCpuTime() - *start < Ms(200))
+            work = work + 1;
+    });
+    busy.join();
+    EXPECT_LT(port.GetCpuTime() - second, Ms(100));
+    // One thread's CPU time grows by at most the elapsed time, so checks can skip readings.
+    EXPECT_EQ(InterrupterClock::System().Processors(), 1u);
+}
+
+// Work done under UnchargedWork moves the slice's start on by the CPU time it took: the slice
+// holds the work before and after it, and the port sleeps only when that is used up.
+TEST_F(PortTest, UnchargedWorkIsLeftOutOfTheSlice) {
+    port.SetInterruptSleepTimes(480, 10, 5000, 100, true);
+    port.TooSoon(); // takes the CPU work start
+    clock.Work(Ms(5), Ms(5));
+    {
+        const UnchargedWork uncharged(clock);
+        clock.Work(Ms(300), Ms(300));
+    }
+    clock.Work(Ms(4), Ms(4));
+    port.SleepIfNeeded();
+    EXPECT_TRUE(helper.sleeps.empty());
+    clock.Work(Ms(2), Ms(2));
+    port.SleepIfNeeded();
+    EXPECT_EQ(helper.sleeps.size(), 1u);
 }
 
 } // namespace
