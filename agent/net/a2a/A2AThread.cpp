@@ -588,8 +588,10 @@ bool A2AThread::HandleHandshake(const A2AMessageBuffer& message) {
     std::uint64_t next = sessionCounter_ + 1;
     if (next == 0) next = 1;
     sessionCounter_ = next;
-    session_.active = true;
+    // The capabilities are in place before the session shows as active, so that no reader sees
+    // an active session without them.
     AddSessionCapabilities();
+    session_.active = true;
     return true;
 }
 
