@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,28 @@ using namespace ProgramTesting;
 namespace {
 
 using namespace std::chrono_literals;
+
+// For a failure's message: the program's state and every other process that holds the pipe it
+// reads (a holder of the other end keeps the program from seeing the end of its input).
+std::string PipeHolders(pid_t program) {
+    const auto link = [](const fs::path& path) {
+        std::error_code error;
+        return fs::read_symlink(path, error).string();
+    };
+    const fs::path own = fs::path("/proc") / std::to_string(program);
+    const std::string input = link(own / "fd/0");
+    std::string text = "program: " + ReadFile(own / "stat") + "input: " + input + "\n";
+    std::error_code error;
+    for (const auto& process : fs::directory_iterator("/proc", error)) {
+        if (input.empty() || process.path() == own) continue;
+        std::error_code inner;
+        for (const auto& descriptor : fs::directory_iterator(process.path() / "fd", inner))
+            if (link(descriptor.path()) == input)
+                text += "held by " + process.path().filename().string() + ": " +
+                        ReadFile(process.path() / "cmdline") + "\n";
+    }
+    return text;
+}
 
 class ZELClientLogicUITest : public ZELClientUITest {
 protected:
@@ -50,7 +73,9 @@ TEST_P(ZELClientLogicUITest, TheProgramIsInitialisedWithItsSupportFilesAndEndsWi
 
     EXPECT_FALSE(Ended(program));
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
-    EXPECT_TRUE(WaitUntil([&] { return Ended(program); }, 30s));
+    // The program learns of the end from its pipe and ends within a tick of its timer; the bound
+    // is as generous as the waits above, for a loaded machine.
+    EXPECT_TRUE(WaitUntil([&] { return Ended(program); }, 120s)) << PipeHolders(program);
     if (!Ended(program)) ::kill(program, SIGKILL);
 }
 

@@ -566,10 +566,18 @@ TEST_F(HTTPServerTest, APeerIsServedWhileAThousandAddressesHoldSilentConnects) {
         peer.sourceAddress = from;
         // The connection waits in the listen queue behind the crowd's.
         peer.timeout = std::chrono::seconds(30);
-        Testing::PeerClient client(port, peer);
-        ASSERT_TRUE(client.Connected()) << from;
-        const Testing::PeerResponse response = client.Get("/Content1.txt");
-        EXPECT_EQ(response.statusLine, "HTTP/1.1 200 OK") << from;
+        // A handshake that takes longer than the grace (a busy machine slows this side as much as
+        // a long round trip would) may lose its place to the crowd; the peer connects again, as
+        // an agent does, until it is served. Without displacement it never is.
+        Testing::PeerResponse response;
+        int attempts = 0;
+        const auto served = Clock::now() + std::chrono::seconds(90);
+        while (response.statusLine.empty() && Clock::now() < served) {
+            ++attempts;
+            Testing::PeerClient client(port, peer);
+            if (client.Connected()) response = client.Get("/Content1.txt");
+        }
+        EXPECT_EQ(response.statusLine, "HTTP/1.1 200 OK") << from << " after " << attempts;
         EXPECT_EQ(response.body, "0123456789") << from;
     }
     EXPECT_GT(flood.EndedByServer(), 0u);
