@@ -127,7 +127,9 @@ TEST_P(ZELClientSettingNamesTest, ASettingNameReadsBackAsItselfOrItsCommandFails
         EXPECT_EQ(settingsFile.find(Value(c)) != std::string::npos, kept) << settingsFile;
         if (!c.askable) continue;
         EXPECT_EQ(answers[asked], kept ? "A: True" : "A: False");
-        if (kept) EXPECT_EQ(answers[asked + 1], "A: " + Value(c));
+        if (kept) {
+            EXPECT_EQ(answers[asked + 1], "A: " + Value(c));
+        }
         EXPECT_EQ(answers[asked + 2], kept ? "A: True" : "A: False");
         asked += 3;
     }

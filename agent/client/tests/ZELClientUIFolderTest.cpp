@@ -222,9 +222,9 @@ TEST_P(ZELClientUIFolderTest, ASwapOfTheFolderForALinkLeadsNothingWhereTheLinkPo
             RunAsTheUser(varTmp, "mkdir -m 0777 ZEL && ln -s /var/opt/ZELT/secret ZEL/ClientUI"), 0)
             << ReadFile(work.Child("user.txt"));
     }
-    // The session's user is logged in from the start. The manager first looks at the sessions
-    // as the agent starts, before the service loop has first read who is on the console, and
-    // next half a minute on: the session's folder is made then, and the swap comes in between.
+    // Nobody is logged in until the swap is done, so that the session's folder is made after it
+    // whatever the order of the agent's steps.
+    std::ofstream(platform + _PATH_UTMPX, std::ios::trunc);
     const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -241,6 +241,7 @@ TEST_P(ZELClientUIFolderTest, ASwapOfTheFolderForALinkLeadsNothingWhereTheLinkPo
     const std::string held = parent + (named ? "/old" : "/ClientUI");
     ASSERT_FALSE(fs::exists(record)) << "the user interface started before the swap";
     ASSERT_EQ(Entries(held), std::set<std::string>{}) << "made before the swap";
+    WriteLoginRecord(session->Pid());
     const pid_t program = RecordedProgram();
     ASSERT_GT(program, 0) << LogTail();
 

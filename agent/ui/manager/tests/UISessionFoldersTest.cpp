@@ -259,7 +259,9 @@ TEST_F(UISessionFoldersTest, AFolderAnotherUserHoldsAndKeepsFillingNeverStopsThe
         std::filesystem::remove_all(parent);
         std::filesystem::remove_all(aside);
         if (!c.heldParent) SessionBaseFolder::Prepare(base, true);
-        if (c.earlierAside != 0) ASSERT_EQ(::mkdir(aside.c_str(), 0700), 0);
+        if (c.earlierAside != 0) {
+            ASSERT_EQ(::mkdir(aside.c_str(), 0700), 0);
+        }
         if (c.earlierAside == 1) {
             ASSERT_EQ(::symlink(victim.c_str(), (aside + "/ZEL").c_str()), 0);
         }

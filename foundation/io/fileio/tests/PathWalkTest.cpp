@@ -225,9 +225,10 @@ TEST_F(PathWalkLinkRuleTest, ALinkIsFollowedOnlyWhenItsOwnerIsTrusted) {
         const std::string link = std::string(c.folder) + "/link";
         LinkOf(c.linkOwner, link);
         // A second name of the link itself, not of what it leads to.
-        if (c.secondName)
+        if (c.secondName) {
             ASSERT_EQ(::linkat(AT_FDCWD, Path(link).c_str(), AT_FDCWD, Path(link + "2").c_str(), 0),
                       0);
+        }
         for (const std::string& path : {Path(link + "/kept.txt"), Path(link + "/new/x")}) {
             for (const LastLink last : {LastLink::Kept, LastLink::Followed}) {
                 SCOPED_TRACE(path);

@@ -133,7 +133,9 @@ TEST_F(ReadWholeFileTest, AFileThatStatesNoBytesIsReadUntilAReadFindsNothing) {
     const FileReadingPath emptyPath(At(empty), false);
     FileReader emptyReader(emptyPath, 0);
     const auto reads = Testing::ReadsOf([&] { EXPECT_EQ(ReadReader(emptyReader), ""); });
-    if (reads) EXPECT_EQ(reads->calls, 1u);
+    if (reads) {
+        EXPECT_EQ(reads->calls, 1u);
+    }
     EXPECT_TRUE(emptyReader.Finished());
     EXPECT_EQ(emptyPath.Length(), 0u);
 }
