@@ -50,11 +50,7 @@ ALLOWED = {
         "fork and exec, where only a plain system call is safe"],
     ("agent/actions/process/JobProcess.cpp", "opendir"): [
         "the process's own /proc/self/fd, listed to close inherited descriptors"],
-    ("agent/actions/downloads/DownloadFolderEntries.cpp", "openat"): [
-        EXCLUSIVE + ", relative to the agent's own job folder"],
     ("agent/actions/running/ActiveAction.cpp", "open"): [EXCLUSIVE],
-    ("agent/client/loop/FolderRemovalWatch.cpp", "open"): [
-        "the agent's own data folder, opened O_NOFOLLOW | O_DIRECTORY only to be looked at"],
     ("agent/control/instance/ClientPlatform.cpp", "open"): [
         "the agent's lock and marker files in its storage folders, which only root can write"],
     ("agent/control/instance/ClientPlatform.cpp", "opendir"): [OWN_FOLDER],
@@ -95,9 +91,6 @@ ALLOWED = {
     ("agent/webserver/protocol/ConnectionLog.cpp", "opendir"): [OWN_LOG],
     ("files/mounts/MountedFilesystems.cpp", "open"): [
         "the system's mount table, which only root and the kernel write"],
-    ("foundation/formats/sqlite/CheckedFileVFS.cpp", "openat"): [
-        "the checked opener itself: relative to the walked folder, O_NOFOLLOW | O_NONBLOCK, the "
-        "kind checked on the descriptor"],
     ("foundation/formats/sqlite/SQLiteDatabase.cpp", "sqlite3_open"): [
         "the agent's own stores, opened read-write in its storage folders"],
     ("foundation/formats/sqlite/SQLiteDatabase.cpp", "sqlite3_open_v2"): [

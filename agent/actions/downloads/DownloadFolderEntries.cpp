@@ -3,6 +3,7 @@
 
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/fileio/UnixPathWalk.h"
 
 #include <fcntl.h>
@@ -61,11 +62,8 @@ void DownloadFolderEntries::Remove(const std::string& name, const FileLocation& 
 }
 
 void DownloadFolderEntries::Create(const std::string& name, const FileLocation& location) const {
-    int file = -1;
-    do
-        file = ::openat(descriptor_.Get(), name.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    while (file == -1 && errno == EINTR);
+    const int file = UnixPlatform::OpenRegularFileAt(descriptor_.Get(), name.c_str(),
+                                                     O_WRONLY | O_CREAT | O_EXCL);
     if (file == -1 && (errno == EEXIST || errno == ELOOP)) {
         // Something stands there: the walked operation gives its answer.
         CreateFile(location);

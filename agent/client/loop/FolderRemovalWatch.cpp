@@ -17,7 +17,6 @@ bool FolderRemovalWatch::CheckDue(bool afterFailure) const {
 void FolderRemovalWatch::Checked(const std::string& path) {
     // The folder is the agent's own: opened without following a link at its name, and only to
     // be looked at.
-    folder_ = UnixPlatform::OwnedDescriptor(
-        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    folder_ = UnixPlatform::OwnedDescriptor(UnixPlatform::OpenFolderAt(AT_FDCWD, path.c_str()));
     lastCheck_ = clock_();
 }

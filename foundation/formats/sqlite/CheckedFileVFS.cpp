@@ -8,6 +8,7 @@
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
 #include "foundation/formats/sqlite/SQLiteError.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/fileio/UnixPathWalk.h"
 
 #include <sqlite3.h>
@@ -91,23 +92,19 @@ int SetLock(int descriptor, short type, off_t start, off_t length) {
 }
 
 // Opens the companion `name` of the database's folder, never through a link and never waiting:
-// only a regular file is kept. -1 with errno otherwise.
+// only a regular file is kept, and one opened for writing must have no other name. -1 with errno
+// otherwise.
 int OpenCompanion(const CheckedDatabase& database, const std::string& name, int flags,
                   mode_t mode = 0) {
-    int descriptor;
-    do
-        descriptor = ::openat(database.folder.Get(), name.c_str(),
-                              flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    while (descriptor == -1 && errno == EINTR);
-    if (descriptor == -1) return -1;
+    const int descriptor =
+        UnixPlatform::OpenRegularFileAt(database.folder.Get(), name.c_str(), flags, mode);
+    if (descriptor == -1 || (flags & O_ACCMODE) == O_RDONLY) return descriptor;
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        ((flags & O_ACCMODE) != O_RDONLY && status.st_nlink != 1)) {
+    if (::fstat(descriptor, &status) != 0 || status.st_nlink != 1) {
         ::close(descriptor);
         errno = EINVAL;
         return -1;
     }
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     return descriptor;
 }
 
