@@ -131,6 +131,47 @@ inline void RemoveFolderChain(const std::string& top, const std::string& name = 
     ::close(folder);
 }
 
+// A short chain of folders of the given names below a folder, with one empty file in the last,
+// made and removed from descriptors, so that the whole path may be longer than the system takes
+// (a few names of 250 bytes pass PATH_MAX). Empty names() when it could not be made.
+class NamedFolderChain {
+public:
+    NamedFolderChain(const std::string& top, std::vector<std::string> names,
+                     const std::string& file)
+        : names_(std::move(names)), file_(file) {
+        held_.push_back(DeepFoldersDetail::OpenFolder(AT_FDCWD, top.c_str()));
+        for (const std::string& name : names_) {
+            if (held_.back() == -1 || ::mkdirat(held_.back(), name.c_str(), 0755) != 0) break;
+            held_.push_back(DeepFoldersDetail::OpenFolder(held_.back(), name.c_str()));
+        }
+        if (held_.size() != names_.size() + 1 || held_.back() == -1) return;
+        const int made =
+            ::openat(held_.back(), file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (made == -1) return;
+        ::close(made);
+        whole_ = true;
+    }
+    ~NamedFolderChain() {
+        if (whole_) ::unlinkat(held_.back(), file_.c_str(), 0);
+        for (std::size_t at = held_.size(); at-- > 0;) {
+            if (held_[at] != -1) ::close(held_[at]);
+            if (at > 0 && held_[at - 1] != -1)
+                ::unlinkat(held_[at - 1], names_[at - 1].c_str(), AT_REMOVEDIR);
+        }
+    }
+    NamedFolderChain(const NamedFolderChain&) = delete;
+    NamedFolderChain& operator=(const NamedFolderChain&) = delete;
+
+    // Whether every folder and the file were made.
+    bool Whole() const { return whole_; }
+
+private:
+    std::vector<std::string> names_;
+    std::string file_;
+    std::vector<int> held_;
+    bool whole_ = false;
+};
+
 // A folder for a deep tree, on /dev/shm where that is a memory file system (removing a deep tree
 // from a disk's file system takes minutes), else in the temporary folder; removed with what is
 // in it (a chain of "d" folders first, which a plain recursive removal could not take).

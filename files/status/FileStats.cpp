@@ -2,18 +2,17 @@
 #include "files/status/FileStats.h"
 
 #include "foundation/io/fileio/UnixFileInfo.h"
-#include "foundation/io/filelocation/UnixFileLocation.h"
 
-#include <cstring>
+#include <fcntl.h>
 
 int FileStats::get(const char* path) {
-    const char* text = path ? path : "";
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-    // The bytes exactly as given, whatever the locale: a binary location hands them on unchanged.
-    const UnixPlatform::FileLocation location(
-        UStringRef<Binary8Bit>(bytes, bytes + std::strlen(text)));
+    // The bytes exactly as given, whatever the locale.
+    return get(AT_FDCWD, path ? path : "");
+}
+
+int FileStats::get(int folder, const char* name) {
     UnixPlatform::UnixFileInfo info;
-    const int error = info.Set(location);
+    const int error = info.Set(folder, name);
     state = info.State();
     targetStatus = info.TargetStatus();
     entryStatus = info.EntryStatus();

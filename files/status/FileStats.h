@@ -22,6 +22,9 @@ struct FileStats {
     // then stat only for a symbolic link. Returns 0, or the error number of the failed call
     // (kind 3 when lstat failed, 2 when stat of a link failed). Opens nothing.
     int get(const char* path);
+    // The same for the entry `name` of the open folder `folder`, looked up relative to it, so
+    // that the length of the path above it does not matter.
+    int get(int folder, const char* name);
 
     std::int32_t state = nothing;
     struct stat targetStatus {};

@@ -3,6 +3,7 @@
 #include "files/inspectors/objects/Ancestry.h"
 
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
+#include "foundation/io/filelocation/PathBytes.h"
 #include "relevance/engine/registry/InspectorContextMaintainer.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/templates/IteratedPropertyRegistration.h"
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -54,7 +56,9 @@ descendant_iterator::DescendAndAddFlags DescendantFolderFilter(const FileItem& e
 
 void descendant_iterator::Init() {
     walk_.reset();
-    folder_.reset();
+    top_ = FileLocation();
+    folder_ = FileLocation();
+    textAbove_ = 0;
 }
 
 void descendant_iterator::AddLocation(const FileLocation& location) {
@@ -65,12 +69,36 @@ void descendant_iterator::AddLocation(const FileLocation& location) {
     if (!top.IsOpen()) return;
     walk_ = std::make_unique<UnixPlatform::TreeWalk>(
         top.Get(), location, UnixPlatform::WalkOrder::Collated, &UnixPlatform::LoopNameText);
+    top_ = location;
+    folder_ = location;
+}
+
+void descendant_iterator::Entered() {
+    folder_ = walk_->ChildLocation(folder_, walk_->Name());
+    if (textAbove_ == 0 && folder_.IsBinary() && !top_.IsBinary()) textAbove_ = walk_->Depth();
+}
+
+void descendant_iterator::Left() {
+    const std::size_t depth = walk_->Depth();
+    if (depth == 0) {
+        folder_ = top_;
+        textAbove_ = 0;
+        return;
+    }
+    // The folder above, whose path the current one begins with: the names below the top hold no
+    // '/', so it ends at the last one.
+    folder_ = folder_.Parent();
+    if (depth < textAbove_) {
+        // Above the first name that is not text, the locations are text again.
+        folder_ = FileLocation(AsUTF8(folder_.BinaryPathRef()));
+        textAbove_ = 0;
+    }
+    if (!folder_.IsBinary()) folder_.SetEncoding(top_.Encoding());
 }
 
 bool descendant_iterator::CurrentItem(FileItem& item) {
-    if (!folder_) folder_ = FileLocation(walk_->FolderLocation());
     const std::string& name = walk_->Name();
-    const FileLocation location(walk_->ChildLocation(*folder_, name));
+    const FileLocation location(walk_->ChildLocation(folder_, name));
     const int error = item.Lookup(location, walk_->Folder(), name.c_str());
     // Gone since the folder was listed: skipped. A link that leads nowhere is the loop's error.
     struct stat own {};
@@ -86,20 +114,24 @@ filesystem_object descendant_iterator::NextWithFilter(Filter filter) {
         Check_For_Inspector_Interruption();
         if (!walk_->Next()) break;
         if (walk_->Step() == UnixPlatform::TreeWalk::Steps::Left) {
-            folder_.reset();
+            Left();
             continue;
         }
         FileItem entry;
         if (!CurrentItem(entry)) continue;
         const DescendAndAddFlags flags = filter(entry);
-        // A folder that cannot be entered (unreadable, already on the path) gives no entries.
-        if ((flags & descend) != 0 && walk_->Enter(true)) folder_.reset();
-        if ((flags & add) == 0) continue;
-        try {
-            return filesystem_object(entry.Location());
-        } catch (const NoSuchObject&) {
-            // Gone since its status was read: skipped.
+        // Made while the folder that holds it is the walk's current one.
+        std::optional<filesystem_object> value;
+        if ((flags & add) != 0) {
+            try {
+                value.emplace(entry.Location(), walk_->Folder(), walk_->Name().c_str());
+            } catch (const NoSuchObject&) {
+                // Gone since its status was read: skipped.
+            }
         }
+        // A folder that cannot be entered (unreadable, already on the path) gives no entries.
+        if ((flags & descend) != 0 && walk_->Enter(true)) Entered();
+        if (value) return *std::move(value);
     }
     throw NoSuchObject();
 }

@@ -18,9 +18,9 @@
 #include "foundation/io/fileio/UnixFileLoop.h"
 #include "foundation/io/fileio/UnixTreeWalk.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 class ancestor_iterator {
 public:
@@ -54,10 +54,18 @@ public:
 private:
     // The item of the walk's current entry; false when the entry is gone.
     bool CurrentItem(FileItem& item);
+    // Follows the walk into the folder it entered, and back out of the one it left.
+    void Entered();
+    void Left();
 
     std::unique_ptr<UnixPlatform::TreeWalk> walk_;
-    // The location of the folder the walk is in, made once for all its entries.
-    std::optional<FileLocation> folder_;
+    // The location of the walk's top, and of the folder the walk is in, made from its parent's
+    // once when the walk enters it and from its child's when the walk comes back to it.
+    FileLocation top_;
+    FileLocation folder_;
+    // The depth of the first folder below a text top whose name is not text (its location and
+    // those below it are binary); 0 while there is none.
+    std::size_t textAbove_ = 0;
 };
 
 // Descend into folders, give regular files.

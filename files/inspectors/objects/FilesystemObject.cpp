@@ -100,6 +100,11 @@ filesystem_object::filesystem_object(bool mustExist, const FileLocation& locatio
     info_.init(mustExist, false);
 }
 
+filesystem_object::filesystem_object(const FileLocation& location, int folder, const char* name)
+    : mustExist_(true), location_(location), info_(location) {
+    info_.init(true, false, folder, name);
+}
+
 filesystem_object::~filesystem_object() = default;
 
 void filesystem_object::ValidateName(const inspector_string& name) {

@@ -40,6 +40,10 @@ public:
     explicit filesystem_object(const FileLocation& location);
     // The object at `location`; with `mustExist` false an absent object is a value too (kind 3).
     filesystem_object(bool mustExist, const FileLocation& location);
+    // The object at `location`, which must exist, found as the entry `name` of the open folder
+    // `folder` that holds it (a walk's or a listing's): its status is read relative to the
+    // folder, so that a location longer than the system takes is no obstacle.
+    filesystem_object(const FileLocation& location, int folder, const char* name);
 
     filesystem_object(const filesystem_object&) = default;
     filesystem_object& operator=(const filesystem_object&) = default;

@@ -6,7 +6,8 @@
 // An entry whose status cannot be read when the loop reaches it (a dangling link, an entry gone
 // since the listing) fails the evaluation with the file layer's error; a name that is not text
 // fails the text-names listings with FileIOError. An entry that changed between the reading of
-// its status and the making of its value (removed, replaced) is skipped.
+// its status and the making of its value (removed, replaced) is skipped. Values are looked at
+// relative to the listed folder's descriptor, so a path longer than the system takes hides none.
 #pragma once
 
 #include "files/inspectors/objects/FilesystemObject.h"
@@ -52,7 +53,8 @@ public:
             const FileItem item = *loop_;
             if (Visitor::Qualifies(item)) {
                 try {
-                    Value value(item.Location());
+                    Value value(item.Location(), loop_.CurrentFolder(),
+                                loop_.CurrentRawName().c_str());
                     if (Visitor::Passes(value)) {
                         ++loop_;
                         return value;

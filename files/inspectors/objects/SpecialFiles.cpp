@@ -49,6 +49,16 @@ const struct stat& EntryStatus(const symbolic_link& link) {
 
 symbolic_link::symbolic_link(const FileLocation& location) : location_(location), info_(location) {
     info_.init(true, true);
+    RequireLink();
+}
+
+symbolic_link::symbolic_link(const FileLocation& location, int folder, const char* name)
+    : location_(location), info_(location) {
+    info_.init(true, true, folder, name);
+    RequireLink();
+}
+
+void symbolic_link::RequireLink() const {
     if (info_.State() != FileStats::link && info_.State() != FileStats::danglingLink)
         throw NoSuchObject();
 }

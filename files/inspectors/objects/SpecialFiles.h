@@ -21,11 +21,17 @@ public:
     // The link at `location`: NoSuchObject when nothing is there, it is not a symbolic link or
     // its text cannot be read.
     explicit symbolic_link(const FileLocation& location);
+    // The same for the entry `name` of the open folder `folder`, which holds it, looked at
+    // relative to the folder.
+    symbolic_link(const FileLocation& location, int folder, const char* name);
 
     const FileLocation& Location() const noexcept { return location_; }
     const UnixPlatform::FilesystemInfo& Info() const noexcept { return info_; }
 
 private:
+    // NoSuchObject unless the status read is a link's.
+    void RequireLink() const;
+
     FileLocation location_;
     UnixPlatform::FilesystemInfo info_;
 };

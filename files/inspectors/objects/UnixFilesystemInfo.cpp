@@ -6,6 +6,7 @@
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/types/core/StringFunctions.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace UnixPlatform {
@@ -25,12 +26,20 @@ void AddBytes(Fingerprinter& fingerprinter, const T& value) {
 
 void FilesystemInfo::init(bool mustExist, bool allowDanglingLink) {
     const AutoNullTerminated<Local8Bit> path = location_.LibPath();
-    stats_.get(path.begin());
+    Read(mustExist, allowDanglingLink, AT_FDCWD, path.begin());
+}
+
+void FilesystemInfo::init(bool mustExist, bool allowDanglingLink, int folder, const char* name) {
+    Read(mustExist, allowDanglingLink, folder, name);
+}
+
+void FilesystemInfo::Read(bool mustExist, bool allowDanglingLink, int folder, const char* name) {
+    stats_.get(folder, name);
     if (stats_.state == FileStats::nothing && mustExist) throw NoSuchObject();
     if (stats_.state == FileStats::danglingLink && !allowDanglingLink) throw NoSuchObject();
     if (stats_.state != FileStats::link && stats_.state != FileStats::danglingLink) return;
     char text[1024];
-    const ssize_t length = ::readlink(path.begin(), text, sizeof text - 1);
+    const ssize_t length = ::readlinkat(folder, name, text, sizeof text - 1);
     if (length <= 0) throw NoSuchObject();
     linkValue_ = LocalBytesAsUTF8(text, static_cast<std::size_t>(length));
 }

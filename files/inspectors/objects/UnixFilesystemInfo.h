@@ -27,6 +27,9 @@ public:
     // `mustExist`, when the link dangles and not `allowDanglingLink`, and when a link's text
     // cannot be read or is empty. The kind stays as read, also when it throws.
     void init(bool mustExist, bool allowDanglingLink);
+    // The same for the location's object found as the entry `name` of the open folder `folder`,
+    // which holds it: looked up relative to the folder, never by the location's whole path.
+    void init(bool mustExist, bool allowDanglingLink, int folder, const char* name);
 
     // The last component of the location as a string (UnrepresentableBinaryStringU8 for a binary
     // name that is not UTF-8) and as bytes; "" for the root.
@@ -42,6 +45,9 @@ public:
     bool HasExtendedACL() const noexcept { return hasExtendedACL_; }
 
 private:
+    // init for the entry `name` of `folder` (AT_FDCWD and the whole path for a lookup by path).
+    void Read(bool mustExist, bool allowDanglingLink, int folder, const char* name);
+
     CopiedUString<UTF8> linkValue_;
     bool hasExtendedACL_ = false;
     ::FileLocation location_;

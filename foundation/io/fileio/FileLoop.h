@@ -5,7 +5,8 @@
 //         total += loop->Info().Size();
 //
 // A missing folder, or a location that is not a folder, is no error: the loop is simply not
-// started and has no items.
+// started and has no items. The folder is opened once; what the loop lists and looks at is what
+// that descriptor holds.
 #pragma once
 
 #include "foundation/core/exceptions/DebuggableException.h"
@@ -47,9 +48,6 @@ public:
     const FileItem* operator->() const { return &**this; }
 
 private:
-    // Whether something is at `folder` and it is a folder.
-    bool StartsOn(const FileLocation& folder);
-
     bool started_ = false;
     mutable FileItem current_;
 };

@@ -3,6 +3,7 @@
 #include "foundation/io/fileio/UnixFileLoop.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
+#include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/fileio/UnixWildcardMatch.h"
 #include "foundation/io/filelocation/UnixFileNameText.h"
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -25,11 +27,12 @@ int NotDotOrDotDot(const struct dirent* entry) {
     return std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
 }
 
-// Owns the list that scandir allocates: every entry and the array.
+// Owns the list that scandir allocates: every entry and the array. Lists the open folder
+// `folder` itself.
 class ScannedEntries {
 public:
-    explicit ScannedEntries(const char* path)
-        : count_(::scandir(path, &list_, NotDotOrDotDot, ::alphasort)) {}
+    explicit ScannedEntries(int folder)
+        : count_(::scandirat(folder, ".", &list_, NotDotOrDotDot, ::alphasort)) {}
     ~ScannedEntries() {
         for (int i = 0; i < count_; ++i)
             std::free(list_[i]);
@@ -102,10 +105,15 @@ void FileLoop::Scan(const UStringRef<UTF8>& pattern) {
     names_.clear();
     index_ = 0;
     CloseFolder();
+    listed_ = false;
     {
-        const auto path = folder_.LibPath();
-        const ScannedEntries entries(path.begin());
-        if (entries.Count() > 0) folderDescriptor_ = UnixPlatform::OpenFollowedFolder(path.begin());
+        folderDescriptor_ = UnixPlatform::OpenFollowedFolder(folder_.LibPath().begin());
+        if (folderDescriptor_ == -1) {
+            if (errno == ENAMETOOLONG) ThrowFileError(folder_, errno);
+            return;
+        }
+        listed_ = true;
+        const ScannedEntries entries(folderDescriptor_);
         for (int i = 0; i < entries.Count(); ++i) {
             std::string name = entries.Name(i);
             if (Keeps(name, pattern)) names_.push_back(std::move(name));
@@ -140,10 +148,8 @@ FileLocation FileLoop::ChildOf(const std::string& name) const {
 void FileLoop::SetCurrentItem() {
     const std::string& name = names_[index_];
     const FileLocation location = ChildOf(name);
-    const int error = folderDescriptor_ == -1
-                          ? item_.Lookup(location)
-                          : item_.Lookup(location, folderDescriptor_, name.c_str());
-    item_.HandleGetError(error, allowDanglingLinks_);
+    item_.HandleGetError(item_.Lookup(location, folderDescriptor_, name.c_str()),
+                         allowDanglingLinks_);
 }
 
 FileLoop& FileLoop::operator++() {
@@ -166,6 +172,11 @@ const FileItem& FileLoop::Current() const {
 const std::string& FileLoop::CurrentRawName() const {
     if (!Unfinished()) throw InvalidIteratorPosition();
     return names_[index_];
+}
+
+int FileLoop::CurrentFolder() const {
+    if (!Unfinished()) throw InvalidIteratorPosition();
+    return folderDescriptor_;
 }
 
 } // namespace UnixPlatform

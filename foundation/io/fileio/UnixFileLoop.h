@@ -38,8 +38,10 @@ public:
     FileLoop(const FileLoop&) = delete;
     FileLoop& operator=(const FileLoop&) = delete;
 
-    // Lists `folder` afresh. A folder that cannot be listed gives a loop without entries (no
-    // error). An empty pattern keeps every entry. Entry names are converted from the local code
+    // Lists `folder` afresh: the folder is opened once, listed through that descriptor and each
+    // entry's status read relative to it. A folder that cannot be listed gives a loop without
+    // entries (no error), except one whose path is longer than the system takes, which throws
+    // the mapped file error: it cannot be told to be missing. An empty pattern keeps every entry. Entry names are converted from the local code
     // page to UTF-8, and a failing conversion propagates. Reaching an entry reads its status; a
     // lookup failure throws the mapped file error from the Start or ++ that reached the entry
     // (FileNotFoundError for an entry deleted since the listing), except that a dangling link is
@@ -69,6 +71,11 @@ public:
     // The current entry's name as the folder holds it (local code page bytes);
     // InvalidIteratorPosition when there is none.
     const std::string& CurrentRawName() const;
+    // The open folder that holds the current entry, for looking at it again relative to the
+    // folder; InvalidIteratorPosition when there is no current entry.
+    int CurrentFolder() const;
+    // Whether the last start opened a folder to list (also one without entries).
+    bool Listed() const noexcept { return listed_; }
 
 private:
     void Scan(const UStringRef<UTF8>& pattern);
@@ -83,9 +90,10 @@ private:
     // The kept entry names, raw bytes in the local code page, in their listed order.
     std::vector<std::string> names_;
     std::size_t index_ = 0;
-    // The listed folder, open while the loop runs, so that each entry's status is read relative
-    // to it; -1 when it could not be opened (the entries are then looked up by their paths).
+    // The listed folder, open while the loop has entries, so that each entry's status is read
+    // relative to it.
     int folderDescriptor_ = -1;
+    bool listed_ = false;
     bool allowDanglingLinks_ = false;
     bool checkNames_ = false;
     bool allowBinaryNames_ = false;

@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,56 @@ TEST_P(Walks, AnswerAlikeInEveryLocale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, Walks, fileanswers::InEveryLocale(walks));
+
+// Paths longer than the system takes: @/deep, 17 folders of 250-byte names with "hidden.txt" at
+// the bottom; @/near, folders whose last ("m...") ends 4,090 bytes from the root, so that only the
+// path of the file in it is too long.
+class PastPathMax {
+public:
+    const std::string& Path() const { return folder.Path(); }
+
+private:
+    static std::string Made(const std::string& path) {
+        ::mkdir(path.c_str(), 0755);
+        return path;
+    }
+    // 250-byte names and one shorter "m..." name that together end 4,090 bytes from the root.
+    static std::vector<std::string> NearNames(std::size_t prefix) {
+        const std::size_t room = 4090 - prefix - 1;
+        const std::size_t full = (room - 1) / 251;
+        std::vector<std::string> names(full, std::string(250, 'n'));
+        names.push_back(std::string(room - 251 * full, 'm'));
+        return names;
+    }
+
+    const Testing::DeepTreeFolder folder;
+    const Testing::NamedFolderChain deep{Made(folder.Child("deep")),
+                                         std::vector<std::string>(17, std::string(250, 'n')),
+                                         "hidden.txt"};
+    const Testing::NamedFolderChain near{Made(folder.Child("near")),
+                                         NearNames(folder.Child("near").size()), "hidden.txt"};
+};
+
+const Case pastPathMax[] = {
+    {"number of descendant folders of folder \"@/deep\"", "17"},
+    {"number of descendants whose (name of it = \"hidden.txt\") of folder \"@/deep\"", "1"},
+    {"sizes of descendants of folder \"@/deep\"", "0"},
+    {"names of descendants of folder \"@/near\"", "hidden.txt"},
+    {"names of files of descendant folders whose (name of it starts with \"m\") of folder "
+     "\"@/near\"",
+     "hidden.txt"},
+    // What opens such a value by its path fails; it is never taken for missing.
+    {"number of files of descendant folders of folder \"@/deep\"",
+     "evaluate: DirectoryNotFoundError"},
+};
+
+class LongPaths : public fileanswers::LocaleTable<PastPathMax> {};
+
+TEST_P(LongPaths, AnswerAlikeInEveryLocale) {
+    ExpectTheAnswer();
+}
+
+INSTANTIATE_TEST_SUITE_P(PastPathMax, LongPaths, fileanswers::InEveryLocale(pastPathMax));
 
 TEST(Ancestors, ClimbToTheRootAndStop) {
     const Trees trees;
