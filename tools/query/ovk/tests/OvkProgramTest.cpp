@@ -6,6 +6,7 @@
 #include "agent/eval/childworker/Manager.h"
 #include "agent/masthead/tests/MastheadFileText.h"
 #include "platform/logins/tests/LoginRecordFile.h"
+#include "testing/DeepFolders.h"
 #include "testing/Fixtures.h"
 #include "testing/KernelFiles.h"
 #include "testing/PrivateOptFolders.h"
@@ -1178,6 +1179,41 @@ TEST_F(OvkProgramTest, FilesystemObjectsLinksSpecialFilesAndContentAnswerInEvery
         const Testing::OptFoldersRun run = Run({"q.txt"}, "", locale.environment);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
+    }
+}
+
+// A folder tree whose paths pass the longest the system takes: 17 folders of 250-byte names with
+// a file at the bottom. Every folder and the file are found; a question that must open the file
+// by its path fails with that error rather than leave the file out.
+TEST_F(OvkProgramTest, DescendantsPastTheLongestPathAreFoundInEveryLocale) {
+    const std::string top = work + "/deep";
+    ASSERT_EQ(::mkdir(top.c_str(), 0755), 0);
+    const Testing::NamedFolderChain chain(top, std::vector<std::string>(17, std::string(250, 'n')),
+                                          "hidden.txt");
+    ASSERT_TRUE(chain.Whole());
+    // The message names the file by as much of its path as a message holds.
+    const std::pair<std::string, std::string> questions[] = {
+        {"number of descendant folders of folder \"@\"", "A: 17\n"},
+        {"exists descendants whose (name of it = \"hidden.txt\") of folder \"@\"", "A: True\n"},
+        {"sizes of descendants of folder \"@\"", "A: 0\n"},
+        {"sha1s of descendants of folder \"@\"",
+         "E: The expression could not be evaluated: File error \"DirectoryNotFoundError\" on \"" +
+             top + "/nnnn"},
+    };
+    std::string asked;
+    std::string expected;
+    for (const auto& [question, answer] : questions) {
+        std::string placed = question;
+        placed.replace(placed.find('@'), 1, top);
+        asked += "Q: " + placed + "\n";
+        expected += "Q: " + placed + "\n" + answer + (answer.back() == '\n' ? "\n" : "");
+    }
+    WriteQuestions("q.txt", asked);
+    for (const LocaleCase& locale : cLocales) {
+        SCOPED_TRACE(locale.name);
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", locale.environment);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out, StartsWith(expected));
     }
 }
 
