@@ -55,5 +55,8 @@ public:
     bool merged = false;
     // The statistics must be written to the ".stat" file.
     bool dirty = false;
+    // The number of the last refresh pass that saw the program running: the table forgets the
+    // entries of programs that ended longest ago first.
+    std::uint64_t lastRunningPass = 0;
     ProcessStatistics statistics;
 };

@@ -192,9 +192,9 @@ void ProcessTable::ApplyTrackingList() {
         // A running program that has just become tracked counts as launched now.
         const Instant now = ProcessTableClock();
         bool counted = false;
-        for (std::uint32_t j = i; j < entries.size(); ++j) {
+        for (const std::uint32_t j : EntriesNamed(entry.identity.Ref())) {
+            if (j < i) continue;
             ProcessEntry& same = entries[j];
-            if (!SameText(same.identity.Ref(), entry.identity.Ref())) continue;
             same.statistics.Reset(false);
             same.statistics.tracked = true;
             if (same.activeCount == 0) continue;
@@ -220,6 +220,7 @@ bool ProcessTable::BeginLoop() {
 bool ProcessTable::RefreshTable(CpuBudget& budget) {
     const TimeInterval elapsed = refreshedBefore ? passTime - previousPassTime : TimeInterval();
     previousPassTime = passTime;
+    ++passNumber;
     refreshedBefore = true;
     for (ProcessEntry& entry : entries) {
         entry.passCount = 0;
@@ -248,12 +249,15 @@ bool ProcessTable::RefreshTable(CpuBudget& budget) {
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
             if (!entries[i].dirty) continue;
             ProcessEntrySerialize(i);
-            for (std::uint32_t j = i + 1; j < entries.size(); ++j)
-                if (SameText(entries[j].identity.Ref(), entries[i].identity.Ref()))
-                    entries[j].dirty = false;
+            for (const std::uint32_t j : EntriesNamed(entries[i].identity.Ref()))
+                if (j > i) entries[j].dirty = false;
         }
     }
     if (entries.size() != sizeBefore) {
+        ++changeCounter;
+        changed = true;
+    }
+    if (ForgetEndedEntries()) {
         ++changeCounter;
         changed = true;
     }
@@ -309,16 +313,19 @@ void ProcessTable::AddEntry(const UStringRef<UTF8>& path, Instant now) {
         if (statistics.firstSeen == ProcessStatistics::unset) statistics.firstSeen = now;
         if (statistics.lastStart == Instant()) statistics.lastStart = now;
         ++entry->passCount;
+        entry->lastRunningPass = passNumber;
         statistics.lastSeen = now;
         return;
     }
-    pathIndex.emplace(std::string(reinterpret_cast<const char*>(path.begin()), path.SizeInUnits()),
-                      static_cast<std::uint32_t>(entries.size()));
+    const auto index = static_cast<std::uint32_t>(entries.size());
+    pathIndex.emplace(UTF8ToStd(path), index);
     ProcessEntry& entry = entries.emplace_back();
     entry.path = path;
     entry.identity = ProcessEntry::ComputeIdent(path);
+    identityIndex[UTF8ToStd(entry.identity.Ref())].push_back(index);
     if (!GetModificationTimeAndSize(path, entry.modificationTime, entry.size)) entry.fileState = 2;
     entry.passCount = 1;
+    entry.lastRunningPass = passNumber;
     entry.statistics.tracked = config.IsFlagged(entry.identity.Ref());
     entry.statistics.firstSeen = entry.statistics.lastStart = entry.statistics.lastSeen = now;
 }
@@ -335,7 +342,8 @@ bool ProcessTable::UpdateProcessStatistics(Instant now, TimeInterval elapsed, st
     if (!statistics.tracked) return entry.dirty;
     std::uint32_t running = entry.passCount;
     std::uint32_t wasRunning = entry.activeCount;
-    for (std::uint32_t j = index + 1; j < entries.size(); ++j) {
+    for (const std::uint32_t j : EntriesNamed(entry.identity.Ref())) {
+        if (j <= index) continue;
         ProcessEntry& other = entries[j];
         if (!MatchInNameSizeVersion(entry, other)) continue;
         other.merged = true;
@@ -360,11 +368,56 @@ bool ProcessTable::UpdateProcessStatistics(Instant now, TimeInterval elapsed, st
     return entry.dirty;
 }
 
+const std::vector<std::uint32_t>& ProcessTable::EntriesNamed(const UStringRef<UTF8>& identity) const {
+    static const std::vector<std::uint32_t> none;
+    const auto found = identityIndex.find(
+        std::string_view(reinterpret_cast<const char*>(identity.begin()), identity.SizeInUnits()));
+    return found == identityIndex.end() ? none : found->second;
+}
+
 std::uint32_t ProcessTable::CountEntriesByName(const UStringRef<UTF8>& identity) const {
-    return static_cast<std::uint32_t>(
-        std::count_if(entries.begin(), entries.end(), [&](const ProcessEntry& entry) {
-            return SameText(entry.identity.Ref(), identity);
-        }));
+    return static_cast<std::uint32_t>(EntriesNamed(identity).size());
+}
+
+void ProcessTable::RebuildIndexes() {
+    pathIndex.clear();
+    identityIndex.clear();
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        const ProcessEntry& entry = entries[i];
+        pathIndex.emplace(UTF8ToStd(entry.path.Ref()), i);
+        identityIndex[UTF8ToStd(entry.identity.Ref())].push_back(i);
+    }
+}
+
+bool ProcessTable::ForgetEndedEntries() {
+    const auto endedCount = static_cast<std::size_t>(std::count_if(
+        entries.begin(), entries.end(), [](const ProcessEntry& e) { return e.activeCount == 0; }));
+    if (endedCount <= maxEndedEntries) return false;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> ended;
+    ended.reserve(endedCount);
+    for (std::uint32_t i = 0; i < entries.size(); ++i)
+        if (entries[i].activeCount == 0) ended.emplace_back(entries[i].lastRunningPass, i);
+    const auto last = ended.begin() + static_cast<std::ptrdiff_t>(endedCount - maxEndedEntries);
+    std::nth_element(ended.begin(), last - 1, ended.end());
+    std::vector<bool> forgotten(entries.size(), false);
+    for (auto at = ended.begin(); at != last; ++at)
+        forgotten[at->second] = true;
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        // Usage not yet written goes to the program's file before its entry goes.
+        const ProcessStatistics& statistics = entries[i].statistics;
+        if (forgotten[i] && config.summaryEnabled && statistics.tracked &&
+            (statistics.runCount != 0 || statistics.totalRunTime != TimeInterval()))
+            ProcessEntrySerialize(i);
+    }
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        if (forgotten[i]) continue;
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.resize(kept);
+    RebuildIndexes();
+    return true;
 }
 
 std::unique_ptr<OwnedStatImage> ProcessTable::LoadForMerge(const UStringRef<UTF8>& identity,
@@ -408,14 +461,14 @@ void ProcessTable::ProcessEntrySerialize(std::uint32_t index) {
         image->Image().version = 5;
     }
     // The image has room for one new record per table entry of the identity.
-    for (std::uint32_t j = index; j < entries.size(); ++j)
-        if (SameText(entries[j].identity.Ref(), identity))
+    const std::vector<std::uint32_t>& named = EntriesNamed(identity);
+    for (const std::uint32_t j : named)
+        if (j >= index)
             MergeOrAddProcessEntry(entries[j], image->Image(), count, config.pathTracking);
     image->Image().count = count;
     if (!WriteStatistics(statDir, identity, image->Image(), config.pathTracking)) return;
-    for (std::uint32_t j = index; j < entries.size(); ++j)
-        if (SameText(entries[j].identity.Ref(), identity))
-            entries[j].statistics.Reset(entries[j].activeCount != 0);
+    for (const std::uint32_t j : named)
+        if (j >= index) entries[j].statistics.Reset(entries[j].activeCount != 0);
 }
 
 void ProcessTable::SerializeStatistics() {
@@ -433,8 +486,8 @@ bool ProcessTable::GetAppUsage(const UStringRef<UTF8>& identity, ProcessStatImag
     const std::unique_ptr<OwnedStatImage> image = LoadForMerge(identity, records);
     if (records == 0 && CountEntriesByName(identity) == 0) return false;
     std::uint32_t instances = 0;
-    for (const ProcessEntry& entry : entries) {
-        if (!SameText(entry.identity.Ref(), identity)) continue;
+    for (const std::uint32_t index : EntriesNamed(identity)) {
+        const ProcessEntry& entry = entries[index];
         MergeOrAddProcessEntry(entry, image->Image(), records, config.pathTracking);
         instances += entry.activeCount;
     }
@@ -488,12 +541,12 @@ const ProcessEntry* ProcessTable::GetProcessEntry(std::uint32_t index) const {
 }
 
 bool ProcessTable::GetProcessIndexByName(const UStringRef<UTF8>& path, std::uint32_t& index) const {
-    for (std::uint32_t i = 0; i < entries.size(); ++i) {
-        if (!SameText(entries[i].path.Ref(), path)) continue;
-        index = i;
-        return true;
-    }
-    return false;
+    ++entriesExamined;
+    const auto found = pathIndex.find(
+        std::string_view(reinterpret_cast<const char*>(path.begin()), path.SizeInUnits()));
+    if (found == pathIndex.end()) return false;
+    index = found->second;
+    return true;
 }
 
 const ProcessEntry* ProcessTable::GetProcessEntryByName(const UStringRef<UTF8>& path) const {
@@ -519,8 +572,10 @@ bool ProcessTable::GetProcessActive(std::uint32_t index) const {
 
 bool ProcessTable::GetProcessActiveByName(const UStringRef<UTF8>& identity, AutoUString<UTF8>& path,
                                           bool& fileFound) const {
-    for (const ProcessEntry& entry : entries) {
-        if (entry.activeCount == 0 || !SameText(entry.identity.Ref(), identity)) continue;
+    for (const std::uint32_t index : EntriesNamed(identity)) {
+        ++entriesExamined;
+        const ProcessEntry& entry = entries[index];
+        if (entry.activeCount == 0) continue;
         path = MakeUString(entry.path.Ref());
         fileFound = entry.fileState == 0;
         return true;
@@ -530,12 +585,11 @@ bool ProcessTable::GetProcessActiveByName(const UStringRef<UTF8>& identity, Auto
 
 bool ProcessTable::GetProcessByName(const UStringRef<UTF8>& identity, AutoUString<UTF8>& path,
                                     bool&) const {
-    for (const ProcessEntry& entry : entries) {
-        if (!SameText(entry.identity.Ref(), identity)) continue;
-        path = MakeUString(entry.path.Ref());
-        return true;
-    }
-    return false;
+    const std::vector<std::uint32_t>& named = EntriesNamed(identity);
+    if (named.empty()) return false;
+    ++entriesExamined;
+    path = MakeUString(entries[named.front()].path.Ref());
+    return true;
 }
 
 std::uint32_t ProcessTable::SGetInstance() {
@@ -591,8 +645,8 @@ bool ProcessTable::FindAppEvent(const UStringRef<UTF8>& identity, MeasureLogStre
             stream.initialCountsEstablished = true;
             if (rangeStart < measureLogger->StartTime()) rangeStart = measureLogger->StartTime();
             stream.time = passTime;
-            for (const ProcessEntry& entry : entries)
-                if (entry.activeCount != 0 && SameText(entry.identity.Ref(), identity))
+            for (const std::uint32_t index : EntriesNamed(identity))
+                if (const ProcessEntry& entry = entries[index]; entry.activeCount != 0)
                     stream.Counts().AddIdentify(entry.path.Ref(), entry.version.Ref(),
                                                 entry.modificationTime, entry.activeCount);
             stream.PrepareForInitialCounts(rangeStart);

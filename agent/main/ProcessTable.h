@@ -1,6 +1,9 @@
 // ProcessTable: the agent's table of every program seen running since it started, built by
-// walking /proc. Each distinct executable path gets one entry, appended and never removed, with
-// the number of its instances running at the last pass. The change counter moves whenever an
+// walking /proc. Each distinct executable path gets one entry, appended, with the number of its
+// instances running at the last pass. Entries are found by path and by program name through
+// indexes, so that a listing costs the entries it lists. Any user can start programs under new
+// paths without end, so the table keeps at most cMaxEndedEntries entries of programs that no
+// longer run: past that, the entries whose programs ended longest ago are forgotten. The change counter moves whenever an
 // instance count changes or the table grows, so that inspectors can tell when their cached
 // answers are stale. Inspectors reach the table through the static S... functions, which refresh
 // it first when a refresh was requested. Main thread only; no locking.
@@ -28,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class MeasureLogger;
 class MeasureLoggerStream;
@@ -36,6 +40,10 @@ class OwnedStatImage;
 
 class ProcessTable {
 public:
+    // The most entries of programs that no longer run that the table keeps: far more programs than
+    // a machine runs, so that only a user making new paths without end reaches it.
+    static constexpr std::size_t cMaxEndedEntries = 65536;
+
     // The running processes: calls `found` with each process's executable path (or name).
     using ProcessLister = std::function<void(const std::function<void(const UStringRef<UTF8>&)>&)>;
 
@@ -127,6 +135,11 @@ public:
     // Replaces the /proc walk (tests describe the running processes with it); an empty lister
     // restores the walk.
     void SetProcessLister(ProcessLister lister);
+    // How many entries the queries have looked at so far: each lookup by path or name looks only
+    // at the entries of that path or name.
+    std::uint64_t EntriesExamined() const { return entriesExamined; }
+    // Tests only: a smaller cap than cMaxEndedEntries, so that a test need not make 65,536 entries.
+    void SetMaxEndedEntries(std::size_t cap) { maxEndedEntries = cap; }
 
 private:
     // Hashes texts and views of them alike, so that a view finds its entry without a copy.
@@ -156,6 +169,13 @@ private:
     // Writes the statistics of entry `index` together with the later entries of its identity.
     void ProcessEntrySerialize(std::uint32_t index);
     std::uint32_t CountEntriesByName(const UStringRef<UTF8>& identity) const;
+    // The indexes in table order of the entries of the program name `identity`; empty for none.
+    const std::vector<std::uint32_t>& EntriesNamed(const UStringRef<UTF8>& identity) const;
+    // Forgets the entries of ended programs beyond the cap (cMaxEndedEntries), those that ended longest ago
+    // first (in table order among those that ended in the same pass); true when any went.
+    bool ForgetEndedEntries();
+    // Makes both indexes anew from the entries.
+    void RebuildIndexes();
     // A new image holding the records of the ".stat" file of `identity`, with room for the live
     // entries of that name too; `count` becomes the number of records loaded.
     std::unique_ptr<OwnedStatImage> LoadForMerge(const UStringRef<UTF8>& identity,
@@ -164,6 +184,13 @@ private:
     std::deque<ProcessEntry> entries;
     // The index in `entries` of each path: a pass looks every running process up by its path.
     std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> pathIndex;
+    // The indexes in `entries` of each program name, in table order.
+    std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>
+        identityIndex;
+    // The number of the current refresh pass.
+    std::uint64_t passNumber = 0;
+    mutable std::uint64_t entriesExamined = 0;
+    std::size_t maxEndedEntries = cMaxEndedEntries;
     std::deque<ProcessEntry> highPriorityTable;
     std::deque<TrickleProcessEntry> trickleTable;
     Instant passTime;

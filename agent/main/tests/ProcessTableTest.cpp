@@ -23,7 +23,10 @@ std::string Text(const AutoUString<UTF8>& text) {
 
 class ProcessTableTest : public testing::Test {
 protected:
-    void TearDown() override { table.SetProcessLister(nullptr); }
+    void TearDown() override {
+        table.SetProcessLister(nullptr);
+        table.SetMaxEndedEntries(ProcessTable::cMaxEndedEntries);
+    }
 
     void Running(std::vector<std::string> paths) {
         table.SetProcessLister([paths](const auto& found) {
@@ -111,6 +114,94 @@ TEST_F(ProcessTableTest, RegistersItselfForTheQueryEvaluation) {
     bool fileFound = true;
     EXPECT_TRUE(processes.GetProcessActiveByName(Ref("registered-tool"), path, fileFound));
     EXPECT_EQ(Text(path), "/opt/zel/registered-tool");
+}
+
+// Many programs under names of their own: listing every entry (as the application listings do)
+// and looking each up by path and by name looks at each entry a bounded number of times, not at
+// the whole table for each.
+TEST_F(ProcessTableTest, ListingsAndLookupsLookAtEachEntryABoundedNumberOfTimes) {
+    constexpr std::uint32_t many = 3000;
+    std::vector<std::string> paths;
+    for (std::uint32_t i = 0; i < many; ++i)
+        paths.push_back("/opt/zel-many/" + std::to_string(i) + "/many-" + std::to_string(i));
+    // Two more of one name: a lookup by name looks at that name's entries.
+    paths.push_back("/opt/zel-many/a/many-0");
+    paths.push_back("/opt/zel-many/b/many-0");
+    Running(paths);
+    table.BeginLoop();
+    const std::uint64_t before = table.EntriesExamined();
+    AutoUString<UTF8> path;
+    bool first = false, fileFound = false;
+    for (std::uint32_t index = 0; table.GetProcessName(index, path, first, fileFound); ++index)
+        ASSERT_TRUE(first);
+    for (std::uint32_t i = 0; i < many; ++i) {
+        const std::string name = "many-" + std::to_string(i);
+        ASSERT_TRUE(table.GetProcessByName(Ref(name), path, fileFound));
+        ASSERT_TRUE(table.GetProcessActiveByName(Ref(name), path, fileFound));
+        ASSERT_NE(table.GetProcessEntryByName(Ref(paths[i])), nullptr);
+    }
+    EXPECT_LE(table.EntriesExamined() - before, 8u * many);
+    ASSERT_TRUE(table.GetProcessByName(Ref("many-0"), path, fileFound));
+    EXPECT_EQ(Text(path), paths[0]);
+}
+
+// Programs that ended are kept up to the cap; past it those that ended longest ago go first
+// (those ended in one pass in table order), and a running program is never forgotten.
+TEST_F(ProcessTableTest, EndedEntriesPastTheCapGoThoseEndedLongestAgoFirst) {
+    static_assert(ProcessTable::cMaxEndedEntries >= 65536);
+    // Entries of earlier tests first end and go, so that only this test's remain.
+    Running({});
+    table.BeginLoop();
+    table.SetMaxEndedEntries(0);
+    table.BeginLoop();
+    constexpr std::size_t cap = 2000;
+    table.SetMaxEndedEntries(cap);
+    const auto pathOf = [](std::size_t i) { return "/opt/zel-cap/" + std::to_string(i); };
+    std::vector<std::string> first;
+    for (std::size_t i = 0; i < cap + 10; ++i)
+        first.push_back(pathOf(i));
+    Running(first);
+    table.BeginLoop();
+    const auto kept = [this, &pathOf](std::size_t i) {
+        return table.GetProcessEntryByName(Ref(pathOf(i))) != nullptr;
+    };
+    // Now cap + 9 have ended: the 9 after the running one go.
+    Running({pathOf(0)});
+    table.BeginLoop();
+    EXPECT_EQ(table.GetProcessCount(), cap + 1);
+    EXPECT_TRUE(kept(0));
+    for (std::size_t i = 1; i <= 9; ++i)
+        EXPECT_FALSE(kept(i)) << i;
+    EXPECT_TRUE(kept(10));
+    EXPECT_TRUE(kept(cap + 9));
+
+    // Exactly the cap of ended entries: nothing goes.
+    std::vector<std::string> third = {pathOf(10)};
+    for (std::size_t i = 0; i < 12; ++i)
+        third.push_back(pathOf(cap + 100 + i));
+    Running(third);
+    table.BeginLoop();
+    EXPECT_EQ(table.GetProcessCount(), cap + 13);
+    // All end: 13 too many. Those that ended in the second pass go first; the one that ran again
+    // and the one that ended in the third pass stay.
+    Running({});
+    table.BeginLoop();
+    EXPECT_EQ(table.GetProcessCount(), cap);
+    for (std::size_t i = 11; i <= 23; ++i)
+        EXPECT_FALSE(kept(i)) << i;
+    for (const std::size_t i : {std::size_t{0}, std::size_t{10}, std::size_t{24}, cap + 111})
+        EXPECT_TRUE(kept(i)) << i;
+
+    // The indexes still find what is left, by path and by name, and the listing is whole.
+    std::uint32_t index = 0;
+    ASSERT_TRUE(table.GetProcessIndexByName(Ref(pathOf(24)), index));
+    AutoUString<UTF8> path;
+    bool firstOfPath = false, fileFound = true;
+    ASSERT_TRUE(table.GetProcessName(index, path, firstOfPath, fileFound));
+    EXPECT_EQ(Text(path), pathOf(24));
+    EXPECT_TRUE(firstOfPath);
+    EXPECT_TRUE(table.GetProcessByName(Ref(std::to_string(cap + 111)), path, fileFound));
+    EXPECT_FALSE(table.GetProcessByName(Ref("11"), path, fileFound));
 }
 
 TEST(ProcessEntry, IdentityIsTheLastPathComponent) {
