@@ -368,7 +368,8 @@ bool ProcessTable::UpdateProcessStatistics(Instant now, TimeInterval elapsed, st
     return entry.dirty;
 }
 
-const std::vector<std::uint32_t>& ProcessTable::EntriesNamed(const UStringRef<UTF8>& identity) const {
+const std::vector<std::uint32_t>&
+ProcessTable::EntriesNamed(const UStringRef<UTF8>& identity) const {
     static const std::vector<std::uint32_t> none;
     const auto found = identityIndex.find(
         std::string_view(reinterpret_cast<const char*>(identity.begin()), identity.SizeInUnits()));

@@ -3,10 +3,10 @@
 // instances running at the last pass. Entries are found by path and by program name through
 // indexes, so that a listing costs the entries it lists. Any user can start programs under new
 // paths without end, so the table keeps at most cMaxEndedEntries entries of programs that no
-// longer run: past that, the entries whose programs ended longest ago are forgotten. The change counter moves whenever an
-// instance count changes or the table grows, so that inspectors can tell when their cached
-// answers are stale. Inspectors reach the table through the static S... functions, which refresh
-// it first when a refresh was requested. Main thread only; no locking.
+// longer run: past that, the entries whose programs ended longest ago are forgotten. The change
+// counter moves whenever an instance count changes or the table grows, so that inspectors can tell
+// when their cached answers are stale. Inspectors reach the table through the static S...
+// functions, which refresh it first when a refresh was requested. Main thread only; no locking.
 //
 // Application usage: with summaries switched on in the settings, each tracked program's launches
 // and run time are counted and kept in one ".stat" file per program name in the statistics folder
@@ -171,8 +171,9 @@ private:
     std::uint32_t CountEntriesByName(const UStringRef<UTF8>& identity) const;
     // The indexes in table order of the entries of the program name `identity`; empty for none.
     const std::vector<std::uint32_t>& EntriesNamed(const UStringRef<UTF8>& identity) const;
-    // Forgets the entries of ended programs beyond the cap (cMaxEndedEntries), those that ended longest ago
-    // first (in table order among those that ended in the same pass); true when any went.
+    // Forgets the entries of ended programs beyond the cap (cMaxEndedEntries), those that ended
+    // longest ago first (in table order among those that ended in the same pass); true when any
+    // went.
     bool ForgetEndedEntries();
     // Makes both indexes anew from the entries.
     void RebuildIndexes();

@@ -2,8 +2,8 @@
 // of files, folders and applications, and the name and path properties.
 #include "files/inspectors/objects/FilesystemObject.h"
 
-#include "foundation/io/filelocation/FileLocationErrors.h"
 #include "files/storage/ReservedNames.h"
+#include "foundation/io/filelocation/FileLocationErrors.h"
 #include "foundation/io/fileutil/DiskUsage.h"
 #include "relevance/engine/contexts/InspectorStorageContext.h"
 #include "relevance/engine/registry/InspectorActionContext.h"

@@ -41,11 +41,11 @@ public:
     // Lists `folder` afresh: the folder is opened once, listed through that descriptor and each
     // entry's status read relative to it. A folder that cannot be listed gives a loop without
     // entries (no error), except one whose path is longer than the system takes, which throws
-    // the mapped file error: it cannot be told to be missing. An empty pattern keeps every entry. Entry names are converted from the local code
-    // page to UTF-8, and a failing conversion propagates. Reaching an entry reads its status; a
-    // lookup failure throws the mapped file error from the Start or ++ that reached the entry
-    // (FileNotFoundError for an entry deleted since the listing), except that a dangling link is
-    // accepted when `allowDanglingLinks` is set.
+    // the mapped file error: it cannot be told to be missing. An empty pattern keeps every entry.
+    // Entry names are converted from the local code page to UTF-8, and a failing conversion
+    // propagates. Reaching an entry reads its status; a lookup failure throws the mapped file error
+    // from the Start or ++ that reached the entry (FileNotFoundError for an entry deleted since the
+    // listing), except that a dangling link is accepted when `allowDanglingLinks` is set.
     void Start(const FileLocation& folder, bool allowDanglingLinks,
                const UStringRef<UTF8>& pattern);
     void init(const FileLocation& folder, bool allowDanglingLinks,
