@@ -64,10 +64,9 @@ bool AgentFastQueryServices::HasRestartCommand() {
     return ::HasRestartCommand();
 }
 
-// The worker slows down while the user-interface manager reports a power-save mode; no such
-// manager runs in this agent yet, so the worker keeps its short delay.
+// The user-interface manager's power-save mode, light or deep; false while no manager runs.
 bool AgentFastQueryServices::PowerSaving() {
-    return false;
+    return UIPowerSaveActive();
 }
 
 bool AgentFastQueryServices::RequiredForReportAndUTF8() {
