@@ -113,8 +113,9 @@ public:
     void BeginClientEvaluation(std::uint32_t seconds) override {
         agent.BeginClientEvaluation(seconds);
     }
-    ClientExpressionResult EvaluateInClientContext(const std::string& expression) override {
-        return agent.EvaluateInClientContext(expression);
+    ClientExpressionResult EvaluateInClientContext(const std::string& expression,
+                                                   const std::string& timerName) override {
+        return agent.EvaluateInClientContext(expression, timerName);
     }
     void EndClientEvaluation() override { agent.EndClientEvaluation(); }
 
