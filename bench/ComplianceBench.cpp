@@ -58,7 +58,8 @@ public:
         folder = site;
         return true;
     }
-    ComplianceEvaluation Evaluate(const std::string&, const std::string& text) override {
+    ComplianceEvaluation Evaluate(const std::string&, const std::string&,
+                                  const std::string& text) override {
         ComplianceEvaluation result;
         const auto start = std::chrono::steady_clock::now();
         try {

@@ -16,6 +16,7 @@
 #include "agent/main/driver/DriverServices.h"
 #include "agent/main/inspection/AgentTarnelServices.h"
 #include "agent/sites/Site.h"
+#include "agent/sites/advice/ClientContentEvaluationTimer.h"
 #include "agent/sites/advice/ContentAdviceList.h"
 #include "agent/sites/advice/NewEvaluationContext.h"
 #include "agent/sites/content/AdviceList.h"
@@ -23,15 +24,32 @@
 #include "relevance/engine/registry/InspectorString.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 // No content message is being evaluated.
 constexpr std::uint32_t cNoComplianceItem = 4294967295u;
+// The phase of an item's timer in the usage profile.
+constexpr char cCompliancePhase[] = "Compliance Designator";
 
 std::string BytesText(ConstData bytes) {
     return std::string(reinterpret_cast<const char*>(bytes.begin()), bytes.Size());
 }
+
+// What one item's evaluation is prepared with: the site current, the item's timer in the usage
+// profile, a fresh process table, the receiver and the maker of its error message.
+struct ItemEvaluation {
+    ItemEvaluation(const Site* site, const std::string& designator)
+        : current(site != nullptr ? site->SiteMapEntry() : nullptr, cNoComplianceItem, false),
+          timer(cCompliancePhase, designator), receiver(&TheAgentInspectorContext()) {
+        UpdateClientProcessTable(false);
+    }
+    NewEvaluationContext current;
+    ClientContentEvaluationTimer timer;
+    StringGuardReceiver receiver;
+    ExpressionMessageMaker messages;
+};
 
 class AgentClientAPIServices final : public ClientAPIServices {
 public:
@@ -47,16 +65,23 @@ public:
         return true;
     }
 
-    ComplianceEvaluation Evaluate(const std::string& siteURL,
+    ComplianceEvaluation Evaluate(const std::string& siteURL, const std::string& designator,
                                   const std::string& expression) override {
-        const Site* site = FindSubscribedSite(siteURL);
-        NewEvaluationContext current(site != nullptr ? site->SiteMapEntry() : nullptr,
-                                     cNoComplianceItem, false);
-        UpdateClientProcessTable(false);
-        StringGuardReceiver receiver(&TheAgentInspectorContext());
-        ExpressionMessageMaker messages;
-        TimeInterval elapsed;
         ComplianceEvaluation result;
+        std::optional<ItemEvaluation> item;
+        try {
+            item.emplace(FindSubscribedSite(siteURL), designator);
+        } catch (const CannotEvaluateNow&) {
+            result.outcome = ComplianceEvaluation::Outcome::CannotEvaluateNow;
+            return result;
+        } catch (...) {
+            // Only this item is left out; the document goes on with the next.
+            result.outcome = ComplianceEvaluation::Outcome::PreparationFailed;
+            return result;
+        }
+        StringGuardReceiver& receiver = item->receiver;
+        ExpressionMessageMaker& messages = item->messages;
+        TimeInterval elapsed;
         try {
             if (RelevanceSubstitution::EvaluateRelevanceAsString(expression, receiver,
                                                                  result.typeName, elapsed, messages,

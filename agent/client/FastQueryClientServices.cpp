@@ -13,6 +13,7 @@
 #include "agent/main/inspection/AgentTarnelServices.h"
 #include "agent/settings/encodings/ClientTranscode.h"
 #include "agent/sites/Site.h"
+#include "agent/sites/advice/ClientContentEvaluationTimer.h"
 #include "agent/sites/advice/NewEvaluationContext.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIDataQueue.h"
@@ -24,6 +25,9 @@ namespace {
 
 // The action site's item id of an evaluation that belongs to no content item.
 constexpr std::uint32_t cNoItem = 4294967295u;
+
+// The phase of a client-context query's timers in the usage profile.
+constexpr char cClientQueryPhase[] = "Tarnel Query in Client Context";
 
 // A client-context query arrived while the agent holds no action site.
 class NoActionSiteForQuery : public DebuggableException {};
@@ -64,10 +68,9 @@ bool AgentFastQueryServices::HasRestartCommand() {
     return ::HasRestartCommand();
 }
 
-// The worker slows down while the user-interface manager reports a power-save mode; no such
-// manager runs in this agent yet, so the worker keeps its short delay.
+// The user-interface manager's power-save mode, light or deep; false while no manager runs.
 bool AgentFastQueryServices::PowerSaving() {
-    return false;
+    return UIPowerSaveActive();
 }
 
 bool AgentFastQueryServices::RequiredForReportAndUTF8() {
@@ -93,7 +96,9 @@ void AgentFastQueryServices::EndClientEvaluation() {
 }
 
 ClientExpressionResult
-AgentFastQueryServices::EvaluateInClientContext(const std::string& expression) {
+AgentFastQueryServices::EvaluateInClientContext(const std::string& expression,
+                                                const std::string& timerName) {
+    const ClientContentEvaluationTimer timer(cClientQueryPhase, timerName);
     StringGuardReceiver receiver(&TheAgentInspectorContext());
     ExpressionMessageMaker messages;
     std::string typeName;

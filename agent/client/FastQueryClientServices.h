@@ -35,7 +35,8 @@ public:
     bool PowerSaving() override;
     bool RequiredForReportAndUTF8() override;
     void BeginClientEvaluation(std::uint32_t timeLimitSeconds) override;
-    ClientExpressionResult EvaluateInClientContext(const std::string& expression) override;
+    ClientExpressionResult EvaluateInClientContext(const std::string& expression,
+                                                   const std::string& timerName) override;
     void EndClientEvaluation() override;
 
     // FastReportServices: the worker's stop check.

@@ -96,6 +96,8 @@ struct ActionData {
     DownloadConfiguration downloadConfiguration;
     std::uint64_t actualDownloadSize = 0;
 
-    // The action group filter the user must satisfy before the action runs (empty: none).
+    // The action group filter the user must satisfy before the action runs (empty: none). No
+    // header fills it: it is not the end-user group of prompts and offers, and no answer of a
+    // user interface satisfies a filter, so an action given one would wait on it for good.
     std::string groupFilter;
 };

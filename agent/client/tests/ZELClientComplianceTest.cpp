@@ -1,8 +1,9 @@
 // The running agent answers the local compliance interface: a requester puts a compliance
 // document into the gathered action site's "__Compliance" folder as an installation would,
-// renames requests into the request folder and polls until the evaluation is complete. Hostile
-// requests (a name out of the folder, a linked request, a FIFO, an oversized file, a link at the
-// response) get no answer or an error, and nothing outside the folders is read or changed.
+// renames requests into the request folder and polls until the evaluation is complete. Each
+// item's evaluation is timed under its designator in the usage profile. Hostile requests (a name
+// out of the folder, a linked request, a FIFO, an oversized file, a link at the response) get no
+// answer or an error, and nothing outside the folders is read or changed.
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/ui/compliance/ClientComplianceFiles.h"
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -61,6 +63,8 @@ protected:
 };
 
 TEST_P(ZELClientComplianceTest, ARequesterGetsOneItemPerValueAndHostileRequestsAreRefused) {
+    // Every timer kept in the usage profile, so that the quick items are among them.
+    ApplySettings({{"_ZELClient_Resource_TrackingCount", "5000"}});
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
@@ -75,7 +79,10 @@ TEST_P(ZELClientComplianceTest, ARequesterGetsOneItemPerValueAndHostileRequestsA
            "<ComplianceItem><Designator>text</Designator>"
            "<Expression>\"x&lt;y\"</Expression></ComplianceItem>"
            "<ComplianceItem><Designator>broken</Designator><Expression>(1</Expression>"
-           "</ComplianceItem></ZELClientComplianceDocument>";
+           "</ComplianceItem>"
+           "<ComplianceItem><Designator>profile</Designator><Expression>(track dravins of "
+           "evaluationcycle of client) whose (it ends with \":Compliance Designator\")"
+           "</Expression></ComplianceItem></ZELClientComplianceDocument>";
 
     const ClientComplianceResponse acknowledged =
         Ask(CreateComplianceRequestOpen(SiteURL(), "c.xml", 0));
@@ -88,7 +95,7 @@ TEST_P(ZELClientComplianceTest, ARequesterGetsOneItemPerValueAndHostileRequestsA
     const ClientComplianceResponse answer = PollToTheEnd();
     const std::string form = ReadFile(ResponsePath());
     ASSERT_EQ(answer.progressState, 1u) << answer.progressError << "\n" << form << LogTail();
-    ASSERT_EQ(answer.GetComplianceCount(), 5u) << form;
+    ASSERT_EQ(answer.GetComplianceCount(), 8u) << form;
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(answer[i].designator, "three");
         EXPECT_EQ(answer[i].result, std::to_string(i + 1));
@@ -102,6 +109,21 @@ TEST_P(ZELClientComplianceTest, ARequesterGetsOneItemPerValueAndHostileRequestsA
     EXPECT_EQ(answer[4].result.rfind("Error: ", 0), 0u) << answer[4].result;
     EXPECT_EQ(answer[4].resultType, "<error>");
     EXPECT_NE(form.find("<Result>x&lt;y</Result>"), std::string::npos) << form;
+    // The items before the last were timed, each under its designator ("0.001: three:..."), in
+    // the order of their times.
+    std::vector<std::string> timed;
+    for (std::size_t i = 5; i < 8; ++i) {
+        EXPECT_EQ(answer[i].designator, "profile");
+        const std::string& entry = answer[i].result;
+        const std::size_t label = entry.find(": ");
+        ASSERT_NE(label, std::string::npos) << entry;
+        EXPECT_EQ(entry.find_first_not_of("0123456789."), label) << entry;
+        timed.push_back(entry.substr(label + 2));
+    }
+    std::sort(timed.begin(), timed.end());
+    EXPECT_EQ(timed, (std::vector<std::string>{"broken:Compliance Designator",
+                                               "text:Compliance Designator",
+                                               "three:Compliance Designator"}));
     // Delivered once; then in progress again.
     EXPECT_EQ(Ask(CreateComplianceRequestProgress()).progressState, 3u);
 

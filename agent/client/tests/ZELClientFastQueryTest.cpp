@@ -55,7 +55,10 @@ protected:
 };
 
 TEST_P(FastQueryTest, AnnouncedQueriesAreAnsweredInTheCoprocessAndInTheAgentsContext) {
-    ApplySettings(HeldComputerId());
+    std::vector<std::pair<std::string, std::string>> settings = HeldComputerId();
+    // Every timer kept in the usage profile, so that the quick evaluations are among them.
+    settings.emplace_back("_ZELClient_Resource_TrackingCount", "5000");
+    ApplySettings(settings);
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ExpectARunningAgent();
     if (HasFatalFailure()) return;
@@ -89,14 +92,22 @@ TEST_P(FastQueryTest, AnnouncedQueriesAreAnsweredInTheCoprocessAndInTheAgentsCon
     EXPECT_EQ(Log().find("query with id 8 posted"), std::string::npos);
     EXPECT_FALSE(fs::exists(varOpt.Child("ZELClient/__ZELData/__query.tmp")));
 
-    // In the agent's own context.
+    // In the agent's own context, each expression timed in the usage profile.
     Announce(9, {"--client-context", "1", "--applicability", "true", "--question", "3+4",
-                 "--question", "1/0"});
+                 "--question", "1/0", "--question",
+                 "(track dravins of evaluationcycle of client) whose (it ends with \" of query "
+                 "9:Tarnel Query in Client Context\")"});
     ASSERT_TRUE(WaitUntil([&] { return ReportOf(9).has_value(); }, 120s))
         << LogTail() << "\nDEBUGLOG\n"
         << DebugLog();
     const std::string own = *ReportOf(9);
     EXPECT_NE(own.find("\r\n1i: string\r\n1: 7\r\n2e: Error: "), std::string::npos) << own;
+    for (const char* timed :
+         {"Applicability Evaluation of query 9", "Question Evaluation of query 9"})
+        EXPECT_NE(own.find(std::string(timed) + ":Tarnel Query in Client Context\r\n"),
+                  std::string::npos)
+            << timed << " in\n"
+            << own;
     EXPECT_EQ(ReportOf(8), std::nullopt);
     EXPECT_EQ(QueryReports().size(), reports + 1);
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);

@@ -114,10 +114,13 @@ bool FastEvaluationManager::ProcessClientQuery(std::vector<QuestionAnswer>& answ
         const bool encodeHighBytes = services->RequiredForReportAndUTF8();
         Stopwatch watch;
         watch.Start();
+        const std::string timerName = std::string(applicability ? "Applicability" : "Question") +
+                                      " Evaluation of query " + std::to_string(query.id);
         while (!work.empty()) {
             if (watch.ElapsedTime() > budget) return false;
             QuestionAnswer answer;
-            const ClientExpressionResult result = services->EvaluateInClientContext(work.front());
+            const ClientExpressionResult result =
+                services->EvaluateInClientContext(work.front(), timerName);
             if (result.error) {
                 const std::string line = "Error: " + result.message;
                 LogDebugMessage(line);

@@ -90,8 +90,9 @@ public:
     // timing interrupter port to `timeLimitSeconds` and refreshes the process table; it throws
     // when there is no action site. End sets the time-out back to none.
     virtual void BeginClientEvaluation(std::uint32_t timeLimitSeconds) = 0;
-    // One expression as a string-valued substitution; an evaluation error is a result, other
-    // failures are thrown.
-    virtual ClientExpressionResult EvaluateInClientContext(const std::string& expression) = 0;
+    // One expression as a string-valued substitution, timed in the usage profile as
+    // `timerName`; an evaluation error is a result, other failures are thrown.
+    virtual ClientExpressionResult EvaluateInClientContext(const std::string& expression,
+                                                           const std::string& timerName) = 0;
     virtual void EndClientEvaluation() = 0;
 };

@@ -281,11 +281,14 @@ void ClientAPIManager::EvaluateItem(const XMLElement& item) {
     const std::string description = ChildText(item, "Description");
     const std::string comment = ChildText(item, "Comment");
     const ComplianceEvaluation evaluation =
-        services_->Evaluate(currentRequest_.siteURL, expression);
+        services_->Evaluate(currentRequest_.siteURL, designator, expression);
     const std::string time = std::to_string(evaluation.microseconds);
     switch (evaluation.outcome) {
     case ComplianceEvaluation::Outcome::CannotEvaluateNow:
         throw ClientComplianceChangingConditions();
+    case ComplianceEvaluation::Outcome::PreparationFailed:
+        // The item yields nothing; the document goes on.
+        return;
     case ComplianceEvaluation::Outcome::Failed:
         response_.Add(designator, "Error: " + evaluation.message, "<error>", time, description,
                       comment);

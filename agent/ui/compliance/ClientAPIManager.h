@@ -21,9 +21,10 @@
 class ClientAPIThread;
 class XMLElement;
 
-// The outcome of evaluating one compliance expression.
+// The outcome of evaluating one compliance expression. PreparationFailed: the evaluation could
+// not be set up (the item yields nothing); Failed: the expression failed (the item reports it).
 struct ComplianceEvaluation {
-    enum class Outcome { Values, Failed, CannotEvaluateNow };
+    enum class Outcome { Values, Failed, CannotEvaluateNow, PreparationFailed };
     Outcome outcome = Outcome::Failed;
     std::vector<std::string> values;
     std::string typeName;
@@ -40,8 +41,9 @@ public:
     virtual std::uint32_t PollingIntervalMilliseconds() = 0;
     // The folder of the subscribed site whose URL is `url`; false when there is none.
     virtual bool FindSiteFolder(const std::string& url, FileLocation& folder) = 0;
-    // One expression in the agent's context with the site as the current site.
-    virtual ComplianceEvaluation Evaluate(const std::string& siteURL,
+    // One item's expression in the agent's context with the site as the current site, timed
+    // in the usage profile under the item's designator.
+    virtual ComplianceEvaluation Evaluate(const std::string& siteURL, const std::string& designator,
                                           const std::string& expression) = 0;
     // The number of entries of the content list, and whether a content file is missing.
     virtual std::size_t ContentCount() = 0;

@@ -50,6 +50,8 @@ TEST_P(ClientQueriesTest, AHandedQueryIsAnsweredOnTheNextPassAndReported) {
     manager->DoClientQueryWork(Budget());
     // No applicability: the questions in the same call.
     EXPECT_EQ(seam.evaluated, (std::vector<std::string>{"3+4", "broken"}));
+    EXPECT_EQ(seam.timerNames, (std::vector<std::string>{"Question Evaluation of query 7",
+                                                         "Question Evaluation of query 7"}));
     EXPECT_TRUE(log->Has("debug: Error: a relevance error"));
     const std::vector<FastQuery> posted = Posted();
     ASSERT_EQ(posted.size(), 1u);

@@ -96,9 +96,11 @@ public:
         timeLimits.push_back(seconds);
         inCall = true;
     }
-    ClientExpressionResult EvaluateInClientContext(const std::string& expression) override {
+    ClientExpressionResult EvaluateInClientContext(const std::string& expression,
+                                                   const std::string& timerName) override {
         EXPECT_TRUE(inCall);
         evaluated.push_back(expression);
+        timerNames.push_back(timerName);
         std::this_thread::sleep_for(delay);
         if (expression == "escape") throw std::runtime_error("escaped");
         const auto found = answers.find(expression);
@@ -130,6 +132,7 @@ public:
     std::chrono::milliseconds delay{0};
     std::vector<std::uint32_t> timeLimits;
     std::vector<std::string> evaluated;
+    std::vector<std::string> timerNames;
     std::map<std::string, ClientExpressionResult> answers;
 };
 

@@ -107,6 +107,23 @@ TEST_F(ComplianceManager, AFailedExpressionGivesAnErrorItemAndTheRequestGoesOn) 
     EXPECT_EQ(answer[1].result, "yes");
 }
 
+TEST_F(ComplianceManager, AnItemWhoseEvaluationCannotBePreparedYieldsNothing) {
+    driver.services.answers["a"] = FakeClientAPIServices::Values({"1"}, "integer");
+    driver.services.unprepared = {"d2"};
+    driver.WriteDocument("c.xml", {{"d1", "a"}, {"d2", "a"}, {"d3", "a"}});
+    Open("c.xml");
+    Finish();
+    EXPECT_EQ(driver.services.designators, (std::vector<std::string>{"d1", "d2", "d3"}));
+    const ClientComplianceResponse answer = driver.AskProgress();
+    EXPECT_EQ(answer.progressState, 1u);
+    EXPECT_EQ(answer.progressError, 0);
+    ASSERT_EQ(answer.GetComplianceCount(), 2u);
+    EXPECT_EQ(answer[0].designator, "d1");
+    EXPECT_EQ(answer[0].result, "1");
+    EXPECT_EQ(answer[1].designator, "d3");
+    EXPECT_EQ(answer[1].result, "1");
+}
+
 TEST_F(ComplianceManager, ADocumentWithoutItemsCompletesAtOnce) {
     driver.WriteDocument("empty.xml", {});
     Open("empty.xml");

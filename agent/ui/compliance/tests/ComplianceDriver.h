@@ -8,6 +8,7 @@
 #include "agent/ui/compliance/tests/ComplianceTestFolders.h"
 
 #include <map>
+#include <set>
 #include <sys/stat.h>
 
 class FakeClientAPIServices : public ClientAPIServices {
@@ -19,8 +20,15 @@ public:
         folder = FileLocation(StdToUTF8Ref(site->second));
         return true;
     }
-    ComplianceEvaluation Evaluate(const std::string&, const std::string& expression) override {
+    ComplianceEvaluation Evaluate(const std::string&, const std::string& designator,
+                                  const std::string& expression) override {
         evaluated.push_back(expression);
+        designators.push_back(designator);
+        if (unprepared.count(designator) != 0) {
+            ComplianceEvaluation refused;
+            refused.outcome = ComplianceEvaluation::Outcome::PreparationFailed;
+            return refused;
+        }
         const auto answer = answers.find(expression);
         if (answer != answers.end()) return answer->second;
         ComplianceEvaluation failed;
@@ -48,6 +56,9 @@ public:
     std::map<std::string, std::string> sites;
     std::map<std::string, ComplianceEvaluation> answers;
     std::vector<std::string> evaluated;
+    std::vector<std::string> designators;
+    // The designators whose evaluation cannot be prepared.
+    std::set<std::string> unprepared;
     std::size_t contentCount = 4;
     bool filesMissing = false;
     bool gatherPending = false;
