@@ -43,8 +43,9 @@ inline constexpr const char* fileAndPipeSwapScript =
 // - close: reads the table and closes as a program that ends well does, whereupon SQLite folds
 //   the log into the database and removes the log and its index;
 // - write: says ready, then in turn sets every row's v to 1, 2, 3 ... in one transaction each,
-//   with a checkpoint after each commit (passive, full, restart, truncate in turn).
-inline constexpr const char* databaseOwnerProgram = R"py(import os, sqlite3, sys
+//   with a checkpoint after each commit (passive, full, restart, truncate in turn), and a pause
+//   of 20 ms after every third, so that some questions fall between commits and some on them.
+inline constexpr const char* databaseOwnerProgram = R"py(import os, sqlite3, sys, time
 what = sys.argv[1]
 if what == "make":
     db = sqlite3.connect("w.db", isolation_level=None)
@@ -75,6 +76,7 @@ if what == "write":
         db.execute("update t set v = ?", (n,))
         db.execute("commit")
         db.execute("pragma wal_checkpoint(%s)" % ("PASSIVE", "FULL", "RESTART", "TRUNCATE")[n % 4])
+        time.sleep(0.02 * (n % 3 == 0))
 )py";
 
 // A shell script, FOLDER, a Python program and its arguments its arguments: runs the program as

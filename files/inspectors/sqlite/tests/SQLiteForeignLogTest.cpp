@@ -75,6 +75,7 @@ TEST(SQLiteForeignLog, ACommitAndACheckpointDuringAQuestionGiveTheCommittedRowsO
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(std::filesystem::exists(owner + "/ready")) << Testing::ReadWholeFile(log);
 
+    // Questions for three seconds, long enough for commits and checkpoints to land in many.
     int answered = 0;
     int busy = 0;
     std::set<std::string> commits;
@@ -92,9 +93,8 @@ TEST(SQLiteForeignLog, ACommitAndACheckpointDuringAQuestionGiveTheCommittedRowsO
     }
     ::close(::open((owner + "/stop").c_str(), O_WRONLY | O_CREAT, 0644));
     EXPECT_EQ(writer.Ended(30), 0) << Testing::ReadWholeFile(log);
-    EXPECT_GT(answered, 0) << busy << " busy";
-    // The owner committed while the questions were asked.
-    EXPECT_GT(commits.size(), 1u) << answered << " answered, " << busy << " busy";
+    // The owner committed while the questions were asked, and they were answered in between.
+    EXPECT_GE(commits.size(), 3u) << answered << " answered, " << busy << " busy";
 }
 
 } // namespace
