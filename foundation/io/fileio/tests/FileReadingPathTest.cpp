@@ -8,6 +8,7 @@
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/KernelFiles.h"
+#include "testing/OpenWatch.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -152,14 +154,13 @@ TEST_F(FileReadingPathTest, OnlyARegularFileIsOpenedAndNoOpenWaits) {
         int code;
         const std::type_info& type;
     };
-    // The system itself refuses to open a socket.
     const Case refused[] = {
         {pipe, ENXIO, typeid(NotARegularFile)},
         {folder.Child("link-to-pipe"), ENXIO, typeid(NotARegularFile)},
         {"/dev/null", ENXIO, typeid(NotARegularFile)},
         {"/dev/zero", ENXIO, typeid(NotARegularFile)},
         {folder.Child("folder"), EISDIR, typeid(NotARegularFile)},
-        {socket, ENXIO, typeid(FileIOError)},
+        {socket, ENXIO, typeid(NotARegularFile)},
     };
     PipeWaitBreaker breaker({pipe});
     for (const Case& c : refused) {
@@ -179,6 +180,38 @@ TEST_F(FileReadingPathTest, OnlyARegularFileIsOpenedAndNoOpenWaits) {
     const FileReadingPath regular(At(folder.WriteFile("f", "abc")), false);
     EXPECT_EQ(::fcntl(regular.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
     EXPECT_EQ(regular.Length(), 3u);
+}
+
+// What a name leads to is looked at before anything opens it: a named pipe or a device node
+// (made with /dev/null's numbers, as a stand-in for one whose open acts by itself), directly or
+// through a link, is refused without ever being opened; a link to a regular file reads as before.
+TEST_F(FileReadingPathTest, APipeOrDeviceIsRefusedWithoutBeingOpened) {
+    const std::string pipe = folder.Child("pipe");
+    const std::string node = folder.Child("node");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    Link(pipe, folder.Child("link-to-pipe"));
+    Link(node, folder.Child("link-to-node"));
+    Testing::OpenWatch watch({pipe, node});
+    if (!watch.Unusable().empty()) GTEST_SKIP() << watch.Unusable();
+    for (const char* name : {"pipe", "node", "link-to-pipe", "link-to-node"}) {
+        SCOPED_TRACE(name);
+        FileReadingPath file;
+        try {
+            file.OpenExisting(At(folder.Child(name)), false);
+            ADD_FAILURE() << "opened";
+        } catch (const NotARegularFile& error) {
+            EXPECT_EQ(error.GetCode(), ENXIO);
+        }
+    }
+    EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
+    Link(folder.WriteFile("f", "abc"), folder.Child("link-to-file"));
+    FileReadingPath linked(At(folder.Child("link-to-file")), false);
+    char bytes[8] = {};
+    EXPECT_EQ(::read(linked.Descriptor(), bytes, sizeof bytes), 3);
+    EXPECT_EQ(::fcntl(linked.Descriptor(), F_GETFL) & (O_NONBLOCK | O_PATH), 0);
+    EXPECT_EQ(linked.Length(), 3u);
 }
 
 // A file of the kernel's generated file systems stays non-blocking: one whose read would wait for
