@@ -24,11 +24,13 @@
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -36,6 +38,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -556,6 +559,66 @@ TEST_F(OvkProgramTest, APipeSwappedInForAHashedFileNeverHoldsTheAnswers) {
              at = run.out.find(answer, at + 1))
             ++answers;
     EXPECT_EQ(answers, static_cast<std::size_t>(questions)) << run.out.substr(0, 2000);
+}
+
+// A local user swaps a regular file and links to a named pipe and to a device node (made with
+// /dev/null's numbers, a stand-in for one whose open acts by itself) at a path whose digest root
+// asks again and again: ovk only ever looks at what the name leads to (O_PATH) and opens no pipe
+// or device, as the system calls it makes show.
+TEST_F(OvkProgramTest, ALinkToAPipeOrADeviceIsLookedAtAndNeverOpened) {
+    if (::access(Testing::setprivPath, X_OK) != 0)
+        GTEST_SKIP() << Testing::setprivPath << " is not installed";
+    const char* const strace = "/usr/bin/strace";
+    if (::access(strace, X_OK) != 0) GTEST_SKIP() << strace << " is not installed";
+    const std::string race = root.Child("race");
+    const std::string pipe = root.Child("pipe");
+    const std::string node = root.Child("node");
+    ASSERT_EQ(::mkdir(race.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(race.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    const std::string file = race + "/a";
+    std::string asked;
+    for (int n = 0; n < 300; ++n)
+        asked += "Q: exists sha256 of file \"" + file + "\"\n";
+    WriteQuestions("q.txt", asked);
+
+    Started swapper({"/bin/sh", "-c", Testing::fileAndLinksSwapScript, "swap", race, pipe, node},
+                    root.Child("swapper.txt"));
+    ASSERT_TRUE(swapper.Running());
+    for (int wait = 0; wait < 3000 && !std::filesystem::exists(race + "/ready"); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(race + "/ready"))
+        << Testing::ReadWholeFile(root.Child("swapper.txt"));
+    const std::string trace = root.Child("trace.txt");
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        Testing::OptFoldersInvocation invocation;
+        invocation.varOpt = varOpt;
+        invocation.etcOpt = etcOpt;
+        invocation.workFolder = work;
+        invocation.arguments = {"-f",   "-qq", "-e", "trace=open,openat",
+                                "-o",   trace, "--", Testing::BuildPath(OVK_PROGRAM),
+                                "q.txt"};
+        // The leak check at the end does not work under a tracer.
+        invocation.environment = {{"LC_ALL", locale}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+        const Testing::OptFoldersRun run = Testing::RunInPrivateOptFolders(strace, invocation);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::istringstream lines(Testing::ReadWholeFile(trace));
+        std::size_t looks = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find('"' + file + '"') == std::string::npos &&
+                line.find('"' + pipe + '"') == std::string::npos &&
+                line.find('"' + node + '"') == std::string::npos)
+                continue;
+            EXPECT_THAT(line, HasSubstr("O_PATH"));
+            ++looks;
+        }
+        EXPECT_GT(looks, 0u) << "ovk never looked at the swapped name";
+    }
+    WriteFile(race + "/stop", "");
+    EXPECT_TRUE(swapper.Ended(30)) << "the swaps did not stop";
 }
 
 TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
