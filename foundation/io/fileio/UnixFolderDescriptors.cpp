@@ -86,7 +86,7 @@ int OpenRegularToReadAt(int folder, const char* name, bool followLink, struct st
     OwnedDescriptor looked(OpenToLookAt(folder, name, followLink, status));
     if (!looked.IsOpen()) return -1;
     if (!S_ISREG(status.st_mode)) {
-        errno = EINVAL;
+        errno = S_ISLNK(status.st_mode) ? ELOOP : EINVAL;
         return -1;
     }
     const int descriptor = ReopenToRead(looked.Get());

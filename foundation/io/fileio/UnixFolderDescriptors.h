@@ -68,7 +68,8 @@ int OpenToLookAt(int folder, const char* name, bool followLink, struct stat& sta
 // the descriptor is close-on-exec and stays non-blocking. -1 with errno on failure.
 int ReopenToRead(int looked);
 // Both steps for a regular file: the descriptor ReopenToRead gives, with the status of what was
-// there in `status`; -1 with errno on failure, EINVAL for anything that is no regular file.
+// there in `status`; -1 with errno on failure: ELOOP for a link at `name` not followed, EINVAL
+// for anything else that is no regular file.
 int OpenRegularToReadAt(int folder, const char* name, bool followLink, struct stat& status);
 
 // The names in the open folder `folder` ("." and ".." left out), in the order the system lists
