@@ -468,6 +468,48 @@ TEST_F(OvkProgramTest, DigestsLinesAndJSONOfKernelEmptyAndRegularFilesAnswerInEv
     }
 }
 
+// A POSIX message queue's file states a size (80 bytes) that a read never gives: its digests are
+// those of the system's own tool, which reads it to its end. The queue lives in a message-queue
+// file system and an IPC namespace of the run's own.
+TEST_F(OvkProgramTest, AMessageQueueFileIsReadToItsEnd) {
+    const char* const unshare = "/usr/bin/unshare";
+    if (::access(unshare, X_OK) != 0) GTEST_SKIP() << unshare << " is not installed";
+    const std::string queues = root.Child("queues");
+    ASSERT_EQ(::mkdir(queues.c_str(), 0755), 0);
+    const std::string queue = queues + "/q";
+    WriteQuestions("q.txt", "Q: sha256 of file \"" + queue + "\"\nQ: md5 of file \"" + queue +
+                                "\"\nQ: number of lines of file \"" + queue + "\"\n");
+    // Exit status 77: no message-queue file system here.
+    const char* const script =
+        "mount -t mqueue none \"$0\" || exit 77\n"
+        ": > \"$0/q\" || exit 77\n"
+        "{ sha256sum \"$0/q\"; md5sum \"$0/q\"; wc -l < \"$0/q\"; stat -c %s \"$0/q\"; } > \"$1\"\n"
+        "exec \"$2\" q.txt\n";
+    const std::string tools = root.Child("tools.txt");
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        Testing::OptFoldersInvocation invocation;
+        invocation.varOpt = varOpt;
+        invocation.etcOpt = etcOpt;
+        invocation.workFolder = work;
+        invocation.arguments = {"--ipc", "--",   "/bin/sh", "-c",
+                                script,  queues, tools,     Testing::BuildPath(OVK_PROGRAM)};
+        invocation.environment = {{"LC_ALL", locale}};
+        const Testing::OptFoldersRun run = Testing::RunInPrivateOptFolders(unshare, invocation);
+        if (run.status == 77) GTEST_SKIP() << "a message-queue file system cannot be mounted here";
+        std::istringstream told(Testing::ReadWholeFile(tools));
+        std::string sha256, md5, name, lines, size;
+        told >> sha256 >> name >> md5 >> name >> lines >> size;
+        ASSERT_FALSE(size.empty()) << run.err;
+        EXPECT_NE(std::stoul(size), 0u) << "the queue's file states no size";
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "Q: sha256 of file \"" + queue + "\"\nA: " + sha256 +
+                               "\n\nQ: md5 of file \"" + queue + "\"\nA: " + md5 +
+                               "\n\nQ: number of lines of file \"" + queue + "\"\nA: " + lines +
+                               "\n\n");
+    }
+}
+
 // A program started with `arguments`, its output into `log`; killed when still running at the end.
 class Started {
 public:
