@@ -1,11 +1,20 @@
 // Replays every saved fuzz input of one target (seeds and earlier crashes) through its
 // LLVMFuzzerTestOneInput, so that the normal test build checks them without clang or fuzzing.
 // Compiled once and linked into every replay program: the program fuzz_replay_<name> replays
-// the inputs saved under fuzz/inputs/<name>.
+// the inputs saved under fuzz/inputs/<name>. Each input runs alone, as a saved crash is
+// reproduced: in a child of this process forked before any input ran, so that nothing one input
+// leaves behind reaches another and the answer is the same whatever order the folder lists them
+// in. A process that already runs other threads cannot be forked safely; its inputs run one after
+// the other in the order of their names, and the test says so.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,20 +33,61 @@ std::filesystem::path InputFolder() {
     return std::filesystem::path(ZEL_FUZZ_INPUTS) / program.substr(prefix.size());
 }
 
+// The saved inputs of `folder`, in the order of their paths.
+std::vector<std::filesystem::path> SavedInputs(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> inputs;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) inputs.push_back(entry.path());
+    std::sort(inputs.begin(), inputs.end());
+    return inputs;
+}
+
+void Replay(const std::filesystem::path& input) {
+    std::ifstream in(input, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+}
+
+bool OnlyThread() {
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++threads;
+    return threads == 1;
+}
+
+// How a child that replayed one input ended: "" when it returned.
+std::string ReplayAlone(const std::filesystem::path& input) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Replay(input);
+        ::_exit(0);
+    }
+    if (child < 0) return "could not fork";
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return "could not wait for its replay";
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == 0 ? "" : "exit status " + std::to_string(WEXITSTATUS(status));
+    return WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "an unknown end";
+}
+
 } // namespace
 
-TEST(FuzzReplay, EverySavedInputRunsCleanly) {
+TEST(FuzzReplay, EverySavedInputRunsCleanlyAlone) {
     const std::filesystem::path folder = InputFolder();
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << "no saved inputs in " << folder;
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        SCOPED_TRACE(entry.path().string());
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-        ++count;
+    const std::vector<std::filesystem::path> inputs = SavedInputs(folder);
+    EXPECT_GT(inputs.size(), 0u);
+    if (!OnlyThread()) {
+        std::printf("other threads run: the inputs are replayed one after the other\n");
+        for (const std::filesystem::path& input : inputs) {
+            SCOPED_TRACE(input.string());
+            Replay(input);
+        }
+        return;
     }
-    EXPECT_GT(count, 0u);
+    for (const std::filesystem::path& input : inputs)
+        EXPECT_EQ(ReplayAlone(input), "") << input.string();
 }
