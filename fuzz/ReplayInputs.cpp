@@ -4,8 +4,9 @@
 // the inputs saved under fuzz/inputs/<name>. Each input runs alone, as a saved crash is
 // reproduced: in a child of this process forked before any input ran, so that nothing one input
 // leaves behind reaches another and the answer is the same whatever order the folder lists them
-// in. A process that already runs other threads cannot be forked safely; its inputs run one after
-// the other in the order of their names, and the test says so.
+// in; the child's temporary folder must be empty once it has exited. A process that already runs
+// other threads cannot be forked safely; its inputs run one after the other in the order of their
+// names, and the test says so.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -57,20 +58,37 @@ bool OnlyThread() {
     return threads == 1;
 }
 
-// How a child that replayed one input ended: "" when it returned.
+// How a child that replayed one input ended: "" when it returned, exited through the process's
+// normal exit (so that what a target keeps for the run is let go as after a fuzzing run) and left
+// nothing in its own temporary folder ($TMPDIR) behind.
 std::string ReplayAlone(const std::filesystem::path& input) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-replay-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return "could not make a temporary folder";
+    const std::filesystem::path temporary = pattern;
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
+        ::setenv("TMPDIR", temporary.c_str(), 1);
         Replay(input);
-        ::_exit(0);
+        std::exit(0);
     }
-    if (child < 0) return "could not fork";
+    std::string end;
     int status = 0;
-    if (::waitpid(child, &status, 0) != child) return "could not wait for its replay";
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status) == 0 ? "" : "exit status " + std::to_string(WEXITSTATUS(status));
-    return WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "an unknown end";
+    if (child < 0)
+        end = "could not fork";
+    else if (::waitpid(child, &status, 0) != child)
+        end = "could not wait for its replay";
+    else if (WIFSIGNALED(status))
+        end = "signal " + std::to_string(WTERMSIG(status));
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        end = "exit status " + std::to_string(WEXITSTATUS(status));
+    std::string left;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary))
+        left += " " + entry.path().filename().string();
+    if (end.empty() && !left.empty()) end = "left behind in its temporary folder:" + left;
+    std::error_code ignored;
+    std::filesystem::remove_all(temporary, ignored);
+    return end;
 }
 
 } // namespace

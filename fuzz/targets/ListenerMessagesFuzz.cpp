@@ -56,8 +56,8 @@ Bridge& TheBridge() {
 // it) is no part of the next input.
 void EmptyQueues() {
     Bridge& bridge = TheBridge();
-    for (UIDataQueue* queue : {&bridge.fromMain, &bridge.toMain, &bridge.toControl,
-                               &bridge.toFastQuery}) {
+    for (UIDataQueue* queue :
+         {&bridge.fromMain, &bridge.toMain, &bridge.toControl, &bridge.toFastQuery}) {
         UIDataList items;
         queue->ReadMessages(items);
     }
