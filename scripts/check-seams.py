@@ -27,12 +27,15 @@ What is listed, one line per function, "path:line: Class::Function: why":
     above), in place or in a .cpp file, wherever it is: in the agent's own implementations, in a
     class of defaults that others derive from, in any implementation;
   - a std::function member (a hook) whose default is a lambda that does nothing or answers a
-    constant.
+    constant, or that a constructor gives such a lambda (in its initialiser list or its body).
+A constant is also one handed out through a local ("{ const unsigned none = 0; return none; }")
+and an expression that its literals decide ("1 == 1", "true || x_", "x_ && false").
 Any of these passes when it carries a comment that begins "// optional:" and goes on with its
 reason, on the lines just above the declaration or definition or at its end; an implementation
 that is a null object may carry one marker above its class's head for all its functions. A
 reason says why the default is right: at least four words (REASON_WORDS), three of them
-(REASON_CONTENT) more than filler ("nothing", "not", "needed", "default", "here" ...). A marker without such a reason
+(REASON_CONTENT) more than filler ("nothing", "not", "needed", "default", "here" ...), and none
+that puts the work off ("yet", "TODO", "later": DEFERRAL_WORDS). A marker without such a reason
 is listed itself. Macros are expanded where they are used, so a macro that declares a virtual
 function with a body is seen where it lands.
 
@@ -90,6 +93,8 @@ FILLER_WORDS = frozenset((
     "fixme", "just", "only", "to", "be", "of", "and", "or", "so", "as", "on", "in", "at", "by",
     "with", "placeholder", "intentionally", "deliberately", "on", "purpose", "right", "correct",
     "body", "function", "method", "override", "virtual", "returns", "return", "constant", "value"))
+# Words of a reason that puts the work off: such a marker is listed as one without a reason.
+DEFERRAL_WORDS = frozenset(("yet", "todo", "fixme", "later", "eventually", "someday"))
 
 LITERAL_START = re.compile(r"//|/\*|\"|'")
 RAW_PREFIX = re.compile(r"(?:^|(?<=[^\w]))(?:u8|u|U|L)?R$")
@@ -132,6 +137,20 @@ LOCAL_STATIC_BODY = re.compile(r"^\{\s*static\s+[^;{}()]*?\b([A-Za-z_]\w*)\s*(?:
 DEAD_STATEMENT = re.compile(r"\bif\s*\(\s*(?:false|0)\s*\)\s*(?:\{[^{}]*\}|[^;{}]*;)\s*")
 # A body that answers one data member: whether it is a constant depends on what sets it.
 MEMBER_BODY = re.compile(r"^\{\s*return\s*\(?\s*(?:this\s*->\s*)?([A-Za-z_]\w*)\s*\)?\s*;\s*\}$")
+# A constant handed out through a local: "{ const unsigned none = 0; return none; }",
+# "{ std::string none; return none; }".
+LOCAL_CONSTANT_BODY = re.compile(
+    r"^\{\s*(?:(?:const|constexpr|volatile)\s+)*(?:auto|" + TYPE_NAME + r")(?:\s*[*&])?\s*"
+    r"(?:\bconst\s+)?\b([A-Za-z_]\w*)\s*(?:=\s*" + CONSTANT + r"|\{\s*(?:" + CONSTANT +
+    r")?\s*\}|\(\s*" + CONSTANT + r"\s*\))?\s*;\s*return\s*\(?\s*\1\s*\)?\s*;\s*\}$")
+# An expression whose value its literals decide: "1 == 1", "true || x_", "x_ && false", "!0".
+LITERAL = r"(?:true|false|nullptr|" + NUMBER + r"|'\s*')"
+DECIDED = (r"(?:" + LITERAL + r"\s*(?:==|!=|<=|>=|<|>)\s*" + LITERAL +
+           r"|true\s*\|\|[^;{}]*|[^;{}]*\|\|\s*\(?\s*true\b\s*\)?"
+           r"|false\s*&&[^;{}]*|[^;{}]*&&\s*\(?\s*false\b\s*\)?"
+           r"|!\s*" + LITERAL + r")")
+DECIDED_BODY = re.compile(r"^\{\s*(?:" + VOID_STATEMENT + r"\s*)*return\s*\(?\s*" + DECIDED +
+                          r"\s*\)?\s*;\s*\}$")
 
 
 def blank(text):
@@ -339,7 +358,8 @@ def class_head(code, at):
             angle -= 1
             if angle < 0:
                 return None  # a template parameter
-        elif angle <= 0 and ch in ";()=,":
+        elif angle <= 0 and (ch in ";()=" or (ch == "," and bases_start is None)):
+            # (A comma between bases is part of the head.)
             return None
         elif ch == ":" and angle <= 0 and bases_start is None and code[k:k + 2] != "::" \
                 and code[k - 1] != ":":
@@ -461,7 +481,10 @@ def reason_words(comments, code_lines, number):
 
 
 def reason_holds(words):
-    """Whether a marker's words say why its default is right, more than that it is one."""
+    """Whether a marker's words say why its default is right, more than that it is one; words
+    that put the work off ("not in this agent yet", "TODO") tell what is missing, not why."""
+    if any(w.lower() in DEFERRAL_WORDS for w in words):
+        return False
     content = [w for w in words if w.lower() not in FILLER_WORDS and not w.isdigit()]
     return len(words) >= REASON_WORDS and len(content) >= REASON_CONTENT
 
@@ -503,12 +526,17 @@ class Function:
 class ClassInfo:
     """A class as the check sees it: its functions, its bases and its shape."""
 
-    def __init__(self, path, line, name, bases, functions, shaped, optional, data=(), hooks=()):
+    def __init__(self, path, line, name, bases, functions, shaped, optional, data=(), hooks=(),
+                 hook_names=(), constructors=()):
         self.path = path
         # The names of its data members, and its std::function members with a lambda default:
         # (name, line, the lambda's body, marker).
         self.data = set(data)
         self.hooks = list(hooks)
+        # The names of its std::function members, and the offsets of the opening parenthesis of
+        # each constructor written in the class.
+        self.hook_names = list(hook_names)
+        self.constructors = list(constructors)
         self.line = line
         # The marker above the class's head: it covers the class's implementations of service
         # interfaces (a null object), never defaults of its own.
@@ -558,6 +586,8 @@ def read_class(source, name, start, end, bases, keyword):
     has_data = False
     data = []
     hooks = []
+    hook_names = []
+    constructors = []
     simple = name.split("::")[-1]
     for text, offset in members(code, start, end):
         declaration = ACCESS.sub("", text.strip())
@@ -579,6 +609,7 @@ def read_class(source, name, start, end, bases, keyword):
                               marker(source.code_lines, source.comments, first, last)))
             if hook:
                 data.append(hook.group(1))
+                hook_names.append(hook.group(1))
             continue
         function = declaration_name(declaration)
         if function is None:
@@ -602,6 +633,10 @@ def read_class(source, name, start, end, bases, keyword):
                                       marker(source.code_lines, source.comments, first, last),
                                       not re.search(r"[&*]", returned)))
             continue
+        if function == simple and not re.search(r"=\s*(delete|default)\b", declaration):
+            head_at = re.search(r"\b" + re.escape(simple) + r"\s*\(", text)
+            if head_at:
+                constructors.append(offset + head_at.end() - 1)
         if function.startswith(("~", "operator")) or function == simple or \
                 re.search(r"=\s*(delete|default)\b", declaration):
             continue
@@ -616,7 +651,73 @@ def read_class(source, name, start, end, bases, keyword):
         body is not None and calls_only(body, virtual_names) for body in plain_bodies)
     line = source.lines.of(keyword)
     optional = marker(source.code_lines, source.comments, line, source.lines.of(start))
-    return ClassInfo(source.path, line, name, bases, functions, shaped, optional, data, hooks)
+    return ClassInfo(source.path, line, name, bases, functions, shaped, optional, data, hooks,
+                     hook_names, constructors)
+
+
+LAMBDA = re.compile(r"\[[^\]]*\]\s*(?:\([^()]*(?:\([^()]*\)[^()]*)*\))?\s*(?:mutable\s*)?"
+                    r"(?:noexcept\s*)?(?:->\s*[^{]+)?\{")
+
+
+def lambda_at(code, at):
+    """The body of the lambda whose capture list opens at `at`, None when none does."""
+    found = LAMBDA.match(code, at)
+    if not found:
+        return None
+    return code[found.end() - 1:matching(code, found.end() - 1)]
+
+
+def constructor_parts(code, paren):
+    """(initialiser list, body) of the constructor whose parameter list opens at `paren`, each
+    as (offset, text); None when no body follows (a declaration, or a call)."""
+    j = matching(code, paren, "(", ")")
+    specifier = re.match(r"\s*(?:noexcept\s*(?:\([^()]*\))?\s*)?(?:try\s*)?", code[j:])
+    j += specifier.end()
+    initialisers = (j, "")
+    if code.startswith(":", j) and not code.startswith("::", j):
+        k = j + 1
+        while True:
+            entry = re.match(r"\s*(?:::)?[A-Za-z_][\w:]*(?:\s*<[^;{}()]*>)?\s*", code[k:])
+            if not entry or k + entry.end() >= len(code) or code[k + entry.end()] not in "({":
+                return None
+            k += entry.end()
+            k = matching(code, k, code[k], ")" if code[k] == "(" else "}")
+            rest = re.match(r"\s*(?:\.\.\.\s*)?", code[k:])
+            k += rest.end()
+            if code.startswith(",", k):
+                k += 1
+                continue
+            break
+        initialisers = (j, code[j:k])
+        j = k
+    else:
+        j += re.match(r"\s*", code[j:]).end()
+    if not code.startswith("{", j):
+        return None
+    return initialisers, (j, code[j:matching(code, j)])
+
+
+def constructor_hooks(code, paren, hook_names):
+    """(hook, offset of its lambda, the lambda's body) of every hook of `hook_names` that the
+    constructor at `paren` gives a lambda, in its initialiser list or its body."""
+    parts = constructor_parts(code, paren)
+    if parts is None or not hook_names:
+        return []
+    names = "|".join(map(re.escape, hook_names))
+    (init_at, init), (body_at, body) = parts
+    found = []
+    for start, text, pattern in (
+            (init_at, init, r"\b(" + names + r")\s*[({]\s*(?=\[)"),
+            (body_at, body, r"(?<![\w.>])(?:this\s*->\s*)?(" + names + r")\s*=\s*(?=\[)")):
+        for match in re.finditer(pattern, text):
+            lambda_body_text = lambda_at(text, match.end())
+            if lambda_body_text is not None:
+                found.append((match.group(1), start + match.end(), lambda_body_text))
+    return found
+
+
+OUT_OF_CLASS_CONSTRUCTOR = re.compile(
+    r"(?<![\w:~])([A-Za-z_]\w*)\s*(?:<[^;{}()]*>)?\s*::\s*\1\s*\(")
 
 
 DEFINITION_STOPS = re.compile(r"[{;}(]")
@@ -729,7 +830,8 @@ class Tree:
         made from nothing, a member nothing sets (for a function that answers a value, not a
         reference to the member), once the statements that never run are left out."""
         text = DEAD_STATEMENT.sub("", text)
-        if CONSTANT_BODY.match(text) or LOCAL_STATIC_BODY.match(text):
+        if CONSTANT_BODY.match(text) or LOCAL_STATIC_BODY.match(text) or \
+                LOCAL_CONSTANT_BODY.match(text) or DECIDED_BODY.match(text):
             return True
         member = MEMBER_BODY.match(text)
         return bool(member) and by_value and self.unset(info, member.group(1))
@@ -816,6 +918,24 @@ def faults_of(tree, source, table_names):
             if NOTHING_BODY.match(text) or tree.answers_constant(info, text):
                 faults.add(line, info.name, hook, mark,
                            "a hook whose default does nothing or answers a constant")
+    # Hooks that a constructor gives a lambda, in the class or in a .cpp file.
+    constructors = [(info, paren) for info in source.classes for paren in info.constructors]
+    stem = os.path.splitext(source.path)[0]
+    for match in OUT_OF_CLASS_CONSTRUCTOR.finditer(source.code):
+        candidates = sorted(tree.by_name.get(match.group(1), []),
+                            key=lambda c: (c.path != source.path,
+                                           os.path.splitext(c.path)[0] != stem))
+        if candidates:
+            constructors.append((candidates[0], match.end() - 1))
+    for info, paren in constructors:
+        for hook, at, body in constructor_hooks(source.code, paren, info.hook_names):
+            text = normal(body)
+            if NOTHING_BODY.match(text) or tree.answers_constant(info, text):
+                line = source.lines.of(at)
+                faults.add(line, info.name, hook, marker(source.code_lines, source.comments,
+                                                         line, line),
+                           "a hook that its constructor gives a lambda that does nothing or "
+                           "answers a constant")
     for class_name, function_name, body, offset in source.definitions:
         info, declared = tree.defining(class_name, function_name, source.path)
         if info is None or (info.is_interface() and not declared.overrides):

@@ -2,6 +2,7 @@
 // handled at a timer tick together with a take-all and a snooze, with the windows recorded. A
 // document that does not read only drops its batch; nothing may crash, hang or leak, and the
 // program must go on handling the next document.
+#include "fuzz/targets/FuzzSupport.h"
 #include "ui/clientui/ClientUIProgram.h"
 #include "ui/clientui/tests/RecordingWindows.h"
 
@@ -14,15 +15,10 @@
 
 namespace {
 
-// A folder of the run's own for the program's support files, made once.
+// A folder of the run's own for the program's support files, made once and removed at exit.
 const std::string& BaseFolder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/clientui-fuzz.XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made == nullptr) std::abort();
-        return std::string(made);
-    }();
-    return folder;
+    static const Fuzz::ScratchFolder folder("clientui-fuzz");
+    return folder.path;
 }
 
 constexpr Instant cNow(1'700'000'000'000'000);

@@ -3,6 +3,7 @@
 // written again and must read back the same, items in order.
 #include "agent/ui/compliance/ClientComplianceFiles.h"
 #include "foundation/core/textview/StdTextViews.h"
+#include "fuzz/targets/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,14 +17,10 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+// The file each input is written to, in a folder of the run's own that is removed at exit.
 const FileLocation& Scratch() {
-    static const FileLocation location = [] {
-        char name[] = "/tmp/compliance-response-XXXXXX";
-        const int file = ::mkstemp(name);
-        Check(file != -1);
-        ::close(file);
-        return FileLocation(StdToUTF8Ref(name));
-    }();
+    static const Fuzz::ScratchFolder folder("compliance-response");
+    static const FileLocation location(StdToUTF8Ref(folder.file));
     return location;
 }
 
@@ -48,7 +45,7 @@ bool Same(const ClientComplianceResponse& a, const ClientComplianceResponse& b) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path(Scratch().LibPath().begin());
-    const int file = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    const int file = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     Check(file != -1);
     Check(::write(file, data, size) == static_cast<ssize_t>(size) || size == 0);
     ::close(file);

@@ -4,6 +4,7 @@
 #include "agent/webserver/config/HTTPServerLogger.h"
 #include "agent/webserver/protocol/WritingHTTPConnectionPool.h"
 #include "foundation/text/charset/ProcessEncodings.h"
+#include "fuzz/targets/FuzzSupport.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,12 +30,10 @@ public:
     void AuditSSL(const UStringRef<UTF8>&) override {}
 };
 
-// top/outside.txt ("outside"), top/root/inside.txt ("inside"), top/root/sub/deeper.txt.
+// top/outside.txt ("outside"), top/root/inside.txt ("inside"), top/root/sub/deeper.txt; the
+// folder goes with the fixture.
 struct Fixture {
     Fixture() {
-        std::string pattern = "/tmp/file-path-mapping-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-        top = pattern;
         ::mkdir((top + "/root").c_str(), 0755);
         ::mkdir((top + "/root/sub").c_str(), 0755);
         std::ofstream(top + "/outside.txt") << "outside";
@@ -44,14 +43,8 @@ struct Fixture {
         configuration.SetDefaults();
         configuration.documentRoot = FileLocation(EncodingCast<UStringRef<UTF8>>(root.c_str()));
     }
-    ~Fixture() {
-        for (const char* file : {"/outside.txt", "/root/inside.txt", "/root/sub/deeper.txt"})
-            ::unlink((top + file).c_str());
-        ::rmdir((top + "/root/sub").c_str());
-        ::rmdir((top + "/root").c_str());
-        ::rmdir(top.c_str());
-    }
-    std::string top;
+    Fuzz::ScratchFolder scratch{"file-path-mapping"};
+    const std::string& top = scratch.path;
     HTTPServerConfiguration configuration;
 };
 

@@ -1,6 +1,6 @@
 // Small helpers shared by the fuzz targets: a check that ends the run on failure (the fuzzer
 // reports it as a crash), a run of a streaming filter in the smallest steps a caller may take, and
-// a folder of the process with the one file a target rewrites for every input.
+// a folder of the process for what a target writes, removed at exit.
 #pragma once
 
 #include "foundation/core/bytes/Buffer.h"
@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -55,19 +56,22 @@ inline std::string FilterByteByByte(DataFilter& filter, ConstData input) {
     return output;
 }
 
-// A new folder under /tmp named after `prefix`, holding the file `name`; both are removed when
-// the object goes (at exit, for the static instance a target keeps).
+// A new folder in the temporary folder ($TMPDIR, else /tmp) named after `prefix`, and the path
+// of the file `name` in it (not made here). The folder and everything in it are removed when the
+// object goes: at exit, for the static instance a target keeps.
 class ScratchFolder {
 public:
-    ScratchFolder(const std::string& prefix, const std::string& name) {
-        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    explicit ScratchFolder(const std::string& prefix, const std::string& name = "file") {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(temporary && *temporary ? temporary : "/tmp") + "/" + prefix + "-XXXXXX";
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
         path = pattern;
         file = path + "/" + name;
     }
     ~ScratchFolder() {
-        ::unlink(file.c_str());
-        ::rmdir(path.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;

@@ -4,7 +4,8 @@
 // Wake-on-LAN forwarding is on, for the loopback net. Every command handed over must keep its
 // data within 384 bytes, the listener must stay open, and nothing may throw. Each command then
 // goes through the user-interface manager's bridge, in deep power save when the first byte is
-// odd: there only the wake command may come out, and it must set the wake flag.
+// odd: there only the wake command may come out, and it must set the wake flag. Each input starts
+// from empty queues.
 #include "agent/net/listener/ITListener.h"
 #include "agent/ui/manager/IOMan.h"
 
@@ -49,6 +50,17 @@ struct Bridge {
 Bridge& TheBridge() {
     static Bridge& bridge = *new Bridge;
     return bridge;
+}
+
+// Empties the bridge's queues: what the manager posted before (its own start-up's notices among
+// it) is no part of the next input.
+void EmptyQueues() {
+    Bridge& bridge = TheBridge();
+    for (UIDataQueue* queue :
+         {&bridge.fromMain, &bridge.toMain, &bridge.toControl, &bridge.toFastQuery}) {
+        UIDataList items;
+        queue->ReadMessages(items);
+    }
 }
 
 void SetDeepPowerSave(bool deep, const Instant& now) {
@@ -149,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool deep = (data[0] & 1) != 0;
     SetDeepPowerSave(deep, now);
+    EmptyQueues();
     CheckingIOMan ioMan(deep);
     PairConnection connection;
     ITListener listener(ioMan, connection);

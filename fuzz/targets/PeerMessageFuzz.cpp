@@ -4,6 +4,7 @@
 // 1 to 128 hexadecimal digits; the cache answers only with the kinds of the protocol, offers only
 // the shared file, and never throws.
 #include "agent/net/peers/VornhiveDownloadCache.h"
+#include "fuzz/targets/FuzzSupport.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,16 +37,18 @@ struct CheckingTransport : VornhivePeerTransport {
                        const std::vector<IPAddressUnified>&) override {}
 };
 
+// The run's folder with the cache's folder and a file beside it, removed at exit (after the
+// cache, which is made later).
 std::string Folder() {
-    static const std::string folder = [] {
-        char name[] = "/tmp/zel-peer-fuzz-XXXXXX";
-        const std::string made = ::mkdtemp(name);
-        ::mkdir((made + "/cache").c_str(), 0700);
-        std::ofstream(made + "/cache/" + shared) << "Content1";
-        std::ofstream(made + "/beside") << "Content2";
-        return made;
+    static const Fuzz::ScratchFolder folder("zel-peer-fuzz");
+    static const bool filled = [] {
+        ::mkdir((folder.path + "/cache").c_str(), 0700);
+        std::ofstream(folder.path + "/cache/" + shared) << "Content1";
+        std::ofstream(folder.path + "/beside") << "Content2";
+        return true;
     }();
-    return folder;
+    (void)filled;
+    return folder.path;
 }
 
 } // namespace
@@ -59,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         Require(payload.hash.empty() && payload.priority == 0 && payload.clientId == 0);
 
+    Folder();
     static CheckingTransport transport;
     static VornhiveDownloadCache cache;
     static const bool configured = [] {

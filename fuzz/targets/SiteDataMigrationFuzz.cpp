@@ -14,6 +14,7 @@
 #include "foundation/formats/sqlite/SQLiteStatement.h"
 #include "foundation/formats/sqlite/Stepper.h"
 #include "foundation/text/checksums/ChecksumReceiver.h"
+#include "fuzz/targets/FuzzSupport.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,18 +69,17 @@ using SiteDataTesting::ReadWhole;
 
 const UStringRef<UTF8> cName = U8("CustomSite_Fuzz");
 
-// One data folder for the whole run.
+// One data folder for the whole run, removed at exit.
 struct Storage {
     Storage() {
-        char folder[] = "/tmp/sitedata-fuzz-XXXXXX";
-        Require(mkdtemp(folder) != nullptr);
-        StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder)));
+        StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(scratch.path)));
         mkdir(StoragePath::GetDataLocation().LibPath().begin(), 0700);
         mkdir(StoragePath::SiteAdviceLocation(cName).LibPath().begin(), 0700);
         mkdir(StoragePath::GetSiteLocalLocation(cName).LibPath().begin(), 0700);
         NotationFile::SetLegacyConversions(&conversions);
         dataFile = StoragePath::GetSiteDataFileLocation(cName).LibPath().begin();
     }
+    Fuzz::ScratchFolder scratch{"sitedata-fuzz"};
     SizeConversions conversions;
     std::string dataFile;
 };

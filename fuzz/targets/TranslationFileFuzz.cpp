@@ -6,6 +6,7 @@
 #include "ui/clientui/UITexts.h"
 
 #include "foundation/text/format/FormatOverrideContext.h"
+#include "fuzz/targets/FuzzSupport.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -19,15 +20,10 @@
 
 namespace {
 
-// A file of the run's own, made once.
+// A file of the run's own, in a folder that is removed at exit.
 const std::string& FilePath() {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/translation-fuzz.XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made == nullptr) std::abort();
-        return std::string(made) + "/en.xlat";
-    }();
-    return path;
+    static const Fuzz::ScratchFolder folder("translation-fuzz", "en.xlat");
+    return folder.file;
 }
 
 bool HoldsSeparator(const UStringRef<UTF8>& text) {

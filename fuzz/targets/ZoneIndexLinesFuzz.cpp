@@ -25,24 +25,15 @@ using Entry = ZoneIndexFileReader::Entry;
 class PrivateRoot {
 public:
     PrivateRoot() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zel-zone-index-XXXXXX").string();
-        Fuzz::Require(::mkdtemp(pattern.data()) != nullptr);
-        root_ = pattern;
         std::filesystem::create_directories(root_ / "etc/zones");
         Fuzz::Require(::setenv(UnixPlatform::platformRootVariable, root_.c_str(), 1) == 0);
     }
-    ~PrivateRoot() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    PrivateRoot(const PrivateRoot&) = delete;
-    PrivateRoot& operator=(const PrivateRoot&) = delete;
 
     std::filesystem::path IndexFile() const { return root_ / "etc/zones/index"; }
 
 private:
-    std::filesystem::path root_;
+    const Fuzz::ScratchFolder scratch_{"zel-zone-index"};
+    const std::filesystem::path root_ = scratch_.path;
 };
 
 bool Same(const ZoneIndexFileReader::ZoneInfo& a, const ZoneIndexFileReader::ZoneInfo& b) {

@@ -112,6 +112,36 @@ CASES = [
      "    std::function<int()> count = [this] { return Count(); };\n"
      "    std::function<void()> unset;\n};\n",
      ["DoorHooks::knock", "DoorHooks::allow", "DoorHooks::log"]),
+    ("a constant handed out through a local, and an answer that its literals decide",
+     "class Manager {\npublic:\n"
+     "    virtual unsigned None() const { const unsigned none = 0; return none; }\n"
+     "    virtual std::string Empty() const { std::string empty; return empty; }\n"
+     "    virtual bool Always() const { return 1 == 1; }\n"
+     "    virtual bool Either() const { return true || ready_; }\n"
+     "    virtual bool Never() const { return ready_ && false; }\n"
+     "    virtual bool Not() const { return !0; }\n"
+     "    virtual int Counted() const { const int n = Count(); return n; }\n"
+     "    virtual bool Both() const { return ready_ || count_ > 0; }\n"
+     "    virtual bool Same() const { return count_ == 1; }\n"
+     "    int Count() const { return count_; }\n"
+     "private:\n    bool ready_ = false;\n    int count_ = 0;\n};\n",
+     ["Manager::None", "Manager::Empty", "Manager::Always", "Manager::Either", "Manager::Never",
+      "Manager::Not"]),
+    ("hooks that a constructor gives a lambda that does nothing or answers a constant",
+     "class Door {\npublic:\n"
+     "    Door() : knock([] {}), allow{[](int) { return true; }},\n"
+     "             count([this] { return Count(); }) {\n"
+     "        opened = [] {};\n        this->log = [](int) { (void)0; };\n"
+     "        closed = [this] { Work(); };\n"
+     "        // optional: a door nobody watches tells nobody it was left\n"
+     "        left = [] {};\n    }\n"
+     "    explicit Door(int) noexcept : knock([] { return; }) {}\n"
+     "    int Count() const;\n    void Work();\n"
+     "private:\n    std::function<void()> knock;\n    std::function<bool(int)> allow;\n"
+     "    std::function<int()> count;\n    std::function<void()> opened;\n"
+     "    std::function<void(int)> log;\n    std::function<void()> closed;\n"
+     "    std::function<void()> left;\n};\n",
+     ["Door::knock", "Door::allow", "Door::opened", "Door::log", "Door::knock"]),
     ("a concrete class: only virtual bodies that do nothing are listed",
      "class Manager {\npublic:\n    virtual bool Active(int) const { return false; }\n"
      "    virtual void Work() { count++; }\n    virtual void Hook() {}\n"
@@ -287,6 +317,51 @@ class SeamCheckTest(unittest.TestCase):
             "{ return false; }", "{ return false; }  // optional: this platform has no doors")
         self.assertEqual(names(check_seams.check_files(files)),
                          ["AgentDoor::Open", "AgentDoor::Count"])
+
+    def test_a_constructor_in_a_cpp_file_that_gives_a_hook_a_lambda_of_nothing_is_listed(self):
+        files = {"a/Door.h": "class Door {\npublic:\n    explicit Door(const Name& name);\n"
+                             "private:\n    std::function<void()> knock;\n"
+                             "    std::function<int()> count;\n    std::function<void()> opened;\n"
+                             "    std::function<void()> closed;\n};\n",
+                 "a/Door.cpp": "Door::Door(const Name& name)\n"
+                               "    : knock([] {}), count([] { return 0; }) {\n"
+                               "    // optional: a door nobody watches tells nobody it opened\n"
+                               "    opened = [] {};\n    closed = [this] { Work(); };\n}\n"}
+        self.assertEqual(check_seams.check_files(files), [
+            "a/Door.cpp:2: Door::knock: a hook that its constructor gives a lambda that does "
+            "nothing or answers a constant",
+            "a/Door.cpp:2: Door::count: a hook that its constructor gives a lambda that does "
+            "nothing or answers a constant"])
+
+    def test_an_implementation_of_several_interfaces_is_read_like_any_other(self):
+        # The agent's own implementation of two interfaces answers a constant, with a comment
+        # that puts the real answer off; a marker that does the same gives no reason either.
+        lock = ("class LockServices {\npublic:\n    virtual ~LockServices() = default;\n"
+                "    virtual bool Locked() const = 0;\n};\n")
+        door = ("class AgentDoor final : public DoorServices, public LockServices {\npublic:\n"
+                "    void Open() override { state = 1; }\n"
+                "    void Close() override { state = 0; }\n"
+                "    bool IsOpen() const override { return state == 1; }\n"
+                "    int Count() const override { return state; }\n"
+                "    bool Locked() const override;\nprivate:\n    int state = 0;\n};\n")
+        answer = ("// The door is locked while the lock manager says so; no such manager runs in "
+                  "this agent\n// yet, so the door stays unlocked.\n"
+                  "bool AgentDoor::Locked() const {\n    return false;\n}\n")
+        files = {"agent/door/DoorServices.h": DOOR_INTERFACE, "agent/door/LockServices.h": lock,
+                 "agent/client/AgentDoor.h": door, "agent/client/AgentDoor.cpp": answer}
+        self.assertEqual(check_seams.check_files(files), [
+            "agent/client/AgentDoor.cpp:3: AgentDoor::Locked: an implementation of a service "
+            "interface that answers a constant"])
+        # Through a local, the same.
+        files["agent/client/AgentDoor.cpp"] = answer.replace(
+            "return false;", "const bool unlocked = false;\n    return unlocked;")
+        self.assertEqual(names(check_seams.check_files(files)), ["AgentDoor::Locked"])
+        files["agent/client/AgentDoor.cpp"] = answer.replace("// The door", "// optional: the door")
+        self.assertEqual(check_seams.check_files(files), [
+            "agent/client/AgentDoor.cpp:3: AgentDoor::Locked: marked optional without a reason"])
+        files["agent/client/AgentDoor.cpp"] = ("// optional: the door of this build has no lock "
+                                               "to be shut\n" + answer.split("\n", 2)[2])
+        self.assertEqual(check_seams.check_files(files), [])
 
     def test_a_class_of_defaults_anywhere_may_not_answer_constants_for_its_heirs(self):
         # Outside the agent's own folder too: the defaults, not the heir, answer for the door.

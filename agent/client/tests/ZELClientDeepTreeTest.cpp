@@ -1,13 +1,13 @@
 // A folder tree deeper than any path may be long, built by the unprivileged user 4242 where the
 // running agent's action deletes it: "folder delete" removes all 100,000 levels, the agent lives
 // on, and it does so within a small bound of descriptors (it runs with few allowed) and of
-// resident size. The tree is made from descriptors inside the agent's own mount namespace, in a
-// folder bound from inside a memory file system of the agent's (a disk's file system takes
-// minutes to remove such a tree): a mount whose root is not its file system's root, as a
-// container's volumes are, where going back up a tree through ".." costs a walk up to the
-// mount's root at each level.
-#include "testing/JsonText.h"
+// resident size, in either locale. The tree is made from descriptors inside the agent's own mount
+// namespace, in a folder bound from inside a memory file system of the agent's (a disk's file
+// system takes minutes to remove such a tree): a mount whose root is not its file system's root, as
+// a container's volumes are, where going back up a tree through ".." costs a walk up to the mount's
+// root at each level.
 #include "agent/client/tests/ProgramFixture.h"
+#include "testing/JsonText.h"
 
 #include "testing/DeepFolders.h"
 
@@ -31,7 +31,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* cPrlimit = "/usr/bin/prlimit";
 constexpr uid_t cBuilder = 4242;
+// The C locale, in which a service runs, gets the deepest tree; the other a shorter one that is
+// still far longer than any path and than the agent has descriptors, at a fraction of the time.
 constexpr std::size_t cDepth = 100000;
+constexpr std::size_t cShorterDepth = 5000;
 constexpr const char* cDisk = "/var/opt/ZELTest/disk";
 // A folder of the memory file system, bound at cUsers.
 constexpr const char* cBound = "/var/opt/ZELTest/disk/bound";
@@ -100,14 +103,15 @@ TEST_P(ZELClientDeepTreeTest, FolderDeleteRemovesATreeDeeperThanAnyPathInBounded
     if (HasFatalFailure()) return;
 
     // The user's tree, made from descriptors where the agent sees it.
-    ASSERT_TRUE(InMountsOf(agent.Pid(), [] {
+    const std::size_t depth = std::string(GetParam()) == "C" ? cDepth : cShorterDepth;
+    ASSERT_TRUE(InMountsOf(agent.Pid(), [depth] {
         return ::mkdir(cBound, 0755) == 0 && ::mkdir(cUsers, 0755) == 0 &&
                ::mount(cBound, cUsers, nullptr, MS_BIND, nullptr) == 0 &&
                ::chown(cUsers, cBuilder, cBuilder) == 0 &&
-               Testing::MakeFolderChain(cUsers, cDepth, "d", cBuilder);
+               Testing::MakeFolderChain(cUsers, depth, "d", cBuilder);
     }));
     ASSERT_TRUE(
-        InMountsOf(agent.Pid(), [] { return Testing::FolderChainDepth(cUsers) == cDepth; }));
+        InMountsOf(agent.Pid(), [depth] { return Testing::FolderChainDepth(cUsers) == depth; }));
     const std::size_t peakBefore = StatusBytes(agent.Pid(), "VmHWM");
     std::ofstream(Test("ready")) << "ready\n";
     // The command's own line, not the action's end, which comes seconds later.
@@ -123,8 +127,9 @@ TEST_P(ZELClientDeepTreeTest, FolderDeleteRemovesATreeDeeperThanAnyPathInBounded
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
-// The names are plain: one locale is enough.
-INSTANTIATE_TEST_SUITE_P(Locale, ZELClientDeepTreeTest, ::testing::Values("C"),
-                         [](const ::testing::TestParamInfo<const char*>&) { return "C"; });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientDeepTreeTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 
 } // namespace

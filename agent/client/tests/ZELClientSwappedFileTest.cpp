@@ -3,8 +3,8 @@
 // while the running agent evaluates messages asking for the file's digest. The agent's reads never
 // wait for a writer of the pipe: its evaluation goes on during the swaps and after them, and an
 // action that turns relevant later runs.
-#include "testing/JsonText.h"
 #include "agent/client/tests/ProgramFixture.h"
+#include "testing/JsonText.h"
 #include "testing/SwappingUser.h"
 
 #include <gtest/gtest.h>
@@ -100,8 +100,10 @@ TEST_P(ZELClientSwappedFileTest, APipeSwappedInForAHashedFileNeverHoldsTheEvalua
     ASSERT_TRUE(WaitAfterStop([&] { return fs::exists(race + "/ready"); }, 30s))
         << ReadFile(work.Child("swapper.txt"));
     // During the swaps and for ten seconds after them, each stretch of a few seconds sees the
-    // evaluation pass over the content again.
-    for (int stretch = 0; stretch < 3; ++stretch) {
+    // evaluation pass over the content again. The C locale, in which a service runs, is watched
+    // that long; the other for shorter, over the same steps.
+    const bool longest = std::string(GetParam()) == "C";
+    for (int stretch = 0; stretch < (longest ? 3 : 2); ++stretch) {
         const std::size_t from = DebugLog().size();
         std::this_thread::sleep_for(2s);
         EXPECT_TRUE(PassAfter(from, 5s)) << "no pass while swapping, stretch " << stretch;
@@ -112,7 +114,7 @@ TEST_P(ZELClientSwappedFileTest, APipeSwappedInForAHashedFileNeverHoldsTheEvalua
     ASSERT_EQ(::lstat((race + "/a").c_str(), &left), 0);
     EXPECT_TRUE(S_ISFIFO(left.st_mode));
     const auto stopped = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - stopped < 10s) {
+    while (std::chrono::steady_clock::now() - stopped < (longest ? 10s : 3s)) {
         const std::size_t from = DebugLog().size();
         EXPECT_TRUE(PassAfter(from, 5s)) << "no pass after the swaps";
         if (HasFailure()) break;
@@ -127,8 +129,9 @@ TEST_P(ZELClientSwappedFileTest, APipeSwappedInForAHashedFileNeverHoldsTheEvalua
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
-// The path is plain ASCII: one locale is enough.
-INSTANTIATE_TEST_SUITE_P(Locales, ZELClientSwappedFileTest, ::testing::Values("C"),
-                         [](const ::testing::TestParamInfo<const char*>&) { return "C"; });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientSwappedFileTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
 
 } // namespace SwappedFileTesting

@@ -285,8 +285,12 @@ constexpr long cPeakKilobytes = 400L * 1024;
 // the agent's /var/tmp is a mount whose root is not its file system's root, as in a container,
 // where going back up a tree through ".." costs a walk up to the mount's root at each level.
 TEST_P(ZELClientUIFolderTest, ADeepTreeInAnAsideNeitherKeepsTheUserInterfaceOffNorGrowsTheAgent) {
-    // No name here is text: one locale serves, the one a service runs in.
-    if (std::string(GetParam()) != "C") GTEST_SKIP() << "run in the C locale";
+    // The trees' names are ASCII and the agent removes them through descriptors, never turning a
+    // name into text: the locale changes nothing here, so the test runs once (40 seconds), in the
+    // C locale a service runs in.
+    if (std::string(GetParam()) != "C")
+        GTEST_SKIP() << "the asides' ASCII names are removed through descriptors, never read as "
+                        "text: the locale changes nothing, and the C locale run covers it";
     const Testing::DeepTreeFolder memory;
     ASSERT_FALSE(memory.Path().empty());
     const std::string deepVarTmp = memory.Child("vartmp");

@@ -104,6 +104,8 @@ public:
     void Start() override;
     void ReceiveArrivalTime(std::uint64_t position, std::uint64_t size,
                             TimeInterval arrival) override;
+    // optional: the connection stops the pacer before the reports end, so no burst is left to
+    // match to a report and the estimates stay as the last report left them.
     void ReceiveEnd() override {}
 
     TimeDebt DebtForSentData(std::uint64_t bytes);

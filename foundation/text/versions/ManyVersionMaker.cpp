@@ -31,7 +31,7 @@ void ManyVersionMaker::AcceptNumeralOverflow(TokenRange) {
     Append(largestPart);
 }
 
-// Commas only separate; the numerals themselves advance the write position.
+// optional: commas only separate parts; the numerals themselves advance the write position.
 void ManyVersionMaker::AcceptCharacter(TokenRange, std::uint8_t) {}
 
 // A new stream writes the target afresh from its first part.
@@ -44,6 +44,6 @@ void ManyVersionMaker::AcceptEnd(TokenPosition) {
     std::fill(write, start + ManyVersion::partCount, 0U);
 }
 
-// The first byte that is neither digit, comma nor white space ends the version; the text from
-// there on is ignored.
+// optional: the first byte that is neither digit, comma nor white space ends the version; the
+// text from there on is ignored.
 void ManyVersionMaker::AcceptText(TokenRange, ConstData) {}

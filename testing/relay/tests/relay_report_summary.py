@@ -196,7 +196,9 @@ class ReportSummaryTest(unittest.TestCase):
         # report 11, which follows it, makes 4 relevant.
         taken = self.real[7]
         cases = [
-            ("taken", taken, [f"report 7: {SITE}: relevant 1 2", f"report 11: {SITE}: relevant 1 2 4"]),
+            ("taken", taken, [f"report 7: {SITE}: relevant 1 2",
+                              "report 7: action 200 Executed (exit 3)",
+                              f"report 11: {SITE}: relevant 1 2 4"]),
             ("ridezevi status 0", answered(taken, "x-tarnel-ridezevi-status: 0"),
              ["report 7: refused (status 200, ridezevi 0)", f"report 11: {SITE}: relevant 1 2 3 4"]),
             ("ridezevi status 2", answered(taken, "x-tarnel-ridezevi-status: 2"),
@@ -212,11 +214,14 @@ class ReportSummaryTest(unittest.TestCase):
              ["report 7: refused (status 200, ridezevi 1, fault reset-head)",
               f"report 11: {SITE}: relevant 1 2 3 4"]),
         ]
-        # A fault that leaves a whole answer: the agent may have taken it or not.
+        # A fault that leaves a whole answer: the agent may have taken it or not, and its action
+        # line says so too.
         for fault in ("tamper", "delay-head", "trickle"):
             why = f"set incomplete: report 7 may not have been taken (fault {fault} on its answer)"
             cases.append((f"fault {fault}", answered(taken, fault=fault),
                           [f"report 7: {SITE}: relevant 1 2 ({why})",
+                           "report 7: action 200 Executed (exit 3) (post may not have been taken: "
+                           f"fault {fault} on its answer)",
                            f"report 11: {SITE}: relevant 1 2 4 ({why})"]))
         site = "SiteName: actionsite\r\nSiteVersion: 1\r\nSiteType: Dravin\r\n"
         following = self.body(11, report(11, (site, ["+4"])))
@@ -224,12 +229,47 @@ class ReportSummaryTest(unittest.TestCase):
             with self.subTest(what):
                 lines = self.summary_of([6, record, following])
                 self.assertEqual(lines[0], f"report 6: {SITE}: relevant 1 2 3", lines)
-                shown = ("report 7: refused", f"report 7: {SITE}", f"report 11: {SITE}")
+                shown = ("report 7: refused", f"report 7: {SITE}", "report 7: action",
+                         f"report 11: {SITE}")
                 self.assertEqual([line for line in lines if line.startswith(shown)], expected)
                 if "refused" in expected[0]:
                     # Nothing else of the refused report: no action line, no results.
                     self.assertEqual([line for line in lines if line.startswith("report 7")],
                                      expected[:1])
+
+    def test_an_ambiguous_post_meets_no_milestone_of_the_check(self):
+        # The real agent's posts of the main job's deployment: report 8 lists messages 1 2 3,
+        # report 9 carries action 100's result, both answered as a success but through a fault
+        # that leaves the agent's take unknown. The check mode meets a report milestone by a
+        # line that ends with its text; none may, and each line says why.
+        refused = agent_records(REFUSED)
+        shutil.copytree(os.path.join(REFUSED, "state.log.bodies"),
+                        os.path.join(self.work, "state.log.bodies"), dirs_exist_ok=True)
+        milestones = ("(Dravin): relevant 1 2 3", "action 100 Executed (exit 0)")
+        for fault in ("tamper", "delay-head"):
+            with self.subTest(fault):
+                lines = self.summary_of([
+                    answered(refused[number], "x-tarnel-ridezevi-status: 1", status=200,
+                             fault=fault) for number in (8, 9)])
+                self.assertIn("report 9: action 100 Executed (exit 0) (post may not have been "
+                              f"taken: fault {fault} on its answer)", lines)
+                self.assertEqual([line for line in lines if line.endswith(milestones)], [])
+                # Taken, the same posts meet both.
+                taken = self.summary_of([
+                    answered(refused[number], "x-tarnel-ridezevi-status: 1", status=200,
+                             fault=None) for number in (8, 9)])
+                for milestone in milestones:
+                    self.assertTrue(any(line.endswith(milestone) for line in taken), taken)
+        # A fast query's answers and result lines of such a post say so as well.
+        query = "SiteName: Query\r\nSiteVersion: 1\r\nSiteType: Questions\r\nDravinContext: 7\r\n"
+        analysis = ("SiteName: actionsite\r\nSiteVersion: 1\r\nSiteType: Questions\r\n"
+                    "DravinContext: 31\r\n")
+        made = dict(self.body(30, report(30, (query, ["1i: string"]), (analysis, ["4: one"]))),
+                    fault="tamper")
+        doubt = " (post may not have been taken: fault tamper on its answer)"
+        self.assertEqual(self.summary_of([made]), [
+            "report 30: query 7: 1i: string" + doubt,
+            "report 30: site actionsite version 1 (analysis 31): 1 result line" + doubt])
 
     def test_a_site_name_that_is_not_utf8_is_shown_by_its_bytes(self):
         site = "SiteName: site-\udcff\r\nSiteVersion: 1\r\nSiteType: Dravin\r\n"

@@ -96,10 +96,11 @@ TEST(SQLiteLocking, ABusyDatabaseIsWaitedForWithPausesBetweenAttempts) {
     EXPECT_LT(context.checks.load(), 200);
 }
 
-// Another program that holds an exclusive lock on the database until it is ended.
+// Another program that holds an exclusive lock on the database until it is ended, or at most
+// `holdFor`: a wait without a bound then ends too, with the statement's success.
 class LockingProgram {
 public:
-    explicit LockingProgram(const std::string& path) {
+    LockingProgram(const std::string& path, std::chrono::seconds holdFor) {
         int ready[2];
         if (::pipe(ready) != 0) return;
         child_ = ::fork();
@@ -109,7 +110,7 @@ public:
             const int locked = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
             const char answer = locked == SQLITE_OK ? 'y' : 'n';
             (void)!::write(ready[1], &answer, 1);
-            ::pause();
+            std::this_thread::sleep_for(holdFor);
             ::_exit(0);
         }
         ::close(ready[1]);
@@ -131,19 +132,27 @@ private:
     bool locked_ = false;
 };
 
+// The other program lets go after 8 seconds, well past the bound of the wait: the test ends
+// within that either way, and a statement that succeeds then was waited for without a bound.
 TEST(SQLiteLocking, ADatabaseThatStaysBusyFailsAsBusyAfterAShortWait) {
     const TestDatabase database;
     const CountingContext context;
     const InspectorContextMaintainer installed(&context);
     const sqlite_db db(EncodingCast<UStringRef<UTF8>>(database.path.c_str()));
-    const LockingProgram program(database.path);
+    const std::chrono::seconds holdFor(8);
+    const LockingProgram program(database.path, holdFor);
     ASSERT_TRUE(program.Locked());
     const auto started = std::chrono::steady_clock::now();
     const std::string error = ErrorOf([&] { Statement(Text("select count(*) from t"), Of{}, db); });
     const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_NE(error, "no error")
+        << "the statement waited "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()
+        << " ms, until the other program let go of its lock: a busy "
+           "database is waited for without a bound";
     EXPECT_NE(error.find("(SQLite error 0-5)"), std::string::npos) << error;
     EXPECT_GE(waited, std::chrono::milliseconds(1000));
-    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_LT(waited, holdFor);
 }
 
 TEST(SQLiteLocking, AnInterruptedWaitFailsAsBusy) {
