@@ -61,8 +61,8 @@ public:
     // open found it when above 0 (asking only the file system's type), otherwise Length(). A file
     // that changed since the open is sized as it was then.
     std::uint64_t LengthAtOpen() const;
-    // The status of the descriptor taken by OpenExisting or OpenStream; false when there is none
-    // (a path opened otherwise).
+    // The status of the descriptor taken by OpenExisting or OpenStream (or a writing path's open
+    // in a held folder); false when there is none (a path opened otherwise).
     bool HasOpenedStatus() const noexcept { return descriptor_ != -1 && haveOpenedStatus_; }
     const struct stat& OpenedStatus() const noexcept { return opened_; }
 
@@ -81,6 +81,11 @@ protected:
         descriptor_ = descriptor;
         haveOpenedStatus_ = false;
         generated_ = Generated::NotAsked;
+    }
+    // Keeps the status the open of the adopted descriptor was decided on (OpenedStatus).
+    void AdoptStatus(const struct stat& status) noexcept {
+        opened_ = status;
+        haveOpenedStatus_ = true;
     }
     // Names the file that later errors report.
     void RecordLocation(const FileLocation& location) { location_ = location; }
