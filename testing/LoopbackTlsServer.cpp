@@ -9,6 +9,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,11 +60,15 @@ void FinishConnection(int descriptor) {
 } // namespace
 
 LoopbackTlsServer::LoopbackTlsServer(std::string answer, Ending ending, const std::string& role)
-    : answer_(std::move(answer)), ending_(ending) {
+    : LoopbackTlsServer(std::move(answer), ending, LoopbackTlsServerOptions{role}) {}
+
+LoopbackTlsServer::LoopbackTlsServer(std::string answer, Ending ending,
+                                     const LoopbackTlsServerOptions& options)
+    : answer_(std::move(answer)), ending_(ending), trickle_(options.trickle) {
     context_ = SSL_CTX_new(TLS_server_method());
     if (!context_) throw std::runtime_error("no TLS server context");
-    const std::string chain = TestCAFile(role + "-chain", ".pem");
-    const std::string key = TestCAFile(role, ".key");
+    const std::string chain = TestCAFile(options.role + "-chain", ".pem");
+    const std::string key = TestCAFile(options.role, ".key");
     if (SSL_CTX_use_certificate_chain_file(context_, chain.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(context_, key.c_str(), SSL_FILETYPE_PEM) != 1) {
         SSL_CTX_free(context_);
@@ -71,7 +77,10 @@ LoopbackTlsServer::LoopbackTlsServer(std::string answer, Ending ending, const st
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(options.port == 0 ? INADDR_LOOPBACK : INADDR_ANY);
+    address.sin_port = htons(options.port);
+    const int on = 1;
+    if (listener_ >= 0) setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     socklen_t length = sizeof address;
     if (listener_ < 0 ||
         bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -107,7 +116,30 @@ int LoopbackTlsServer::Answered() const {
     return answered_;
 }
 
+int LoopbackTlsServer::Asked() const {
+    std::lock_guard guard(lock_);
+    return asked_;
+}
+
+bool LoopbackTlsServer::Answer(SSL* ssl) {
+    if (trickle_.count() == 0) return WriteAll(ssl, answer_);
+    for (std::size_t at = 0; at < answer_.size(); ++at) {
+        {
+            std::lock_guard guard(lock_);
+            if (stop_) return false;
+        }
+        std::this_thread::sleep_for(trickle_);
+        if (!WriteAll(ssl, std::string_view(answer_).substr(at, 1))) return false;
+    }
+    return true;
+}
+
 void LoopbackTlsServer::AcceptLoop() {
+    // A client that goes away in the middle of an answer makes the write fail, not the process.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     for (;;) {
         const int descriptor = accept(listener_, nullptr, nullptr);
         if (descriptor < 0) {
@@ -134,8 +166,13 @@ void LoopbackTlsServer::Serve(int descriptor) {
     setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     SSL* ssl = SSL_new(context_);
     if (!ssl) return;
-    const bool answered = SSL_set_fd(ssl, descriptor) == 1 && SSL_accept(ssl) == 1 &&
-                          ReadRequestHead(ssl) && WriteAll(ssl, answer_);
+    const bool asked =
+        SSL_set_fd(ssl, descriptor) == 1 && SSL_accept(ssl) == 1 && ReadRequestHead(ssl);
+    if (asked) {
+        std::lock_guard guard(lock_);
+        ++asked_;
+    }
+    const bool answered = asked && Answer(ssl);
     if (answered) {
         {
             std::lock_guard guard(lock_);

@@ -339,6 +339,16 @@ bool ScriptedHttpServer::SendAnswer(int descriptor, const ScriptedAnswer& answer
             head += "Content-Length: " + std::to_string(bodySize) + "\r\n";
         head += "\r\n";
     }
+    if (answer.trickle.count() > 0) {
+        const std::string whole = head + answer.body;
+        std::size_t at = answer.trickleHead ? 0 : head.size();
+        if (!SendAll(descriptor, std::string_view(whole).substr(0, at))) return false;
+        for (; at < whole.size(); ++at)
+            if (!WaitUnlessStopping(answer.trickle) ||
+                !SendAll(descriptor, std::string_view(whole).substr(at, 1)))
+                return false;
+        return true;
+    }
     if (!SendAll(descriptor, head)) return false;
     if (answer.reset == Reset::AfterHead) {
         ResetConnection(descriptor);

@@ -1,9 +1,10 @@
 // ScriptedHttpServer: an HTTP server on 127.0.0.1 (ephemeral port) that a test drives answer by
 // answer. Each request that arrives takes the next answer of the script (or the answer that the
 // test's responder makes); the answer says what goes back: a status, head lines and a body, sent
-// plainly, chunked, truncated, late, reset at accept, after the head or mid-body, with a head that
-// never ends, or as a CONNECT proxy's tunnel to another loopback port. Every request is logged
-// whole. A connection whose first byte is not a letter (a TLS handshake) is closed at once.
+// plainly, chunked, truncated, late, a byte at a time, reset at accept, after the head or mid-body,
+// with a head that never ends, or as a CONNECT proxy's tunnel to another loopback port. Every
+// request is logged whole. A connection whose first byte is not a letter (a TLS handshake) is
+// closed at once.
 #pragma once
 
 #include <chrono>
@@ -45,6 +46,10 @@ struct ScriptedAnswer {
     // A file whose bytes are the body (sent in 64 KiB blocks; for big bodies).
     std::string bodyFile;
     std::chrono::milliseconds delayHead{0};
+    // When above 0: the body goes out one byte at a time, this far apart (the head too, with
+    // trickleHead), until it is all sent or the client goes away.
+    std::chrono::milliseconds trickle{0};
+    bool trickleHead = false;
     Reset reset = Reset::None;
     // Reads the next request on the same connection instead of closing it.
     bool keepOpen = false;

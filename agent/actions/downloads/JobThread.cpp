@@ -5,6 +5,7 @@
 #include "agent/actions/downloads/ClientDownloadPluginManager.h"
 #include "agent/actions/downloads/DownloadFileFacts.h"
 #include "agent/actions/downloads/JobRetryState.h"
+#include "agent/actions/downloads/PeerTransferPace.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/net/http/get/HttpGet.h"
 #include "agent/net/http/tls/DownloadCaBundle.h"
@@ -278,11 +279,24 @@ bool JobThread::FetchItem(const DownloadFileInfo& item, std::string& retryText,
                 trust = DownloadTrust{caBundle_, configuration_.untrustedSitesAllowed};
             }
             DebugOut(line);
-            const TimeInterval timeout =
-                fromPeer ? configuration_.peerConfiguration->PeerResponseTimeout()
-                         : GetInactivityTimeout();
-            HttpGet(handler_, fromPeer ? plain : proxied, timeout, !fromPeer && direct,
-                    trust ? &*trust : nullptr);
+            if (fromPeer) {
+                // A peer is held to the floor rate over each response time-out, besides the
+                // time-out itself between two reads.
+                const TimeInterval timeout =
+                    configuration_.peerConfiguration->PeerResponseTimeout();
+                PeerPacedHandler paced(
+                    handler_, timeout, cPeerFloorBytesPerSecond,
+                    [&](std::uint64_t got, std::uint64_t floor) {
+                        DebugOut("The peer " + UTF8ToStd(source.UText()) + " sent " +
+                                 std::to_string(got) + " bytes in the last " +
+                                 std::to_string(timeout.Microseconds() / 1000) +
+                                 " ms, fewer than the " + std::to_string(floor) + " expected");
+                    });
+                HttpGet(paced, plain, timeout, false, nullptr);
+            } else {
+                HttpGet(handler_, proxied, GetInactivityTimeout(), direct,
+                        trust ? &*trust : nullptr);
+            }
             if (!handler_.EndReceived()) throw HttpRestartableBadContent();
             diskLimit_ = diskLimit_ - handler_.BytesReceived() + handler_.BytesFreed();
             DeleteRetryState();

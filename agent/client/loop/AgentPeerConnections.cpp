@@ -146,6 +146,7 @@ PeerCacheSettings ReadPeerCacheSettings(OptionsManager& options) {
     settings.sendDownloadTimeoutSeconds =
         static_cast<std::int32_t>(options.GetVornhiveDownloadTimeout());
     settings.excludedSubnetList = options.GetVornhiveExcludedSubnetList();
+    settings.retryIntervalMinutes = options.GetDownloadRetryMinutes();
     settings.cacheFolder = ClientDownloadManager::The().GetVornhiveCacheLoc().LibPath().begin();
     return settings;
 }

@@ -10,12 +10,13 @@
 // closes every connection) is given up within the response time-out and the file comes from the
 // relay; and a thousand addresses flooding A's server with silent connects neither keep B from the
 // file nor grow A's memory with every flood.
+#include "agent/client/tests/ProgramFixture.h"
 #include "testing/PatternBytes.h"
 #include "testing/PeerAction.h"
-#include "agent/client/tests/ProgramFixture.h"
 
 #include "agent/net/peers/VornhivePeerMessage.h"
 #include "testing/ConnectFlood.h"
+#include "testing/LoopbackTlsServer.h"
 #include "testing/PeerAgent.h"
 #include "testing/PeerClient.h"
 #include "testing/PeerNetwork.h"
@@ -23,6 +24,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -423,7 +425,8 @@ TEST_F(ZELClientPeerDeploymentsTest, NoAgentFetchesFromAnotherDeploymentsAgents)
 // or by itself after five minutes.
 class FailingPeer {
 public:
-    enum class Kind { Silent, Closing };
+    // OffersOnly: the offers alone; the HTTPS port is someone else's.
+    enum class Kind { Silent, Closing, OffersOnly };
 
     FailingPeer(std::string networkNamespace, std::string to, std::uint16_t port, std::string hash,
                 Kind kind)
@@ -457,15 +460,18 @@ private:
             return;
         }
         const int offers = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int listener = kind_ == Kind::OffersOnly
+                                 ? ::dup(offers)
+                                 : ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in any{};
         any.sin_family = AF_INET;
         any.sin_port = htons(port_);
         const int on = 1;
         ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         if (offers < 0 || listener < 0 ||
-            ::bind(listener, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 ||
-            ::listen(listener, 16) != 0) {
+            (kind_ != Kind::OffersOnly &&
+             (::bind(listener, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 ||
+              ::listen(listener, 16) != 0))) {
             Fail("peer sockets");
         } else {
             sockaddr_in peer{};
@@ -532,6 +538,190 @@ INSTANTIATE_TEST_SUITE_P(Peers, ZELClientPeerFailureTest,
                              return std::string(
                                  info.param == FailingPeer::Kind::Silent ? "Silent" : "Closing");
                          });
+
+// A peer of the subnet that keeps B waiting for a download it never makes. From its network
+// namespace it either forges a request of a higher priority and then "downloading", both again
+// every second, to B's listen port; or it listens on the port, in the multicast group, and answers
+// each of B's requests with "downloading", and nothing else. It stops when destroyed.
+class HoldingPeer {
+public:
+    enum class Kind { ForgedDownloading, AnsweringWhenAsked };
+
+    HoldingPeer(std::string networkNamespace, std::string to, std::uint16_t port, std::string hash,
+                Kind kind)
+        : namespace_(std::move(networkNamespace)), to_(std::move(to)), port_(port),
+          hash_(std::move(hash)), kind_(kind) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~HoldingPeer() {
+        stop_ = true;
+        thread_.join();
+    }
+    HoldingPeer(const HoldingPeer&) = delete;
+    HoldingPeer& operator=(const HoldingPeer&) = delete;
+
+    std::size_t Answered() const { return answered_; }
+    std::string Failure() const {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return failure_;
+    }
+
+private:
+    void Fail(const std::string& what) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        failure_ = what;
+    }
+    std::vector<std::uint8_t> Datagram(std::uint32_t kind, std::uint32_t priority) const {
+        return BuildPeerDatagram(kind, kind, PeerMessagePayloadText(hash_, priority, 54321, 0));
+    }
+    void SendTo(int fd, const sockaddr_in& to, const std::vector<std::uint8_t>& datagram) {
+        ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                 sizeof to);
+    }
+    void Run() {
+        if (const std::string failed = Testing::EnterNetworkNamespace(namespace_); !failed.empty())
+            return Fail(failed);
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(port_);
+        ::inet_pton(AF_INET, to_.c_str(), &peer.sin_addr);
+        if (fd < 0) return Fail("peer socket");
+        if (kind_ == Kind::AnsweringWhenAsked) {
+            sockaddr_in any{};
+            any.sin_family = AF_INET;
+            any.sin_port = htons(port_);
+            ip_mreq group{};
+            ::inet_pton(AF_INET, "224.0.0.75", &group.imr_multiaddr);
+            const timeval tick{0, 100000};
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 ||
+                ::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0 ||
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick) != 0) {
+                ::close(fd);
+                return Fail(std::string("peer listener: ") + std::strerror(errno));
+            }
+        }
+        while (!stop_) {
+            if (kind_ == Kind::ForgedDownloading) {
+                SendTo(fd, peer, Datagram(1, 1000));
+                SendTo(fd, peer, Datagram(3, 1000));
+                for (int k = 0; k < 10 && !stop_; ++k)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            std::uint8_t bytes[512];
+            sockaddr_in from{};
+            socklen_t size = sizeof from;
+            const ssize_t got =
+                ::recvfrom(fd, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from), &size);
+            // A request (kind 1) for the file: its kind is the byte after the header words.
+            const std::string text(reinterpret_cast<const char*>(bytes),
+                                   got > 0 ? static_cast<std::size_t>(got) : 0);
+            if (got > 25 && text.compare(0, 5, "ZELVH") == 0 && text[21] == '1' &&
+                text.find(hash_) != std::string::npos) {
+                from.sin_port = htons(port_);
+                SendTo(fd, from, Datagram(3, 100));
+                ++answered_;
+            }
+        }
+        ::close(fd);
+    }
+
+    const std::string namespace_, to_;
+    const std::uint16_t port_;
+    const std::string hash_;
+    const Kind kind_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> answered_{0};
+    mutable std::mutex lock_;
+    std::string failure_;
+    std::thread thread_;
+};
+
+class ZELClientPeerHoldTest : public PeerAgents,
+                              public ::testing::WithParamInterface<HoldingPeer::Kind> {};
+
+// A peer that claims to download the file B needs, and never does, makes B wait for it, but only
+// within a bound that counts from B's first wait: the waiting-remote time-out (300 s, its least
+// value) and the file's 100,000 bytes at the floor rate of 16,384 bytes a second (7 s). B states
+// the bound when it begins to wait; reaching it takes minutes, so the peer-cache tests prove on a
+// clock they move that at the bound B downloads the file itself whatever the peer sends.
+TEST_P(ZELClientPeerHoldTest, APeerThatNeverFinishesItsDownloadHoldsBWithinABound) {
+    const HoldingPeer peer(network->Agent(0), b->Address(), relay->AgentUdpPort(), Hex(),
+                           GetParam());
+    StartB({.retryAtOnce = false});
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(b->WaitUntil(
+        [&] {
+            return b->PeersLog().find("Vornhive: File " + Hex() +
+                                      " is being downloaded by peer 54321") != std::string::npos;
+        },
+        120s))
+        << peer.Failure() << Failure();
+    EXPECT_NE(b->PeersLog().find("Vornhive: File " + Hex() +
+                                 " is waited for on peers for at most 307 seconds."),
+              std::string::npos)
+        << Failure();
+    if (GetParam() == HoldingPeer::Kind::AnsweringWhenAsked) {
+        EXPECT_GT(peer.Answered(), 0u);
+    }
+    EXPECT_EQ(FileRequests().size(), 0u) << Failure();
+    EXPECT_EQ(peer.Failure(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, ZELClientPeerHoldTest,
+                         ::testing::Values(HoldingPeer::Kind::ForgedDownloading,
+                                           HoldingPeer::Kind::AnsweringWhenAsked),
+                         [](const ::testing::TestParamInfo<HoldingPeer::Kind>& info) {
+                             return std::string(info.param == HoldingPeer::Kind::ForgedDownloading
+                                                    ? "ForgedDownloading"
+                                                    : "AnsweringWhenAsked");
+                         });
+
+// A peer that offers the file and then sends it a byte every 100 ms, over TLS with a certificate
+// of the deployment, after a head that announces it whole: B gives it up once a response
+// time-out (5 s) has brought fewer bytes than the floor rate asks, and the relay serves the file,
+// its hash right, well within a minute more.
+TEST_F(PeerAgents, APeerThatTricklesTheFileIsGivenUpForTheRelay) {
+    std::unique_ptr<Testing::LoopbackTlsServer> server;
+    std::string failed;
+    std::thread([&] {
+        failed = Testing::EnterNetworkNamespace(network->Agent(0));
+        if (!failed.empty()) return;
+        Testing::LoopbackTlsServerOptions options;
+        options.role = "peer";
+        options.port = relay->AgentUdpPort();
+        options.trickle = std::chrono::milliseconds(100);
+        try {
+            server = std::make_unique<Testing::LoopbackTlsServer>(
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(cFileSize) + "\r\n\r\n" +
+                    FileBytes(),
+                Testing::LoopbackTlsServer::Ending::Cut, options);
+        } catch (const std::exception& error) {
+            failed = error.what();
+        }
+    }).join();
+    ASSERT_EQ(failed, "");
+    // The offers come from the same namespace; the closing kind of failing peer never accepts.
+    const FailingPeer offers(network->Agent(0), b->Address(), relay->AgentUdpPort(), Hex(),
+                             FailingPeer::Kind::OffersOnly);
+    StartB({.retryAtOnce = false});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(BAsksThePeerAt(a->Address(), 120s)) << offers.Failure() << Failure();
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(
+        b->WaitUntil([&] { return ReadFile(b->TestFile("got.bin")) == FileBytes(); }, 5s + 60s))
+        << offers.Failure() << Failure();
+    EXPECT_TRUE(b->WaitForLog(cEnded, 30s)) << Failure();
+    // B took the trickle's head and was given bytes, then turned to the relay.
+    EXPECT_GT(server->Asked(), 0);
+    EXPECT_EQ(FileRequests().size(), 1u) << Failure();
+    std::printf("B had the file from the relay %lld s after it asked the trickling peer\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                           std::chrono::steady_clock::now() - asked)
+                                           .count()));
+    EXPECT_EQ(offers.Failure(), "");
+}
 
 // Five downloads from a peer agent's own loopback (with the deployment's peer certificate) that
 // ask to be sent one byte a second: they hold every transfer the serving agent allows, so it

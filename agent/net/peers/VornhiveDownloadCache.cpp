@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -79,10 +81,10 @@ void VornhiveDownloadCache::ConfigurePeerCache(const PeerCacheSettings& given) {
         enabled_ = false;
         return;
     }
-    // Until the agent reads the action-site masthead.
-    deploymentId_ = 0;
     {
         const std::lock_guard<std::recursive_mutex> hold(lock_);
+        // Until the agent reads the action-site masthead.
+        deploymentId_ = 0;
         const PeerCacheSettings kept = settings_;
         settings_ = given;
         const bool validPair = given.waitingRemoteTimeoutSeconds >
@@ -114,13 +116,14 @@ void VornhiveDownloadCache::ReconfigurePeerCache(const PeerCacheSettings& given)
         settings_.multicastIntervalMs = given.multicastIntervalMs;
         settings_.responseTimeoutSeconds = given.responseTimeoutSeconds;
         settings_.useNoSpaceDownload = given.useNoSpaceDownload;
+        settings_.retryIntervalMinutes = given.retryIntervalMinutes;
     }
     passive_ = given.passive;
     if (!enabled_) return;
     LogMessage("Vornhive: configure vornhive: Enabled: True; IsPassive: " +
                TrueFalse(given.passive) + "; Priority: " + std::to_string(given.priority) +
                "; Timeout: " + std::to_string(given.responseTimeoutSeconds));
-    const std::string excluded = GetSettings().excludedSubnetList;
+    const std::string excluded = Setting(&PeerCacheSettings::excludedSubnetList);
     if (!excluded.empty()) LogMessage("Vornhive: Excluded Subnet List: " + excluded);
 }
 
@@ -150,7 +153,13 @@ PeerCacheSettings VornhiveDownloadCache::GetSettings() const {
 }
 
 void VornhiveDownloadCache::UpdateDeploymentId(std::uint32_t id) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     deploymentId_ = id;
+}
+
+std::uint32_t VornhiveDownloadCache::GetDeploymentId() const {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    return deploymentId_;
 }
 
 bool VornhiveDownloadCache::IsPeerClientActive() const {
@@ -188,18 +197,22 @@ void VornhiveDownloadCache::ReceivedCommand(std::string_view sender, std::uint32
 }
 
 std::uint32_t VornhiveDownloadCache::OwnPriority() const {
-    return passive_ ? 0u : static_cast<std::uint32_t>(settings_.priority);
+    return passive_ ? 0u : static_cast<std::uint32_t>(Setting(&PeerCacheSettings::priority));
 }
 
 std::string VornhiveDownloadCache::BuildPeerMessage(std::string_view hash) const {
-    return PeerMessagePayloadText(hash, OwnPriority(), OwnComputerId(), deploymentId_);
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    return PeerMessagePayloadText(hash, OwnPriority(), settings_.computerId, deploymentId_);
 }
 
 std::vector<std::uint8_t> VornhiveDownloadCache::Datagram(std::string_view hash,
                                                           VornhiveTargetRequestStatus kind,
                                                           std::uint32_t priority) {
-    const std::string payload =
-        PeerMessagePayloadText(hash, priority, OwnComputerId(), deploymentId_);
+    std::string payload;
+    {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
+        payload = PeerMessagePayloadText(hash, priority, settings_.computerId, deploymentId_);
+    }
     std::vector<std::uint8_t> datagram = BuildPeerDatagram(random32_(), kind, payload);
     LogDebugMessage("Vornhive: Sending peer message " + std::to_string(kind) + " for file " +
                     std::string(hash) + ".");
@@ -222,31 +235,46 @@ void VornhiveDownloadCache::SendMulticastRequest(std::string_view hash,
     const std::vector<std::uint8_t> datagram =
         Datagram(hash, kind, passiveForm ? 0u : OwnPriority());
     SlowdownMulticastMessages();
-    if (settings_.broadcast) {
+    bool broadcast = false;
+    std::uint16_t port = 0;
+    ResolveHostAddressesOrderingMode familyMode{};
+    {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
+        broadcast = settings_.broadcast;
+        port = settings_.listenPort;
+        familyMode = settings_.familyMode;
+    }
+    if (broadcast) {
         std::vector<IPAddressUnified> addresses;
         {
             const std::lock_guard<std::mutex> hold(selectionLock_);
             addresses = broadcastAddresses_;
         }
-        transport_->SendBroadcast(datagram, PeerPort(), addresses);
+        transport_->SendBroadcast(datagram, port, addresses);
     } else {
-        transport_->SendMulticast(datagram, PeerPort(), settings_.familyMode, SelectedInterface());
+        transport_->SendMulticast(datagram, port, familyMode, SelectedInterface());
     }
 }
 
 void VornhiveDownloadCache::SlowdownMulticastMessages() {
-    const Instant now = clock_();
-    const std::int64_t passed = now.Microseconds() - lastSend_.Microseconds();
-    if (passed > quietMicroseconds) {
-        lastSend_ = now;
-        sendCounter_ = 0;
-        return;
+    const std::int64_t interval = Setting(&PeerCacheSettings::multicastIntervalMs);
+    std::int64_t wait = 0;
+    {
+        const std::lock_guard<std::mutex> hold(pacingLock_);
+        const Instant now = clock_();
+        const std::int64_t passed = now.Microseconds() - lastSend_.Microseconds();
+        if (passed > quietMicroseconds) {
+            lastSend_ = now;
+            sendCounter_ = 0;
+            return;
+        }
+        const std::int64_t gap = sendCounter_ == 0 ? 100 : sendCounter_ == 1 ? 50 : interval;
+        const std::int64_t passedMs = passed / 1000;
+        if (passedMs < gap) wait = gap - passedMs;
     }
-    const std::int64_t gap = sendCounter_ == 0   ? 100
-                             : sendCounter_ == 1 ? 50
-                                                 : settings_.multicastIntervalMs;
-    const std::int64_t passedMs = passed / 1000;
-    if (passedMs < gap) sleep_(gap - passedMs);
+    // Senders on other threads are not held up by this one's wait.
+    if (wait > 0) sleep_(wait);
+    const std::lock_guard<std::mutex> hold(pacingLock_);
     lastSend_ = clock_();
     ++sendCounter_;
 }
@@ -254,9 +282,10 @@ void VornhiveDownloadCache::SlowdownMulticastMessages() {
 bool VornhiveDownloadCache::InCacheFolder(std::string_view hash) const {
     // Only a hash of hexadecimal digits reaches here (ReadPeerMessage), so the name stays in
     // the folder.
-    if (settings_.cacheFolder.empty() || !IsPeerHash(hash)) return false;
+    const std::string folder = Setting(&PeerCacheSettings::cacheFolder);
+    if (folder.empty() || !IsPeerHash(hash)) return false;
     struct stat status {};
-    const std::string path = settings_.cacheFolder + "/" + std::string(hash);
+    const std::string path = folder + "/" + std::string(hash);
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
@@ -283,6 +312,7 @@ void VornhiveDownloadCache::AskPeersForTarget(VornhiveTargetRequest& request,
 }
 
 bool VornhiveDownloadCache::CheckRequestStatusTimeout(const VornhiveTargetRequest& request) {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
     std::int64_t seconds = settings_.responseTimeoutSeconds;
     std::string reached =
         "Vornhive: timeout reached waiting for response from peers during eligibility phase.";
@@ -296,6 +326,40 @@ bool VornhiveDownloadCache::CheckRequestStatusTimeout(const VornhiveTargetReques
     if (clock_().Microseconds() - request.time.Microseconds() < seconds * 1'000'000) return false;
     LogDebugMessage(reached + " Timeout is set to " + std::to_string(seconds) + " seconds.");
     return true;
+}
+
+std::int64_t
+VornhiveDownloadCache::WaitingRemoteBoundSeconds(const VornhiveTargetRequest& request) const {
+    const std::lock_guard<std::recursive_mutex> hold(lock_);
+    const std::uint64_t atFloor = request.size / cPeerFloorBytesPerSecond +
+                                  (request.size % cPeerFloorBytesPerSecond != 0 ? 1 : 0);
+    // Far beyond any wait; kept so that the bound in microseconds stays a 64-bit number.
+    constexpr std::uint64_t most = std::uint64_t(INT64_MAX) / 1'000'000 - 4000;
+    return static_cast<std::int64_t>(std::min(atFloor, most)) +
+           settings_.waitingRemoteTimeoutSeconds;
+}
+
+bool VornhiveDownloadCache::EndWaitAtBound(VornhiveTargetRequest& request) {
+    if (!request.firstWait) return false;
+    const std::int64_t bound = WaitingRemoteBoundSeconds(request);
+    const Instant now = clock_();
+    if (now.Microseconds() - request.firstWait->Microseconds() < bound * 1'000'000) return false;
+    request.state = Downloading;
+    request.time = now;
+    LogDebugMessage("Vornhive: File " + request.hash + " was waited for on peers for " +
+                    std::to_string(bound) + " seconds: this peer downloads it itself.");
+    return true;
+}
+
+void VornhiveDownloadCache::WaitForRemote(VornhiveTargetRequest& request, bool renew) {
+    if (!request.firstWait) {
+        request.firstWait = clock_();
+        LogDebugMessage("Vornhive: File " + request.hash + " is waited for on peers for at most " +
+                        std::to_string(WaitingRemoteBoundSeconds(request)) + " seconds.");
+    }
+    if (EndWaitAtBound(request)) return;
+    request.state = WaitingRemote;
+    if (renew) request.time = clock_();
 }
 
 void VornhiveDownloadCache::ReceivedDownloadRequest(std::string_view sender,
@@ -326,15 +390,15 @@ void VornhiveDownloadCache::ReceivedDownloadRequest(std::string_view sender,
                         "Vornhive: Requesting peer is in passive mode, ignoring request.");
                     answer = true;
                 } else if (passive_) {
-                    request.state = WaitingRemote;
+                    WaitForRemote(request, false);
                     LogDebugMessage("Vornhive: This peer is in passive mode, just waiting for "
                                     "remote download.");
                 } else if (payload.priority > own) {
-                    request.state = WaitingRemote;
+                    WaitForRemote(request, false);
                     LogDebugMessage("Vornhive: This peer has lower priority, just waiting for "
                                     "remote download.");
                 } else if (payload.priority == own && payload.clientId < settings_.computerId) {
-                    request.state = WaitingRemote;
+                    WaitForRemote(request, false);
                     LogDebugMessage("Vornhive: This peer has same priority, but higher id, just "
                                     "waiting for remote download.");
                 } else {
@@ -368,8 +432,8 @@ void VornhiveDownloadCache::ReceivedPeerDownloadingFile(std::string_view,
         const auto found = requests_.find(payload.hash);
         if (found == requests_.end()) return;
         VornhiveTargetRequest& request = found->second;
-        if (request.state == Eligibility) request.state = WaitingRemote;
-        if (request.state == WaitingRemote) request.time = clock_();
+        if (request.state == Eligibility || request.state == WaitingRemote)
+            WaitForRemote(request, true);
         LogDebugMessage("Vornhive: File " + payload.hash + " is being downloaded by " +
                         Described(payload) + ".");
     } catch (...) {
@@ -421,11 +485,14 @@ bool VornhiveDownloadCache::GetDownloadURL(std::string_view hash, URL& url) cons
         const std::lock_guard<std::recursive_mutex> hold(lock_);
         const auto found = requests_.find(hash);
         if (found == requests_.end() || found->second.state != Available) return false;
-        const NullOr<VornhiveAddress> peer =
-            found->second.GetPeerAddress([this](std::uint32_t total) {
+        const TimeInterval aside =
+            TimeInterval::Second() * (std::int64_t(settings_.retryIntervalMinutes) * 60);
+        const NullOr<VornhiveAddress> peer = found->second.GetPeerAddress(
+            [this](std::uint32_t total) {
                 return static_cast<std::uint32_t>(static_cast<double>(random32_()) / 4294967296.0 *
                                                   total);
-            });
+            },
+            clock_(), aside);
         if (peer.IsNull()) return false;
         text = PeerDownloadURLText(peer->address, settings_.listenPort, hash);
     }
@@ -467,7 +534,8 @@ bool VornhiveDownloadCache::PeerAnsweredBusy(const URL& url, std::string_view ha
 }
 
 TimeInterval VornhiveDownloadCache::PeerResponseTimeout() const {
-    return TimeInterval::Second() * std::int64_t(settings_.responseTimeoutSeconds);
+    return TimeInterval::Second() *
+           std::int64_t(Setting(&PeerCacheSettings::responseTimeoutSeconds));
 }
 
 NullOr<VornhiveTargetRequest> VornhiveDownloadCache::Request(std::string_view hash) const {

@@ -70,6 +70,9 @@ struct PeerCacheSettings {
     std::uint32_t waitingRemoteTimeoutSeconds = 300;
     std::int32_t sendDownloadTimeoutSeconds = 120;
     std::string excludedSubnetList;
+    // The download jobs' retry interval: a peer that answered busy is passed over for this long
+    // after its last busy answer.
+    std::uint32_t retryIntervalMinutes = 1;
     // The folder of the shared files, each named by its hash.
     std::string cacheFolder;
 };
@@ -139,7 +142,7 @@ public:
 
     // The deployment id of the action-site masthead (0: unknown).
     virtual void UpdateDeploymentId(std::uint32_t id);
-    std::uint32_t GetDeploymentId() const { return deploymentId_; }
+    std::uint32_t GetDeploymentId() const;
     // The UDP listener is enabled and the agent registered: the cache may send and answer.
     void SetListening(bool value) { listening_ = value; }
     bool MayAnswerPeers() const { return listening_; }
@@ -158,8 +161,12 @@ public:
 
     // Records the request for the action; a file new to the cache is asked of the peers.
     void AskPeersForTarget(VornhiveTargetRequest& request, std::uint64_t actionId);
-    // The time-out of the request's state has passed. The caller holds the lock.
+    // The time-out of the request's state has passed.
     bool CheckRequestStatusTimeout(const VornhiveTargetRequest& request);
+    // How long the request's file is waited for on another peer's download at most, counted from
+    // the first wait: the waiting-remote time-out and the time the file's size takes at the
+    // peers' floor rate, in whole seconds.
+    std::int64_t WaitingRemoteBoundSeconds(const VornhiveTargetRequest& request) const;
 
     void ReceivedDownloadRequest(std::string_view sender, const UDPPeerMessagePayload& payload);
     void ReceivedPeerDownloadingFile(std::string_view sender, const UDPPeerMessagePayload& payload);
@@ -254,6 +261,19 @@ protected:
     void LogDebugMessage(std::string_view text) const;
 
 private:
+    // One setting, read under the lock.
+    template <class T>
+    T Setting(T PeerCacheSettings::*member) const {
+        const std::lock_guard<std::recursive_mutex> hold(lock_);
+        return settings_.*member;
+    }
+    // Another peer downloads the request's file: the request waits for it (renewing its time when
+    // `renew`), unless its waits have reached their bound, when this agent downloads the file
+    // itself. The caller holds the lock.
+    void WaitForRemote(VornhiveTargetRequest& request, bool renew);
+    // At the bound of its waits the request becomes Downloading; true then. The caller holds
+    // the lock.
+    bool EndWaitAtBound(VornhiveTargetRequest& request);
     std::string BuildPeerMessage(std::string_view hash) const;
     std::vector<std::uint8_t> Datagram(std::string_view hash, VornhiveTargetRequestStatus kind,
                                        std::uint32_t priority);
@@ -263,14 +283,18 @@ private:
     std::uint64_t OwnComputerId() const;
     std::uint16_t PeerPort() const;
 
+    // Guards the settings, the deployment id and the tables. No datagram is sent while it is
+    // held: what is to be sent is collected under it and sent after it is released.
     mutable std::recursive_mutex lock_;
     PeerCacheSettings settings_;
     std::atomic<bool> enabled_{false};
     std::atomic<bool> passive_{false};
     std::atomic<bool> listening_{false};
-    std::atomic<std::uint32_t> deploymentId_{0};
+    std::uint32_t deploymentId_ = 0;
     mutable std::map<std::string, VornhiveTargetRequest, std::less<>> requests_;
     std::map<std::uint64_t, VornhiveTargetAction> actions_;
+    // The pacing of multicasts, shared by the threads that send them.
+    std::mutex pacingLock_;
     std::int32_t sendCounter_ = 0;
     Instant lastSend_;
 

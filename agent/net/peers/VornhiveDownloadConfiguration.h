@@ -9,7 +9,13 @@
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/formats/url/URL.h"
 
+#include <cstdint>
 #include <string_view>
+
+// The least rate a peer is held to: a transfer from a peer that brings fewer bytes than this over
+// the last response time-out is given up, and a file waited for on a peer is waited for at most
+// the waiting-remote time-out plus the time its size takes at this rate.
+constexpr std::uint64_t cPeerFloorBytesPerSecond = 16384;
 
 class VornhiveDownloadConfiguration {
 public:

@@ -173,6 +173,7 @@ bool VornhiveDownloadCache::ActionPeerStatus(std::uint64_t actionId) {
                     }
                     break;
                 case WaitingRemote:
+                    if (EndWaitAtBound(request)) break;
                     if (CheckRequestStatusTimeout(request)) {
                         request.state = Eligibility;
                         request.time = clock_();

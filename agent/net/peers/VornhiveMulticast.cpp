@@ -215,9 +215,11 @@ void VornhiveDownloadCache::JoinMulticastGroupIfNeeded(int fd) {
         return;
     }
     std::string excluded;
+    bool broadcast = false;
     {
         const std::lock_guard<std::recursive_mutex> hold(lock_);
         excluded = settings_.excludedSubnetList;
+        broadcast = settings_.broadcast;
     }
     const std::string subnet = SelectedSubnet();
     const VornhiveInterface selected = SelectedInterface();
@@ -234,7 +236,7 @@ void VornhiveDownloadCache::JoinMulticastGroupIfNeeded(int fd) {
             start = end + 1;
         }
     }
-    if (!enabled_ || settings_.broadcast || !listening_) return;
+    if (!enabled_ || broadcast || !listening_) return;
     const int off = 0;
     if (family == AF_INET) {
         const ip_mreq request = Ipv4Membership(selected);

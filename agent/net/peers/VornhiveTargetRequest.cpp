@@ -57,7 +57,8 @@ VornhiveTargetRequest::VornhiveTargetRequest(const std::string& hash, std::uint6
     : hash(hash), size(size), time(time), actions{actionId}, enoughSpace(EnoughSpace(size)) {}
 
 bool VornhiveTargetRequest::AddPeerAddress(const UStringRef<UTF8>& address, std::uint32_t weight) {
-    peers.insert(VornhiveAddress{UTextToIPAddress(address), weight});
+    const VornhiveAddress peer{UTextToIPAddress(address), weight};
+    if (peers.size() < cMostPeers) peers.insert(peer);
     return true;
 }
 
@@ -67,10 +68,20 @@ NullOr<VornhiveAddress> VornhiveTargetRequest::GetPeerAddress() const {
 
 NullOr<VornhiveAddress> VornhiveTargetRequest::GetPeerAddress(
     const std::function<std::uint32_t(std::uint32_t)>& draw) const {
+    return GetPeerAddress(draw, Instant(), TimeInterval(INT64_MAX));
+}
+
+NullOr<VornhiveAddress>
+VornhiveTargetRequest::GetPeerAddress(const std::function<std::uint32_t(std::uint32_t)>& draw,
+                                      Instant now, TimeInterval aside) const {
+    const auto setAside = [&](const VornhiveAddress& peer) {
+        const auto busy = busySince.find(peer.address);
+        return busy != busySince.end() &&
+               now.Microseconds() - busy->second.last.Microseconds() <= aside.Microseconds();
+    };
     std::vector<const VornhiveAddress*> candidates;
     for (const VornhiveAddress& peer : peers)
-        if (candidates.size() < chosenAmong && busySince.count(peer.address) == 0)
-            candidates.push_back(&peer);
+        if (candidates.size() < chosenAmong && !setAside(peer)) candidates.push_back(&peer);
     if (candidates.empty())
         for (auto peer = peers.begin(); peer != peers.end() && candidates.size() < chosenAmong;
              ++peer)
@@ -100,6 +111,8 @@ void VornhiveTargetRequest::RemovePeerAddress(const UStringRef<UTF8>& address) {
 bool VornhiveTargetRequest::PeerAnsweredBusy(const IPAddressUnified& address, Instant now,
                                              TimeInterval limit) {
     if (peers.count(VornhiveAddress{address, 0}) == 0) return false;
-    const Instant first = busySince.try_emplace(address, now).first->second;
-    return now - first > limit;
+    VornhiveBusyMark& mark =
+        busySince.try_emplace(address, VornhiveBusyMark{now, now}).first->second;
+    mark.last = now;
+    return now - mark.first > limit;
 }

@@ -5,8 +5,9 @@
 // may log at any time; the queue orders the items under its own lock.
 //
 // Peers decide how many lines the server makes (a line for every connection they open), and the
-// main thread may write them slower than they come: at most cMaxQueuedLines of one logger's lines
-// wait in the queue at once. A line that finds them all waiting is dropped and counted; the next
+// main thread may write them slower than they come: at most cMaxQueuedLines of one logger's lines,
+// and at most cMaxQueuedBytes of their text (a line carries what a peer sent, such as its URL),
+// wait in the queue at once. A line that finds no room is dropped and counted; the next
 // line that fits is preceded by one line with the count (in the agent log when an agent-log line
 // was among those dropped, else in the debug log). The queue's other items are never refused.
 //
@@ -28,8 +29,13 @@ class ClientHTTPServerLogger : public HTTPServerLogger {
 public:
     // The most lines of one logger that wait in the queue at once.
     static constexpr std::size_t cMaxQueuedLines = 4096;
+    // The most bytes of text of one logger's lines that wait in the queue at once.
+    static constexpr std::size_t cMaxQueuedBytes = 1024 * 1024;
 
     explicit ClientHTTPServerLogger(UIDataQueue& queue);
+
+    // The lines of one logger in the queue and their bytes of text.
+    struct QueuedLines;
 
     void Critical(const UStringRef<UTF8>& text) override;
     void Debug(const UStringRef<UTF8>& text) override;
@@ -37,13 +43,13 @@ public:
 
 private:
     void Queue(const UStringRef<UTF8>& text, bool debug);
-    // Queues one line when fewer than cMaxQueuedLines wait; false when it did not fit.
+    // Queues one line when it fits the bounds; false when it did not.
     bool Post(std::string text, bool debug);
 
     UIDataQueue& queue_;
     // This logger's lines in the queue; each line counts itself out when the main thread is done
     // with it, also after the logger is gone.
-    const std::shared_ptr<std::atomic<std::size_t>> queued_;
+    const std::shared_ptr<QueuedLines> queued_;
     // Lines dropped since the last count was queued, and whether one of them was for the agent
     // log.
     std::atomic<std::size_t> dropped_{0};

@@ -1,8 +1,22 @@
 // The VFS over checked descriptors. A database is registered under a name of our own before
 // SQLite opens it; the VFS's open of that name takes the descriptor opened and checked here, and
-// its opens of the name with "-journal" or "-wal" open those files relative to the database's
-// folder descriptor. The shared index ("-shm") is mapped as SQLite's Unix VFS maps it. Nothing
-// is ever written to the database or its journal: the connection is read-only.
+// its opens of the name with "-journal" or "-wal" open those files read-only relative to the
+// database's folder descriptor. Nothing is ever written to the database or beside it: the
+// connection is read-only.
+//
+// The database is someone else's, and so are its write-ahead log and the shared index ("-shm")
+// that its owner's programs map. A reader that mapped the index would die of a bus error when the
+// owner shrank it, and one that took the index's locks would hold the owner's checkpoints up. So
+// the index is never opened for SQLite: asked to map it, the VFS answers that it cannot be used,
+// and SQLite then builds an index of its own in its own memory from the log, read through the
+// descriptor opened here, and checks that index against the log at the start of each read. No
+// lock is taken on the index. What the read lock on it would have held still (the owner's
+// checkpoints and restarts of the log) is checked instead after every read of the database or
+// the log: the first bytes of the owner's index (read, never mapped) and the log's size, times and
+// header must be as they were when SQLite's index was built or its read began, and no checkpoint
+// may have been under way then (it writes the database file without changing them). Any commit,
+// checkpoint or restart of the log changes them, and the read then fails as busy, which the
+// connection's busy handler may wait out, rather than give a page of another commit.
 #include "foundation/formats/sqlite/CheckedFileVFS.h"
 
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
@@ -28,30 +42,42 @@
 #include <vector>
 
 namespace SQLite {
-
 namespace {
 
 using UnixPlatform::OwnedDescriptor;
 
 constexpr const char* vfsName = "checked-descriptors";
 
-// The bytes SQLite's Unix VFS locks: in the database file the pending byte at 1 GiB, the
-// reserved byte after it and the 510 shared bytes after that; in the shared index the eight
-// locks from byte 120 and the byte after them that tells whether anyone has the index open.
+// The bytes SQLite's Unix VFS locks in the database file: the pending byte at 1 GiB, the reserved
+// byte after it and the 510 shared bytes after that.
 constexpr off_t pendingByte = 0x40000000;
 constexpr off_t reservedByte = pendingByte + 1;
 constexpr off_t sharedFirst = pendingByte + 2;
 constexpr off_t sharedSize = 510;
-constexpr off_t indexLockBase = (22 + SQLITE_SHM_NLOCK) * 4;
-constexpr off_t indexInUseByte = indexLockBase + SQLITE_SHM_NLOCK;
+// The index lock SQLite takes, shared, for a read from its private index (read mark 0; the write,
+// checkpoint and recovery locks come before it).
+constexpr int readMarkZeroLock = 3;
+// The first bytes of a shared index: two copies of its header (48 bytes each), then how far the
+// log has been checkpointed (4 bytes), the readers' marks and locks (28 bytes, which move as the
+// owner's readers come and go, and are left out), and how far a checkpoint under way has got.
+constexpr int indexHeaderBytes = 100;
+constexpr int indexAttemptedAt = 128;
+constexpr int indexAttemptedBytes = 4;
+constexpr int logHeaderBytes = 32;
 
-// A database opened by OpenCheckedReadOnly: its folder, its name there, its status and, until
-// SQLite's open takes it, its descriptor.
+// A database opened by OpenCheckedReadOnly: its folder, its name there and, until SQLite's open
+// takes it, its descriptor; its write-ahead log and its owner's index, each once opened; and,
+// while SQLite reads from its private index, the state of the owner's side it was built from.
 struct CheckedDatabase {
     OwnedDescriptor folder;
     std::string name;
-    struct stat status {};
     OwnedDescriptor file;
+    OwnedDescriptor log;
+    OwnedDescriptor index;
+    // An index map was asked for while no read was under way: SQLite is building its index.
+    bool rebuilding = false;
+    bool reading = false;
+    std::string readFrom;
 };
 
 std::mutex registryMutex;
@@ -91,32 +117,87 @@ int SetLock(int descriptor, short type, off_t start, off_t length) {
     return errno == EAGAIN || errno == EACCES ? SQLITE_BUSY : SQLITE_IOERR_LOCK;
 }
 
-// Opens the companion `name` of the database's folder, never through a link and never waiting:
-// only a regular file is kept, and one opened for writing must have no other name. -1 with errno
-// otherwise.
-int OpenCompanion(const CheckedDatabase& database, const std::string& name, int flags,
-                  mode_t mode = 0) {
-    const int descriptor =
-        UnixPlatform::OpenRegularFileAt(database.folder.Get(), name.c_str(), flags, mode);
-    if (descriptor == -1 || (flags & O_ACCMODE) == O_RDONLY) return descriptor;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || status.st_nlink != 1) {
-        ::close(descriptor);
-        errno = EINVAL;
-        return -1;
-    }
-    return descriptor;
+// Opens the companion `name` of the database's folder read-only, never through a link and never
+// waiting: only a regular file is kept. -1 with errno otherwise.
+int OpenCompanion(const CheckedDatabase& database, const std::string& name) {
+    return UnixPlatform::OpenRegularFileAt(database.folder.Get(), name.c_str(), O_RDONLY);
 }
 
-// The state of one file SQLite opened through the VFS.
+// Reads up to `amount` bytes at `offset`: how many there were, or -1 with errno.
+ssize_t ReadAt(int descriptor, char* bytes, std::size_t amount, off_t offset) {
+    std::size_t got = 0;
+    while (got < amount) {
+        const ssize_t read =
+            ::pread(descriptor, bytes + got, amount - got, offset + static_cast<off_t>(got));
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return -1;
+        if (read == 0) break;
+        got += static_cast<std::size_t>(read);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Opens the log when SQLite found none at its open and one has been made since. Whether it did.
+bool TakeUpLog(CheckedDatabase& database) {
+    if (database.log.IsOpen()) return false;
+    database.log = OwnedDescriptor(OpenCompanion(database, database.name + "-wal"));
+    return database.log.IsOpen();
+}
+
+// The state of the owner's side of the database now: the first bytes of its shared index, less
+// the readers' marks, and the log's size, times and header. Every commit, checkpoint and restart
+// of the log by SQLite changes it.
+std::string OwnersState(CheckedDatabase& database) {
+    std::string state;
+    if (!database.index.IsOpen()) {
+        database.index = OwnedDescriptor(OpenCompanion(database, database.name + "-shm"));
+        if (!database.index.IsOpen()) state = errno == ENOENT ? "no index" : "no usable index";
+    }
+    if (database.index.IsOpen()) {
+        char bytes[indexAttemptedAt + indexAttemptedBytes] = {};
+        const ssize_t got = ReadAt(database.index.Get(), bytes, sizeof bytes, 0);
+        state.append(bytes, indexHeaderBytes)
+            .append(bytes + indexAttemptedAt, indexAttemptedBytes)
+            .append(std::to_string(got));
+    }
+    struct stat status {};
+    if (!database.log.IsOpen()) {
+        const std::string log = database.name + "-wal";
+        return state +
+               (::fstatat(database.folder.Get(), log.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+                    ? " a log"
+                    : " no log");
+    }
+    if (::fstat(database.log.Get(), &status) != 0) return state + " no usable log";
+    char header[logHeaderBytes] = {};
+    const ssize_t got = ReadAt(database.log.Get(), header, sizeof header, 0);
+    return state.append(header, sizeof header) + " " + std::to_string(got) + " " +
+           std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+           std::to_string(status.st_mtim.tv_nsec) + " " + std::to_string(status.st_ctim.tv_sec) +
+           "." + std::to_string(status.st_ctim.tv_nsec);
+}
+
+// OwnersState, for a read to begin from. While a checkpoint is under way (its end not yet where
+// it set out to go) the database file is being written from the log with nothing else changing:
+// then a state that no later one equals, so that the read fails as busy.
+std::string ReadableState(CheckedDatabase& database) {
+    std::string state = OwnersState(database);
+    if (state.size() >= indexHeaderBytes + indexAttemptedBytes &&
+        state.compare(indexHeaderBytes - 4, 4, state, indexHeaderBytes, 4) != 0)
+        state += " checkpoint under way";
+    return state;
+}
+
+enum class Companion { none, journal, log };
+
+// The state of one file SQLite opened through the VFS. The log's descriptor is the database's
+// (none while there is no log), so that a log made later can be taken up.
 struct FileState {
     int descriptor = -1;
     std::shared_ptr<CheckedDatabase> database;
+    Companion companion = Companion::none;
     bool main = false;
     int lock = SQLITE_LOCK_NONE;
-    int indexDescriptor = -1;
-    std::vector<void*> regions;
-    int regionSize = 0;
 };
 
 struct CheckedFile {
@@ -128,23 +209,19 @@ FileState& StateOf(sqlite3_file* file) {
     return *reinterpret_cast<CheckedFile*>(file)->state;
 }
 
+int DescriptorOf(const FileState& state) {
+    return state.companion == Companion::log ? state.database->log.Get() : state.descriptor;
+}
+
 sqlite3_vfs* DefaultVFS() {
     static sqlite3_vfs* const found = sqlite3_vfs_find(nullptr);
     return found;
 }
 
-void UnmapIndex(FileState& state) {
-    for (void* region : state.regions)
-        ::munmap(region, static_cast<std::size_t>(state.regionSize));
-    state.regions.clear();
-    if (state.indexDescriptor != -1) ::close(state.indexDescriptor);
-    state.indexDescriptor = -1;
-}
-
 int Close(sqlite3_file* file) {
     FileState* state = &StateOf(file);
-    UnmapIndex(*state);
     if (state->descriptor != -1) ::close(state->descriptor);
+    if (state->companion == Companion::log) state->database->log = OwnedDescriptor();
     if (state->main) {
         const std::lock_guard<std::mutex> lock(registryMutex);
         for (auto it = registry.begin(); it != registry.end(); ++it)
@@ -157,19 +234,26 @@ int Close(sqlite3_file* file) {
     return SQLITE_OK;
 }
 
+// A read of the database or its log while SQLite reads from its private index counts only when
+// the owner's side is still as it was when that index was built or the read began; otherwise the
+// read fails as busy. The log shrinking while SQLite builds its index is busy too (SQLite would
+// otherwise start again at once, without its busy handler).
 int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
-    const FileState& state = StateOf(file);
+    FileState& state = StateOf(file);
+    CheckedDatabase& database = *state.database;
     auto* bytes = static_cast<char*>(buffer);
-    int got = 0;
-    while (got < amount) {
-        const ssize_t read = ::pread(state.descriptor, bytes + got,
-                                     static_cast<std::size_t>(amount - got), offset + got);
-        if (read < 0 && errno == EINTR) continue;
-        if (read < 0) return SQLITE_IOERR_READ;
-        if (read == 0) break;
-        got += static_cast<int>(read);
-    }
+    const int descriptor = DescriptorOf(state);
+    const ssize_t got = descriptor == -1
+                            ? 0
+                            : ReadAt(descriptor, bytes, static_cast<std::size_t>(amount),
+                                     static_cast<off_t>(offset));
+    if (got < 0) return SQLITE_IOERR_READ;
+    if (state.companion != Companion::journal && database.reading &&
+        OwnersState(database) != database.readFrom)
+        return SQLITE_BUSY;
     if (got == amount) return SQLITE_OK;
+    if (state.companion == Companion::log && database.rebuilding && !database.reading)
+        return SQLITE_BUSY_RECOVERY;
     std::memset(bytes + got, 0, static_cast<std::size_t>(amount - got));
     return SQLITE_IOERR_SHORT_READ;
 }
@@ -186,10 +270,16 @@ int Sync(sqlite3_file*, int) {
     return SQLITE_OK;
 }
 
+// A log of no more than its header holds no frame, and is given as empty: SQLite, building its
+// index without the header, would otherwise find the header's salts differ from its index and start
+// again, without its busy handler, for as long as the log stays so.
 int FileSize(sqlite3_file* file, sqlite3_int64* size) {
+    const FileState& state = StateOf(file);
+    const int descriptor = DescriptorOf(state);
     struct stat status {};
-    if (::fstat(StateOf(file).descriptor, &status) != 0) return SQLITE_IOERR_FSTAT;
-    *size = status.st_size;
+    if (descriptor != -1 && ::fstat(descriptor, &status) != 0) return SQLITE_IOERR_FSTAT;
+    *size =
+        state.companion == Companion::log && status.st_size <= logHeaderBytes ? 0 : status.st_size;
     return SQLITE_OK;
 }
 
@@ -238,82 +328,44 @@ int DeviceCharacteristics(sqlite3_file*) {
     return 0;
 }
 
-// Opens the companion `name` with `flags`, making it when missing as SQLite's Unix VFS does:
-// exclusively, with the database's mode and, for root, the database's owner. -1 otherwise.
-int OpenOrMakeCompanion(const CheckedDatabase& database, const std::string& name, int flags) {
-    const int descriptor = OpenCompanion(database, name, flags);
-    if (descriptor != -1 || errno != ENOENT) return descriptor;
-    const int made =
-        OpenCompanion(database, name, O_RDWR | O_CREAT | O_EXCL, database.status.st_mode & 0777);
-    if (made != -1 && ::geteuid() == 0 &&
-        ::fchown(made, database.status.st_uid, database.status.st_gid) != 0) {
-        ::close(made);
-        return -1;
-    }
-    return made;
-}
-
-// Opens the shared index beside a database in write-ahead-log mode as SQLite's Unix VFS does:
-// made when missing, emptied by whoever finds nobody else using it, and marked in use with a
-// shared lock while it is mapped.
-int OpenIndex(FileState& state) {
-    const int descriptor =
-        OpenOrMakeCompanion(*state.database, state.database->name + "-shm", O_RDWR);
-    if (descriptor == -1) return SQLITE_CANTOPEN;
-    state.indexDescriptor = descriptor;
-    if (SetLock(descriptor, F_WRLCK, indexInUseByte, 1) == SQLITE_OK &&
-        ::ftruncate(descriptor, 0) != 0)
-        return SQLITE_IOERR_SHMOPEN;
-    return SetLock(descriptor, F_RDLCK, indexInUseByte, 1);
-}
-
-int IndexMap(sqlite3_file* file, int region, int regionSize, int extend, void volatile** mapped) {
-    FileState& state = StateOf(file);
+// The shared index is never mapped: SQLite is told that it cannot be used and keeps an index of
+// its own. Asked while no read is under way, SQLite is about to build that index from the log:
+// the owner's side is noted first, and a log made since SQLite's open is taken up.
+int IndexMap(sqlite3_file* file, int, int, int, void volatile** mapped) {
     *mapped = nullptr;
-    if (state.indexDescriptor == -1) {
-        if (const int result = OpenIndex(state)) {
-            UnmapIndex(state);
-            return result;
-        }
-        state.regionSize = regionSize;
+    CheckedDatabase& database = *StateOf(file).database;
+    if (!database.reading) {
+        TakeUpLog(database);
+        database.rebuilding = true;
+        database.readFrom = ReadableState(database);
     }
-    const auto wanted = static_cast<std::size_t>(region) + 1;
-    if (state.regions.size() < wanted) {
-        struct stat status {};
-        if (::fstat(state.indexDescriptor, &status) != 0) return SQLITE_IOERR_SHMSIZE;
-        const off_t needed = static_cast<off_t>(wanted) * regionSize;
-        if (status.st_size < needed) {
-            if (!extend) return SQLITE_OK;
-            if (::ftruncate(state.indexDescriptor, needed) != 0) return SQLITE_IOERR_SHMSIZE;
-        }
-        while (state.regions.size() < wanted) {
-            void* at = ::mmap(nullptr, static_cast<std::size_t>(regionSize), PROT_READ | PROT_WRITE,
-                              MAP_SHARED, state.indexDescriptor,
-                              static_cast<off_t>(state.regions.size()) * regionSize);
-            if (at == MAP_FAILED) return SQLITE_IOERR_SHMMAP;
-            state.regions.push_back(at);
-        }
-    }
-    *mapped = state.regions[static_cast<std::size_t>(region)];
-    return SQLITE_OK;
+    return SQLITE_READONLY_CANTINIT;
 }
 
+// No lock is ever taken on the index, so no program of the owner's waits on this reader. The
+// shared lock SQLite takes to read from its private index begins a read (checked as Read says,
+// against the owner's side when the index was built, or now); its release ends it.
 int IndexLock(sqlite3_file* file, int offset, int count, int flags) {
-    const FileState& state = StateOf(file);
-    if (state.indexDescriptor == -1) return SQLITE_IOERR_SHMLOCK;
-    const short type = (flags & SQLITE_SHM_UNLOCK) != 0   ? F_UNLCK
-                       : (flags & SQLITE_SHM_SHARED) != 0 ? F_RDLCK
-                                                          : F_WRLCK;
-    return SetLock(state.indexDescriptor, type, indexLockBase + offset, count);
+    CheckedDatabase& database = *StateOf(file).database;
+    if (offset != readMarkZeroLock || count != 1 || (flags & SQLITE_SHM_SHARED) == 0)
+        return SQLITE_OK;
+    if ((flags & SQLITE_SHM_UNLOCK) != 0) {
+        database.reading = false;
+        return SQLITE_OK;
+    }
+    // A log taken up now differs from the index SQLite built without it, which SQLite's own
+    // check then finds.
+    if (TakeUpLog(database) || !database.rebuilding) database.readFrom = ReadableState(database);
+    database.rebuilding = false;
+    database.reading = true;
+    return SQLITE_OK;
 }
 
 void IndexBarrier(sqlite3_file*) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
-// The index is left in place: other connections may still use it.
-int IndexUnmap(sqlite3_file* file, int) {
-    UnmapIndex(StateOf(file));
+int IndexUnmap(sqlite3_file*, int) {
     return SQLITE_OK;
 }
 
@@ -353,14 +405,17 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
         state->descriptor = database->file.Release();
         state->main = true;
     } else if (suffix == "-journal") {
-        state->descriptor = OpenCompanion(*database, database->name + suffix, O_RDONLY);
+        state->descriptor = OpenCompanion(*database, database->name + suffix);
+        state->companion = Companion::journal;
     } else if (suffix == "-wal") {
-        // SQLite asks for the log read-write and reads it as read-only when told so; a reader
-        // never writes it. A missing log is made, as SQLite would make it, so that a database
-        // in write-ahead-log mode whose writers have all gone is still read.
-        state->descriptor = OpenOrMakeCompanion(*database, database->name + suffix, O_RDONLY);
+        // SQLite asks for the log read-write and reads it as read-only when told so. A log that
+        // is not there is never made: a database in write-ahead-log mode whose writers have all
+        // gone reads as its file alone, until a log appears.
+        database->log = OwnedDescriptor(OpenCompanion(*database, database->name + suffix));
+        if (!database->log.IsOpen() && errno != ENOENT) return SQLITE_CANTOPEN;
+        state->companion = Companion::log;
     }
-    if (state->descriptor == -1) return SQLITE_CANTOPEN;
+    if (state->companion != Companion::log && state->descriptor == -1) return SQLITE_CANTOPEN;
     reinterpret_cast<CheckedFile*>(file)->state = state.release();
     file->pMethods = &fileMethods;
     if (outFlags != nullptr)
@@ -440,7 +495,7 @@ const char* CheckedVFS() {
     throw Error(SQLITE_CANTOPEN, U8("unable to open database file"));
 }
 
-// The database at `location` opened and checked: its folder, name, status and descriptor.
+// The database at `location` opened and checked: its folder, name and descriptor.
 std::shared_ptr<CheckedDatabase> OpenChecked(const FileLocation& location) {
     auto database = std::make_shared<CheckedDatabase>();
     try {
@@ -452,9 +507,8 @@ std::shared_ptr<CheckedDatabase> OpenChecked(const FileLocation& location) {
         ThrowCannotOpen();
     }
     if (!database->folder.IsOpen()) ThrowCannotOpen();
-    database->file = OwnedDescriptor(OpenCompanion(*database, database->name, O_RDONLY));
-    if (!database->file.IsOpen() || ::fstat(database->file.Get(), &database->status) != 0)
-        ThrowCannotOpen();
+    database->file = OwnedDescriptor(OpenCompanion(*database, database->name));
+    if (!database->file.IsOpen()) ThrowCannotOpen();
     return database;
 }
 

@@ -380,6 +380,100 @@ TEST_P(JobThreadTest, APeerBusyAtEveryAttemptIsGivenUpAfterTheWaitingRemoteTimeO
         << DebugLines();
 }
 
+// The whole way from a busy peer to the relay, with the job and the peer cache together on a
+// clock the test moves: the peer answers busy at every attempt, the job gives it up once it has
+// been busy for longer than the waiting-remote time-out, the action manager resets the action's
+// peer phase on that failure (a peer was offering the file), and the next job takes the file from
+// the relay.
+TEST_P(JobThreadTest, AJobThatGaveUpABusyPeerGetsTheFileFromTheRelay) {
+    ScriptedHttpServer server;
+    server.SetResponder([this](const Testing::ScriptedRequest& request) {
+        if (request.target.rfind("/peer/", 0) == 0) return ScriptedAnswer::Status(503, "Busy");
+        ScriptedAnswer answer;
+        answer.body = content;
+        return answer;
+    });
+    UseMirror(server);
+    AddItem("http://origin.invalid/Content1.txt");
+    LoopbackPeerCache peers(list.GetDownloadFileInfo(0).hashValue, server);
+    configuration.peerConfiguration = &peers;
+    const auto relayRequests = [&] {
+        std::size_t count = 0;
+        for (const Testing::ScriptedRequest& request : server.Requests())
+            count += request.target.rfind("/mirror", 0) == 0;
+        return count;
+    };
+    for (std::int64_t seconds = 0; !Exists(Job("failed")) && seconds <= 600; seconds += 60) {
+        peers.At(seconds);
+        RunJob();
+        ASSERT_FALSE(success) << "at " << seconds << " s";
+        // The action manager's answer to a failed job of an action whose file a peer offered.
+        if (Exists(Job("failed"))) {
+            EXPECT_GT(seconds, 300);
+            EXPECT_TRUE(peers.VornhiveDownloadFailed(5));
+            peers.RemoveAllActionFiles(5);
+        }
+    }
+    ASSERT_TRUE(Exists(Job("failed"))) << DebugLines();
+    EXPECT_EQ(relayRequests(), 0u);
+    std::filesystem::remove(Job("failed"));
+    RunJob();
+    EXPECT_TRUE(success) << DebugLines();
+    EXPECT_TRUE(ReadFile(Job("1")) == content);
+    EXPECT_EQ(relayRequests(), 1u);
+}
+
+// A peer that sends its answer a byte at a time, in its head or its body, is given up once the
+// transfer has brought fewer bytes over the last response time-out than the floor rate asks,
+// long before the file would be whole: a failure of the peer's own, so the action manager takes
+// the file from the relay. The relay is held to no floor: the same trickle from it completes.
+TEST_P(JobThreadTest, APeerThatTricklesIsGivenUpWithinTheResponseTimeOut) {
+    const TimeInterval window = TimeInterval::Millisecond() * 500;
+    for (const bool head : {false, true}) {
+        SCOPED_TRACE(head ? "in the head" : "in the body");
+        ScriptedHttpServer server;
+        ScriptedAnswer answer;
+        // It would end short after some seconds.
+        answer.contentLength = false;
+        answer.headers = {"Content-Length: 30000", "X-Filler: " + std::string(200, 'f')};
+        answer.body = std::string(200, 'p');
+        answer.trickle = std::chrono::milliseconds(20);
+        answer.trickleHead = head;
+        server.Script(answer);
+        PeerOfferingOneUrl peer(server.Url("/peer/Content1.txt"), window);
+        configuration.peerConfiguration = &peer;
+        list = DownloadList();
+        AddItem("http://origin.invalid/Content1.txt");
+        std::filesystem::remove(Job("failed"));
+        const auto start = std::chrono::steady_clock::now();
+        RunJob();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(3));
+        EXPECT_FALSE(success);
+        EXPECT_EQ(ReadFile(Job("failed")), "DownloadInactivityTimeout");
+        EXPECT_FALSE(Exists(Job("retry")));
+        EXPECT_EQ(peer.removed, std::vector<std::string>{server.Url("/peer/Content1.txt")});
+        EXPECT_NE(DebugLines().find("Giving up the peer " + server.Url("/peer/Content1.txt") +
+                                    ": DownloadInactivityTimeout\n"),
+                  std::string::npos)
+            << DebugLines();
+    }
+    ScriptedHttpServer relay;
+    ScriptedAnswer slow;
+    slow.body = std::string(40, 'r');
+    slow.trickle = std::chrono::milliseconds(25);
+    relay.Script(slow);
+    UseMirror(relay);
+    configuration.peerConfiguration = nullptr;
+    list = DownloadList();
+    AddItem("http://origin.invalid/Content1.txt", "40");
+    std::filesystem::remove(Job("failed"));
+    JobThread::SetDownloadInactivityTimeout(1);
+    RunJob();
+    EXPECT_TRUE(success) << DebugLines();
+    EXPECT_EQ(ReadFile(Job("1")), slow.body);
+}
+
 // Busy answers within the waiting-remote time-out keep the peer; once it is free it serves the
 // file, even past that time-out counted from its first busy answer.
 TEST_P(JobThreadTest, APeerBusyForAWhileAndThenFreeServesTheFile) {

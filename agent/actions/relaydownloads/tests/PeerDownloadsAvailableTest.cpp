@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -190,6 +192,73 @@ TEST_F(PeerDownloadsAvailableTest, AFileWaitingForAPeerIsAskedForAgainAfterItsTi
     EXPECT_EQ(off.IsVornhiveAction(10), JobUnknown);
     EXPECT_TRUE(off.IsPeerRemoveList(10));
     EXPECT_FALSE(off.NeedsPeerProcessing(10));
+}
+
+// A peer that keeps this agent waiting for a download it never finishes: a forged request of a
+// higher priority followed by "downloading" every 10 s, a holder that re-sends "downloading"
+// within each wait, or one that answers "downloading" only when asked. However the waits are
+// renewed, or begin afresh after one timed out and the file was asked for again, the file is
+// waited for at most the waiting-remote time-out plus its size at the floor rate, counted from
+// the first wait (here 300 s + 262144 bytes at 16384 bytes a second = 316 s): then this agent
+// downloads it itself, and a later "downloading" no longer moves it. An offer that comes before
+// the bound still makes the file come from the peer that offers it.
+TEST_F(PeerDownloadsAvailableTest, AWaitForAPeersDownloadIsBoundedInTotal) {
+    enum class Hold { ForgedRequestAndDownloading, ResentDownloading, AnsweredWhenAsked, Offered };
+    const auto receive = [&](std::uint32_t kind, const std::string& payload) {
+        cache.ReceivedCommand("10.0.0.9", kind, static_cast<std::uint32_t>(payload.size()),
+                              reinterpret_cast<const std::uint8_t*>(payload.data()));
+    };
+    const std::int64_t bound = 300 + 262144 / cPeerFloorBytesPerSecond;
+    ASSERT_EQ(bound, 316);
+    std::uint64_t action = 20;
+    for (const Hold hold : {Hold::ForgedRequestAndDownloading, Hold::ResentDownloading,
+                            Hold::AnsweredWhenAsked, Hold::Offered}) {
+        SCOPED_TRACE(static_cast<int>(hold));
+        const std::string hash(40, "def9"[action - 20]);
+        RelevantDownloadItem item = Item(hash);
+        item.size = 262144;
+        const std::int64_t start = now;
+        const auto at = [&] { return (now - start) / 1'000'000; };
+        transport.sent.clear();
+        std::size_t asked = 0;
+        std::int64_t ended = -1, firstWait = -1;
+        for (; at() <= 1000 && ended < 0; now += 5'000'000) {
+            const std::int64_t second = at();
+            const std::size_t requests = static_cast<std::size_t>(
+                std::count(transport.sent.begin(), transport.sent.end(),
+                           std::pair<std::uint32_t, std::string>{1, hash}));
+            if (hold == Hold::ForgedRequestAndDownloading && second % 10 == 0) {
+                receive(1, hash + ",1000,9,0,");
+                receive(3, hash + ",1000,9,0,");
+            }
+            if (hold == Hold::ResentDownloading && second % 240 < 30)
+                receive(3, hash + ",100,9,0,");
+            if (hold == Hold::AnsweredWhenAsked && requests > asked) receive(3, hash + ",100,9,0,");
+            asked = requests;
+            if (hold == Hold::Offered && second % 10 == 0) receive(3, hash + ",100,9,0,");
+            if (hold == Hold::Offered && second == 310) receive(4, hash + ",100,9,0,");
+            if (Check(action, {item})) ended = second;
+            if (firstWait < 0 && cache.Request(hash)->state == WaitingRemote) firstWait = second;
+            if (firstWait < 0 || second < firstWait + bound) {
+                ASSERT_NE(cache.Request(hash)->state, Downloading) << "at " << second << " s";
+            }
+        }
+        if (hold == Hold::Offered) {
+            EXPECT_EQ(ended, 310);
+            EXPECT_EQ(cache.GetActionJobStatus(action), JobPeerDownload);
+        } else {
+            // Asked for again and waited for anew in between, for a file that asks 16 s at the
+            // floor rate; the action's next checks see the bound reached.
+            EXPECT_GE(ended, firstWait + bound);
+            EXPECT_LE(ended, firstWait + bound + 10);
+            EXPECT_EQ(cache.GetActionJobStatus(action), JobUpstreamDownload);
+            EXPECT_EQ(cache.Request(hash)->state, Downloading);
+            receive(1, hash + ",1000,9,0,");
+            receive(3, hash + ",1000,9,0,");
+            EXPECT_EQ(cache.Request(hash)->state, Downloading);
+        }
+        ++action;
+    }
 }
 
 } // namespace

@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -268,6 +273,42 @@ TEST_F(VornhiveDownloadCacheTest, ABusyPeerIsSetAsideAndGivenUpAfterTheWaitingRe
     EXPECT_TRUE(cache.Request(hashA)->busySince.empty());
 }
 
+// A busy peer is passed over for the jobs' retry interval after its last busy answer, then picked
+// again while its first busy answer keeps timing the giving up; with a retry interval of 0 it is
+// never passed over.
+TEST_F(VornhiveDownloadCacheTest, ABusyPeerIsPassedOverForOneRetryInterval) {
+    for (const std::uint32_t minutes : {2u, 0u}) {
+        SCOPED_TRACE(minutes);
+        VornhiveDownloadCache c;
+        Make(c, 100, 7);
+        PeerCacheSettings settings = c.GetSettings();
+        settings.retryIntervalMinutes = minutes;
+        c.ReconfigurePeerCache(settings);
+        Ask(c, hashA);
+        Receive(c, "10.0.0.1", 4, hashA + ",100,9,0,");
+        Receive(c, "10.0.0.2", 4, hashA + ",100,10,0,");
+        const URL first(StdToUTF8Ref("https://10.0.0.1:52311/" + hashA));
+        const auto pickedAfter = [&](std::int64_t seconds, std::int64_t from) {
+            now = from + seconds * 1'000'000;
+            URL url;
+            EXPECT_TRUE(c.GetDownloadURL(hashA, url));
+            return UTF8ToStd(url.UText());
+        };
+        const std::int64_t start = now;
+        EXPECT_FALSE(c.PeerAnsweredBusy(first, hashA));
+        // The draw of 0x01020304 picks the first of two peers of equal weight.
+        const std::string other = "https://10.0.0.2:52311/" + hashA;
+        EXPECT_EQ(pickedAfter(1, start), minutes == 0 ? UTF8ToStd(first.UText()) : other);
+        EXPECT_EQ(pickedAfter(120, start), minutes == 0 ? UTF8ToStd(first.UText()) : other);
+        EXPECT_EQ(pickedAfter(121, start), UTF8ToStd(first.UText()));
+        now = start + 250'000'000;
+        EXPECT_FALSE(c.PeerAnsweredBusy(first, hashA));
+        EXPECT_EQ(pickedAfter(100, now), minutes == 0 ? UTF8ToStd(first.UText()) : other);
+        now = start + 301'000'000;
+        EXPECT_TRUE(c.PeerAnsweredBusy(first, hashA));
+    }
+}
+
 TEST_F(VornhiveDownloadCacheTest, OffersMakeTheFileAvailableFromAPeerURL) {
     Ask(cache, hashA);
     URL url;
@@ -403,6 +444,107 @@ TEST_F(VornhiveDownloadCacheTest, MulticastsArePacedAfterAQuietMinute) {
     now += 30'000;
     cache.SendMulticastRequest(hashA, Eligibility, false);
     EXPECT_EQ(slept, (std::vector<std::int64_t>{70}));
+}
+
+// Configuration, reconfiguration, registration and the masthead change the cache's settings on
+// the main thread while the channel thread answers peers and download threads send and ask: each
+// reads the settings under the cache's lock, and no datagram goes out while the lock is held (a
+// send that found it held would stall every thread that needs the tables). Run under
+// ThreadSanitizer, a read outside the lock is a report.
+TEST(VornhiveDownloadCacheThreads, SettingsChangeWhileDatagramsGoOut) {
+    struct LockProbe : VornhivePeerTransport {
+        VornhiveDownloadCache* cache = nullptr;
+        std::mutex lock;
+        std::size_t sent = 0, heldWhileSending = 0;
+        void Probe() {
+            // Another thread must get the cache's lock while a datagram goes out.
+            const auto got = std::make_shared<std::atomic<bool>>(false);
+            std::thread other([got, c = cache] {
+                c->Request(hashA);
+                *got = true;
+            });
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!*got && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+            const bool held = !*got;
+            // A held lock is released only once this send returns.
+            if (held)
+                other.detach();
+            else
+                other.join();
+            const std::lock_guard<std::mutex> hold(lock);
+            ++sent;
+            heldWhileSending += held;
+        }
+        void SendToPeer(std::string_view, const std::vector<std::uint8_t>&,
+                        std::uint16_t) override {
+            Probe();
+        }
+        void SendMulticast(const std::vector<std::uint8_t>&, std::uint16_t,
+                           ResolveHostAddressesOrderingMode, const VornhiveInterface&) override {
+            Probe();
+        }
+        void SendBroadcast(const std::vector<std::uint8_t>&, std::uint16_t,
+                           const std::vector<IPAddressUnified>&) override {
+            Probe();
+        }
+    };
+    Testing::TemporaryFolder folder;
+    std::filesystem::create_directories(folder.Child("cache"));
+    std::ofstream(folder.Child("cache/" + hashA)) << "Content1";
+    LockProbe probe;
+    VornhiveDownloadCache cache;
+    probe.cache = &cache;
+    cache.SetTransport(&probe);
+    cache.SetSleep([](std::int64_t) {});
+    PeerCacheSettings settings;
+    settings.enabled = true;
+    settings.computerId = 7;
+    settings.cacheFolder = folder.Child("cache");
+    cache.ConfigurePeerCache(settings);
+    cache.SetListening(true);
+    const std::string hashB(40, 'b');
+    std::atomic<bool> stop{false};
+    std::thread main([&] {
+        for (std::uint32_t k = 0; !stop; ++k) {
+            settings.priority = static_cast<std::int32_t>(1 + k % 1000);
+            settings.multicastIntervalMs = static_cast<std::int32_t>(1 + k % 50);
+            settings.responseTimeoutSeconds = 5 + k % 100;
+            settings.passive = false;
+            cache.ReconfigurePeerCache(settings);
+            cache.UpdateDeploymentId(k % 3);
+            cache.UpdateComputerIdentity(7, static_cast<std::uint16_t>(52311 + k % 2));
+        }
+    });
+    std::thread channel([&] {
+        const std::string request = hashA + ",100,9,0,", downloading = hashB + ",300,9,0,";
+        for (int k = 0; k < 200; ++k) {
+            cache.ReceivedCommand("10.0.0.9", 1, static_cast<std::uint32_t>(request.size()),
+                                  reinterpret_cast<const std::uint8_t*>(request.data()));
+            cache.ReceivedCommand("10.0.0.9", 3, static_cast<std::uint32_t>(downloading.size()),
+                                  reinterpret_cast<const std::uint8_t*>(downloading.data()));
+        }
+    });
+    std::thread download([&] {
+        for (int k = 0; k < 200; ++k) {
+            VornhiveTargetRequest request(hashB, 10, 1);
+            cache.AskPeersForTarget(request, 1);
+            cache.ActionPeerStatus(1);
+            cache.PeerDownloadFileComplete(hashB);
+            (void)cache.PeerResponseTimeout();
+            (void)cache.IsPeerClientActive();
+            URL url;
+            cache.GetDownloadURL(hashB, url);
+            cache.ClearActionTargetList(1);
+        }
+    });
+    channel.join();
+    download.join();
+    stop = true;
+    main.join();
+    const std::lock_guard<std::mutex> hold(probe.lock);
+    EXPECT_GE(probe.sent, 400u);
+    EXPECT_EQ(probe.heldWhileSending, 0u);
 }
 
 TEST(VornhiveDownloadCache, AnInstalledCacheAnswersUntilRemoved) {

@@ -174,3 +174,49 @@ TEST(VornhiveTargetRequestTest, BusyAnswersCountFromTheFirstAgainstTheLimit) {
         request.PeerAnsweredBusy(UTextToIPAddress(U8("10.0.0.9")), Instant(999'000'000), limit));
     EXPECT_TRUE(request.busySince.empty());
 }
+
+// Senders of offers are kept up to a bound well above the fifteen the pick looks at: spoofed or
+// many addresses do not grow a request without end. A sender beyond it is not kept, yet its offer
+// counts as one from a known peer; a peer given up makes room again.
+TEST(VornhiveTargetRequestTest, TheOfferingPeersOfAFileAreBounded) {
+    VornhiveTargetRequest request = Request();
+    for (int k = 0; k < 200; ++k) {
+        const std::string address =
+            k % 2 == 0 ? "10.0." + std::to_string(k / 250) + "." + std::to_string(k % 250)
+                       : "fe80::" + std::to_string(k);
+        EXPECT_TRUE(request.AddPeerAddress(StdToUTF8Ref(address), 1)) << address;
+    }
+    EXPECT_EQ(request.peers.size(), VornhiveTargetRequest::cMostPeers);
+    EXPECT_GT(VornhiveTargetRequest::cMostPeers, 15u);
+    EXPECT_EQ(DrawTotal(request), 15u);
+    const VornhiveAddress first = *request.peers.begin();
+    request.RemovePeerAddress(StdToUTF8Ref(
+        MakeString(IPAddressToText(first.address, false, enumIPAddressToTextFormat::Compressed))));
+    request.AddPeerAddress(U8("10.1.0.1"), 1);
+    EXPECT_EQ(request.peers.size(), VornhiveTargetRequest::cMostPeers);
+    EXPECT_EQ(request.peers.count(VornhiveAddress{UTextToIPAddress(U8("10.1.0.1")), 0}), 1u);
+}
+
+// A peer that answered busy is passed over only until the aside time after its last busy answer;
+// its first busy answer still times the giving up.
+TEST(VornhiveTargetRequestTest, ABusyPeerIsPassedOverUntilAWhileAfterItsLastBusyAnswer) {
+    VornhiveTargetRequest request = Request();
+    request.AddPeerAddress(U8("10.0.0.1"), 1);
+    request.AddPeerAddress(U8("10.0.0.2"), 1);
+    const IPAddressUnified busy = UTextToIPAddress(U8("10.0.0.1"));
+    const TimeInterval limit = TimeInterval::Second() * 300, aside = TimeInterval::Second() * 60;
+    const auto chosenAt = [&](std::int64_t seconds) {
+        const NullOr<VornhiveAddress> peer = request.GetPeerAddress(
+            [](std::uint32_t) { return 0u; }, Instant(seconds * 1'000'000), aside);
+        return MakeString(
+            IPAddressToText(peer->address, false, enumIPAddressToTextFormat::Compressed));
+    };
+    EXPECT_FALSE(request.PeerAnsweredBusy(busy, Instant(0), limit));
+    EXPECT_EQ(chosenAt(30), "10.0.0.2");
+    EXPECT_EQ(chosenAt(60), "10.0.0.2");
+    EXPECT_EQ(chosenAt(61), "10.0.0.1");
+    EXPECT_FALSE(request.PeerAnsweredBusy(busy, Instant(200'000'000), limit));
+    EXPECT_EQ(chosenAt(259), "10.0.0.2");
+    EXPECT_EQ(chosenAt(261), "10.0.0.1");
+    EXPECT_TRUE(request.PeerAnsweredBusy(busy, Instant(301'000'000), limit));
+}

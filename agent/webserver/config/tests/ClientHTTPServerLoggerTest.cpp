@@ -167,6 +167,34 @@ TEST(ClientHTTPServerLoggerTest, AFloodOfLinesIsBoundedInTheQueueAndCountedInOne
     }
 }
 
+// A line carries what a peer sent (its URL, up to the head's bound): long lines are bounded by
+// their bytes in the queue as well as by their number. Lines beyond the bytes are counted like
+// lines beyond the number, and a short line still fits while long ones wait.
+TEST(ClientHTTPServerLoggerTest, LongLinesAreBoundedByTheirBytesInTheQueue) {
+    const std::size_t bytes = ClientHTTPServerLogger::cMaxQueuedBytes;
+    ASSERT_LT(bytes, ClientHTTPServerLogger::cMaxQueuedLines * 64 * 1024);
+    UIDataQueue queue;
+    ClientHTTPServerLogger logger(queue);
+    const std::string line(64 * 1024, 'u');
+    const std::size_t fit = bytes / line.size();
+    for (std::size_t i = 0; i < fit + 100; ++i)
+        logger.Debug(StdToUTF8Ref(line));
+    UIDataList taken;
+    queue.ReadMessages(taken);
+    std::size_t queuedBytes = 0;
+    for (const auto& item : taken)
+        queuedBytes += static_cast<const UILogData&>(*item).text.size();
+    EXPECT_EQ(taken.size(), fit);
+    EXPECT_LE(queuedBytes, bytes);
+    taken.clear();
+    logger.Debug(U8("after the long lines"));
+    const LogLines lines = Drain(queue);
+    ASSERT_EQ(lines.debug.size(), 2u);
+    EXPECT_TRUE(IsLine(lines.debug[0], "100 server log lines were dropped: the main thread had not "
+                                       "yet written the lines before them"));
+    EXPECT_TRUE(IsLine(lines.debug[1], "after the long lines"));
+}
+
 // Lines that stay in the queue after their logger is gone still count themselves out safely.
 TEST(ClientHTTPServerLoggerTest, QueuedLinesOutliveTheirLogger) {
     UIDataQueue queue;

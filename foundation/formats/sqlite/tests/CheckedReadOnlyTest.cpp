@@ -1,12 +1,14 @@
 // Read-only databases opened through checked descriptors: what another process writes (in
-// rollback and in write-ahead-log mode) is read, its locks are seen, and what someone else put
-// at the database's name or beside it (a FIFO, a link, a device) is refused at once, never
-// waited on.
+// rollback and in write-ahead-log mode) is read, its locks are seen, what someone else put at the
+// database's name or beside it (a FIFO, a link, a device) is refused at once, never waited on,
+// and the log and shared index beside another user's database are never made, written or mapped.
 #include "foundation/formats/sqlite/OpenSQLiteDatabase.h"
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
 #include "foundation/formats/sqlite/SQLiteError.h"
 #include "foundation/formats/sqlite/SQLiteStatement.h"
 #include "foundation/formats/sqlite/Stepper.h"
+#include "testing/Fixtures.h"
+#include "testing/SwappingUser.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +20,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +93,26 @@ std::string ReadingError(const std::string& path) {
     } catch (const SQLite::Error& error) {
         return error.what();
     }
+}
+
+// The size, modification time and a digest of the bytes of the file at `path`, or "absent".
+std::string StateOfFile(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return "absent";
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+           std::to_string(status.st_mtim.tv_nsec) + " " +
+           std::to_string(std::hash<std::string>{}(bytes.str()));
+}
+
+// Whether this process has the file at `path` mapped.
+bool Mapped(const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(" " + path) != std::string::npos) return true;
+    return false;
 }
 
 class CheckedReadOnlyTest : public ::testing::Test {
@@ -186,6 +211,68 @@ TEST_F(CheckedReadOnlyTest, AMissingFileIsAnErrorAndNothingIsMadeBesideIt) {
     EXPECT_NE(error.find("(SQLite error 0-14)"), std::string::npos) << error;
     struct stat status {};
     EXPECT_NE(::stat(path.c_str(), &status), 0);
+}
+
+// Another user's database in write-ahead-log mode, in each state its programs leave it in, is read
+// from its log with an index of the reader's own: the log and the shared index beside it are
+// neither made nor changed (bytes and times), nor mapped while the database is read.
+TEST_F(CheckedReadOnlyTest, TheLogAndIndexOfAnotherUsersDatabaseAreNeverMadeWrittenOrMapped) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can play the database's owner";
+    if (::access(Testing::setprivPath, X_OK) != 0)
+        GTEST_SKIP() << Testing::setprivPath << " is not installed";
+    // SQLite opens by the full path: the owner must pass the test's folder on its way.
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0711), 0);
+    const struct {
+        const char* what;
+        const char* then;
+        const char* removed;
+        const char* absent;
+    } rows[] = {
+        {"its log and index left by a killed program", nullptr, nullptr, nullptr},
+        {"its log left without an index", nullptr, "w.db-shm", nullptr},
+        {"folded in by a program that ended well", "close", nullptr, "w.db-wal"},
+    };
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string owner = folder.Child("owner-" + std::to_string(++made));
+        ASSERT_EQ(::mkdir(owner.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(owner.c_str(), 4242, 4242), 0);
+        const std::string log = folder.Child("owner.txt");
+        std::vector<std::vector<std::string>> steps = {{"make", "50"}};
+        if (row.then != nullptr) steps.push_back({row.then});
+        for (const std::vector<std::string>& step : steps) {
+            ASSERT_EQ(Testing::DatabaseOwner(owner, step, log).Ended(60), 0)
+                << Testing::ReadWholeFile(log);
+        }
+        if (row.removed != nullptr) ASSERT_EQ(::unlink((owner + "/" + row.removed).c_str()), 0);
+        if (row.absent != nullptr) ASSERT_EQ(StateOfFile(owner + "/" + row.absent), "absent");
+        const std::string database = owner + "/w.db";
+        const std::string before[] = {StateOfFile(database + "-wal"),
+                                      StateOfFile(database + "-shm")};
+        {
+            SQLite::AutoDatabase db =
+                OpenSQLiteDatabase(CheckedAt(database), TimeInterval(0), ReadOnly);
+            const SQLite::AutoStmt statement = SQLite::prepare(db, "select count(*) from t", -1);
+            SQLite::Stepper stepper(statement);
+            ASSERT_TRUE(stepper.HasRow());
+            EXPECT_EQ(SQLite::column_int(statement, 0), 50);
+            EXPECT_FALSE(Mapped(database + "-shm"));
+            EXPECT_FALSE(Mapped(database + "-wal"));
+        }
+        EXPECT_EQ(StateOfFile(database + "-wal"), before[0]);
+        EXPECT_EQ(StateOfFile(database + "-shm"), before[1]);
+    }
+}
+
+// The agent's own databases, which it opens read-write, keep SQLite's shared index: a second
+// connection of another process would find what this one wrote through it.
+TEST_F(CheckedReadOnlyTest, TheAgentsOwnDatabasesKeepTheSharedIndex) {
+    SQLite::AutoDatabase db = OpenSQLiteDatabase(CheckedAt(path));
+    SQLite::exec(db, "pragma journal_mode=wal", nullptr, nullptr);
+    SQLite::exec(db, "create table t (v); insert into t values (1)", nullptr, nullptr);
+    EXPECT_TRUE(Mapped(path + "-shm"));
+    EXPECT_EQ(FirstValue(path, "select count(*) from t"), "1");
 }
 
 } // namespace

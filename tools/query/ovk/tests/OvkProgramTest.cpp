@@ -559,6 +559,45 @@ TEST_F(OvkProgramTest, APipeSwappedInForAHashedFileNeverHoldsTheAnswers) {
     EXPECT_EQ(answers, static_cast<std::size_t>(questions)) << run.out.substr(0, 2000);
 }
 
+// A local user empties the shared index beside its database in write-ahead-log mode again and
+// again while root asks about the database: the index is never mapped (no bus error), and every
+// question is answered with the rows in the log.
+TEST_F(OvkProgramTest, AnIndexItsOwnerEmptiesAgainAndAgainNeverStopsTheAnswers) {
+    if (::access(Testing::setprivPath, X_OK) != 0)
+        GTEST_SKIP() << Testing::setprivPath << " is not installed";
+    // SQLite opens by the full path: the owner must pass the test's folders on its way.
+    ASSERT_EQ(::chmod(root.Path().c_str(), 0711), 0);
+    const std::string race = root.Child("race");
+    ASSERT_EQ(::mkdir(race.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(race.c_str(), 4242, 4242), 0);
+    const std::string log = root.Child("owner.txt");
+    ASSERT_EQ(Testing::DatabaseOwner(race, {"make", "100"}, log).Ended(60), 0)
+        << Testing::ReadWholeFile(log);
+    constexpr int questions = 40;
+    std::string asked;
+    for (int n = 0; n < questions; ++n)
+        asked +=
+            "Q: number of rows of statement \"select x from t\" of sqlite database of file \"" +
+            race + "/w.db\"\n";
+    WriteQuestions("q.txt", asked);
+    Testing::DatabaseOwner truncator(race, {"truncate"}, log);
+    for (int wait = 0; wait < 3000 && !std::filesystem::exists(race + "/ready"); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(race + "/ready")) << Testing::ReadWholeFile(log);
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::size_t answers = 0;
+        for (std::size_t at = run.out.find("A: 100\n"); at != std::string::npos;
+             at = run.out.find("A: 100\n", at + 1))
+            ++answers;
+        EXPECT_EQ(answers, static_cast<std::size_t>(questions)) << run.out.substr(0, 2000);
+    }
+    WriteFile(race + "/stop", "");
+    EXPECT_EQ(truncator.Ended(30), 0) << Testing::ReadWholeFile(log);
+}
+
 TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
     logintests::FixtureMachine machine;
     machine.WriteRecords({{7, "root", "pts/0", "host1", logintests::LivePid(), "ts/0", 0},
