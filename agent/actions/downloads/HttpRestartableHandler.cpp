@@ -101,6 +101,8 @@ void HttpRestartableHandler::Set(const DownloadFileInfo& info, const URL& url,
                                  unsigned long long diskLimit, unsigned long long minimumFree) {
     HttpHandler::Set(url, U8("Tarnel ZELClient 10.0.16.61"));
     info_ = &info;
+    // Asked at every piece of the body: read once.
+    hasExpected_ = ParseDecimal(info.sizeText, expected_);
     folder_ = folder;
     slot_ = contentLengthSlot;
     bytesPerSecond_ = bytesPerSecond;
@@ -177,7 +179,8 @@ void HttpRestartableHandler::CheckExpectedSize(unsigned long long size) const {
 }
 
 bool HttpRestartableHandler::ExpectedSize(unsigned long long& size) const {
-    return info_ && ParseDecimal(info_->sizeText, size);
+    size = expected_;
+    return hasExpected_;
 }
 
 std::uint64_t HttpRestartableHandler::RoomBeforeExpectedSize() const {

@@ -110,6 +110,9 @@ private:
     bool VerifiedBlocks(std::uint64_t& blocks);
 
     const DownloadFileInfo* info_ = nullptr;
+    // The item's expected size, when its text is a decimal number.
+    bool hasExpected_ = false;
+    unsigned long long expected_ = 0;
     FileLocation final_, hash_, temporary_, folder_;
     // The three files' names in the folder, which is held open across the items of a job.
     std::string finalName_, hashName_, temporaryName_;
