@@ -1,6 +1,6 @@
 // What an unprivileged local user (uid 4242, through setpriv) does in the tests of programs that
-// run as root: swap a regular file and a named pipe at a path that the program reads, and keep an
-// SQLite database of its own busy while root reads it.
+// run as root: swap a regular file and a named pipe, or links to files of other kinds, at a path
+// that the program reads, and keep an SQLite database of its own busy while root reads it.
 #pragma once
 
 #include <fcntl.h>
@@ -142,5 +142,20 @@ public:
 private:
     pid_t pid_ = -1;
 };
+
+// A shell script, FOLDER, PIPE and NODE its arguments: as in fileAndPipeSwapScript, uid 4242 puts a
+// regular file at "a" in FOLDER and says "ready", then renames a new regular file, a new symbolic
+// link to PIPE and one to NODE (absolute paths of files the user need not own) onto "a" in turn
+// until "stop" appears.
+inline constexpr const char* fileAndLinksSwapScript =
+    "cd \"$1\" || exit 1\n"
+    "exec /usr/bin/setpriv --reuid 4242 --regid 4242 --clear-groups /bin/sh -c '\n"
+    "  echo x > a && : > ready || exit 1\n"
+    "  while [ ! -e stop ]; do\n"
+    "    echo x > f && mv -f f a\n"
+    "    ln -s \"$0\" p && mv -f p a\n"
+    "    ln -s \"$1\" n && mv -f n a\n"
+    "  done 2>/dev/null\n"
+    "' \"$2\" \"$3\"\n";
 
 } // namespace Testing

@@ -14,10 +14,11 @@
 
 namespace {
 
-// The file at `file` itself, open to have its mode set (a link there is refused).
+// The regular file at `file` itself, open to have its mode set: a link there is refused, and
+// anything but a regular file is refused without being opened.
 UnixPlatform::OwnedDescriptor OpenActionFile(const FileLocation& file) {
-    return UnixPlatform::OpenWalkedEntry(file, UnixPlatform::LastLink::Kept,
-                                         O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat status {};
+    return UnixPlatform::OpenWalkedRegularFile(file, UnixPlatform::LastLink::Kept, status);
 }
 
 } // namespace

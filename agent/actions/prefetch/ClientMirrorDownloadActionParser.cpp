@@ -81,13 +81,12 @@ public:
     // Opens `program`; false when it cannot be opened or is no regular file.
     bool Open(const std::string& program) {
         try {
-            file_ = UnixPlatform::OpenWalkedEntry(FileLocation(StdToUTF8Ref(program)),
-                                                  UnixPlatform::LastLink::Followed,
-                                                  O_RDONLY | O_NONBLOCK);
+            file_ = UnixPlatform::OpenWalkedRegularFile(FileLocation(StdToUTF8Ref(program)),
+                                                        UnixPlatform::LastLink::Followed, found_);
         } catch (const std::exception&) {
             return false;
         }
-        return ::fstat(file_.Get(), &found_) == 0 && S_ISREG(found_.st_mode);
+        return true;
     }
     ~ProgramModes() {
         if (changed_) ::fchmod(file_.Get(), found_.st_mode & 07777);

@@ -169,19 +169,18 @@ std::string RepairedUTF8(const std::string& text) {
 
 // --- files ---------------------------------------------------------------------------------------
 
-// The bytes of the regular file at `path`, opened without following a link or blocking; false
-// when there is no such file. Anything but a regular file of at most `limit` bytes throws.
+// The bytes of the regular file at `path`, looked at before it is opened, without following a
+// link or blocking; false when there is no such file. Anything but a regular file of at most
+// `limit` bytes throws, never opened.
 bool ReadGuardedFile(const std::string& path, std::size_t limit, std::string& out) {
+    struct stat status {};
     UnixPlatform::OwnedDescriptor file(
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        UnixPlatform::OpenRegularToReadAt(AT_FDCWD, path.c_str(), false, status));
     if (!file.IsOpen()) {
         if (errno == ENOENT) return false;
         throw ClientComplianceUnsafeFile();
     }
-    struct stat status {};
-    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<std::uint64_t>(status.st_size) > limit)
-        throw ClientComplianceUnsafeFile();
+    if (static_cast<std::uint64_t>(status.st_size) > limit) throw ClientComplianceUnsafeFile();
     out.clear();
     char buffer[8192];
     for (;;) {

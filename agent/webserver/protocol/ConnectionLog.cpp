@@ -6,9 +6,10 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/core/time/DateRecord.h"
 #include "foundation/core/time/Month.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,10 +71,6 @@ bool DayFileDate(const std::string& name, DateRecord& date) {
     return month >= 1 && month <= 12 && date.Valid();
 }
 
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
-
 struct Descriptor {
     explicit Descriptor(int fd) : fd(fd) {}
     ~Descriptor() {
@@ -104,8 +101,10 @@ std::string LogLine(const std::tm& local, const HTTPMethod& method, const URL& u
            std::string(localURL.begin(), localURL.end()) + "\n";
 }
 
+// Through the file layer's appending open: a regular file only, never through an untrusted link
+// and never waiting on what stands at the name.
 void AppendLine(const std::string& path, const std::string& line) {
-    const Descriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    const Descriptor file(UnixPlatform::OpenPath(path, UnixPlatform::PathOpen::Appending));
     if (file.fd < 0) return;
     const ssize_t written = ::write(file.fd, line.data(), line.size());
     (void)written;
@@ -123,10 +122,8 @@ void DeleteOldLogFilesIfNeccessary(const HTTPServerConfiguration& configuration,
         if (!LocalBreakdown(now, local)) return;
         const DateRecord today = DateOf(local);
         const std::string folderPath = PathOf(folder);
-        const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folderPath.c_str()));
-        if (!directory) return;
-        while (const dirent* entry = ::readdir(directory.get())) {
-            const std::string name = entry->d_name;
+        const UnixPlatform::OwnedDescriptor listed(UnixPlatform::OpenWalkedFolder(folder));
+        for (const std::string& name : UnixPlatform::FolderEntryNames(listed.Get(), folder)) {
             const std::string path = folderPath + "/" + name;
             DateRecord date;
             if (!IsRegularFile(path) || !DayFileDate(name, date)) continue;

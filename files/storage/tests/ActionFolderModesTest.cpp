@@ -3,11 +3,13 @@
 #include "files/storage/ActionFolderModes.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
+#include "testing/OpenWatch.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -52,6 +54,24 @@ TEST_F(ActionFolderModesTest, TheFolderAndTheFileGetTheirModes) {
     fs::permissions(folder.Child("own"), fs::perms(0775));
     RemoveGroupAndOtherWrite(At(folder.Child("own")));
     EXPECT_EQ(ModeOf(folder.Child("own")), 0755u);
+}
+
+// A pipe or a device node (/dev/null's numbers) at an action file's name is refused without being
+// opened, and keeps its mode.
+TEST_F(ActionFolderModesTest, APipeOrDeviceAtTheFileIsNeitherOpenedNorChanged) {
+    const std::string pipe = folder.Child("own/pipe");
+    const std::string node = folder.Child("own/node");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+    Testing::OpenWatch watch({pipe, node});
+    if (!watch.Unusable().empty()) GTEST_SKIP() << watch.Unusable();
+    for (const std::string& path : {pipe, node}) {
+        SCOPED_TRACE(path);
+        EXPECT_THROW(SetActionFileMode(At(path)), FileIOError);
+        EXPECT_EQ(ModeOf(path), 0600u);
+    }
+    EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
 }
 
 TEST_F(ActionFolderModesTest, AnotherUsersLinkLeadsNoModeIntoRootsFolder) {

@@ -116,14 +116,15 @@ void CopyBytes(int from, int to, const MoveCopy& copy) {
 }
 
 void CopyRegularAt(const MoveCopy& copy, MoveState& state) {
-    // Not blocked by a named pipe swapped in since the source was looked at: it is refused below.
-    const OwnedDescriptor source(::openat(copy.fromFolder, copy.fromName.c_str(),
-                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!source.IsOpen()) ThrowErrorAt(copy.from);
+    // Looked at again before it is opened: a named pipe or a device swapped in since the source
+    // was looked at is never opened. Something other than a regular file there now is not what
+    // was to be moved.
     struct stat status {};
-    if (::fstat(source.Get(), &status) != 0) ThrowErrorAt(copy.from);
-    // Something other than the file looked at is there now: not what was to be moved.
-    if (!S_ISREG(status.st_mode)) throw FileCopyError(copy.from(), EXDEV);
+    const OwnedDescriptor source(
+        OpenRegularToReadAt(copy.fromFolder, copy.fromName.c_str(), false, status));
+    if (!source.IsOpen() && (errno == EINVAL || errno == ELOOP))
+        throw FileCopyError(copy.from(), EXDEV);
+    if (!source.IsOpen()) ThrowErrorAt(copy.from);
     const OwnedDescriptor target(::openat(copy.toFolder, copy.toName.c_str(),
                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                           0600));

@@ -85,22 +85,31 @@ void FileReadingPath::Open(const FileLocation& location, Kinds kinds) {
     haveOpenedStatus_ = false;
     generated_ = Generated::NotAsked;
     if (IsBadFileName(location)) throw FileIOError(location, 0);
-    const int flags = kinds == Kinds::RegularOnly ? O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY
-                                                  : O_RDONLY | O_CLOEXEC;
-    OwnedDescriptor descriptor(::open(location.LibPath().begin(), flags));
-    if (!descriptor.IsOpen()) ThrowError(location, errno);
-    // Any other path to a refused file (a link, "/proc//kmsg", a link swapped in while the name
-    // was checked) is caught on the open file itself, before anything is read from it: opening
-    // such a file has no effect, reading it has. So is a kind swapped in for the file that was
-    // looked at. One status of the descriptor serves these checks and LengthAtOpen.
+    const auto path = location.LibPath();
     struct stat status {};
-    if (::fstat(descriptor.Get(), &status) != 0) ThrowError(location, errno);
-    if (IsBadFile(status)) throw FileIOError(location, 0);
+    OwnedDescriptor descriptor;
     if (kinds == Kinds::RegularOnly) {
+        // Looked at before anything is opened: a device's open may act by itself (a watchdog
+        // arms, a serial line raises its control lines) and a named pipe's waits for a writer,
+        // so only a regular file is ever opened. The other paths to a refused file (a link,
+        // "/proc//kmsg") are caught by what was looked at.
+        const OwnedDescriptor looked(OpenToLookAt(AT_FDCWD, path.begin(), true, status));
+        if (!looked.IsOpen()) ThrowError(location, errno);
+        if (IsBadFile(status)) throw FileIOError(location, 0);
         if (!S_ISREG(status.st_mode)) throw NotARegularFile(location, NotARegularFileCode(status));
+        descriptor = OwnedDescriptor(ReopenToRead(looked.Get()));
+        if (!descriptor.IsOpen()) ThrowError(location, errno);
         generated_ = OnKernelGeneratedFileSystem(descriptor.Get()) ? Generated::Yes : Generated::No;
         if (generated_ == Generated::No && !ClearNonBlocking(descriptor.Get()))
             ThrowError(location, errno);
+    } else {
+        descriptor = OwnedDescriptor(::open(path.begin(), O_RDONLY | O_CLOEXEC));
+        if (!descriptor.IsOpen()) ThrowError(location, errno);
+        // Any other path to a refused file (a link, "/proc//kmsg") is caught on the open file
+        // itself, before anything is read from it: opening such a file has no effect, reading
+        // it has. One status of the descriptor serves this check and LengthAtOpen.
+        if (::fstat(descriptor.Get(), &status) != 0) ThrowError(location, errno);
+        if (IsBadFile(status)) throw FileIOError(location, 0);
     }
     opened_ = status;
     haveOpenedStatus_ = true;

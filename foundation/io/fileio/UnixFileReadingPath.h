@@ -3,10 +3,12 @@
 // The file readers (UnixFileReader.h) and reading loops (FileReadingLoop.h) read through it;
 // FileWritingPath (UnixFileWritingPath.h) is the same object opened read-write.
 //
-// What OpenExisting opens is a regular file and nothing else, decided on the open descriptor:
-// the open never waits (a named pipe swapped in for a file would hold the opener until someone
-// writes to it), and any other kind at the name is refused. OpenStream is the one way to read
-// another kind, for what the person running a program names as its input.
+// What OpenExisting opens is a regular file and nothing else: it follows symbolic links, looks at
+// what the name leads to without opening it (O_PATH), and opens that same file only when it is a
+// regular file, so that no device is ever opened (some opens act by themselves) and no open waits
+// (a named pipe swapped in for a file would hold the opener until someone writes to it). Any other
+// kind is refused. OpenStream is the one way to read another kind, for what the person running a
+// program names as its input.
 //
 // Also here: the list of files that are never opened for reading, and Seek64.
 #pragma once
@@ -35,10 +37,11 @@ public:
     // Opens the regular file at `location` read-only. The location is recorded first, so a failed
     // open still names it. The path must be closed. A location on the list of files never to read
     // throws FileIOError with code 0 without opening anything; another path to one of them
-    // (DoNotReadFile) is opened, found out on the open descriptor and closed again, unread, with
-    // the same error. The open does not wait (O_NONBLOCK): what it finds that is not a regular
-    // file is closed again, unread, with NotARegularFile (a FileIOError; EISDIR for a folder,
-    // ENXIO for a named pipe, a device or a socket). A regular file reads as usual after the open,
+    // (DoNotReadFile) is looked at and refused, unopened, with the same error. Links are followed;
+    // what they lead to is looked at first (O_PATH) and only a regular file is opened, through
+    // /proc/self/fd, the very file looked at: anything else is refused, unopened, with
+    // NotARegularFile (a FileIOError; EISDIR for a folder, ENXIO for a named pipe, a device or a
+    // socket). The open does not wait (O_NONBLOCK). A regular file reads as usual after the open,
     // except one of the kernel's generated file systems, which stays non-blocking so that a read
     // the kernel would hold (trace_pipe) fails instead. Any other failure throws the reading path's
     // mapping of errno. The descriptor is close-on-exec.

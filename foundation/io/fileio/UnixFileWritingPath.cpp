@@ -156,8 +156,12 @@ int OpenPath(std::string_view path, PathOpen how) noexcept {
             FileLocation(UStringRef<Binary8Bit>(bytes, bytes + path.size())));
         const WalkedEntry entry = WalkPath(path, location, LastLink::Followed);
         switch (how) {
-        case PathOpen::Reading:
-            return OpenRegularFileAt(entry.Folder(), entry.Name(), O_RDONLY);
+        case PathOpen::Reading: {
+            // Looked at before it is opened: no pipe or device at the name is ever opened.
+            struct stat status {};
+            const int descriptor = OpenRegularToReadAt(entry.Folder(), entry.Name(), false, status);
+            return descriptor == -1 ? -1 : Blocking(descriptor);
+        }
         case PathOpen::Appending:
             return OpenRegularFileAt(entry.Folder(), entry.Name(), O_WRONLY | O_CREAT | O_APPEND);
         case PathOpen::AsNew:

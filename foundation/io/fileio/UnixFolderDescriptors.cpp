@@ -1,4 +1,4 @@
-// Opening and listing folders by descriptor.
+// Opening and listing folders by descriptor, and files looked at before they are opened.
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
 
 #include "foundation/io/fileio/ThrowFileError.h"
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -54,6 +55,44 @@ int OpenFollowedFolder(const char* path) {
     do
         descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     while (descriptor == -1 && errno == EINTR);
+    return descriptor;
+}
+
+int OpenToLookAt(int folder, const char* name, bool followLink, struct stat& status) {
+    const int flags = O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    int descriptor;
+    do
+        descriptor = ::openat(folder, name, flags);
+    while (descriptor == -1 && errno == EINTR);
+    if (descriptor == -1) return -1;
+    if (::fstat(descriptor, &status) == 0) return descriptor;
+    const int error = errno;
+    ::close(descriptor);
+    errno = error;
+    return -1;
+}
+
+int ReopenToRead(int looked) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", looked);
+    int descriptor;
+    do
+        descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (descriptor == -1 && errno == EINTR);
+    return descriptor;
+}
+
+int OpenRegularToReadAt(int folder, const char* name, bool followLink, struct stat& status) {
+    OwnedDescriptor looked(OpenToLookAt(folder, name, followLink, status));
+    if (!looked.IsOpen()) return -1;
+    if (!S_ISREG(status.st_mode)) {
+        errno = S_ISLNK(status.st_mode) ? ELOOP : EINVAL;
+        return -1;
+    }
+    const int descriptor = ReopenToRead(looked.Get());
+    const int error = errno;
+    ::close(looked.Release());
+    errno = error;
     return descriptor;
 }
 

@@ -8,6 +8,8 @@
 
 #include "foundation/io/filelocation/FileLocation.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +55,22 @@ void SetFolderOpenHookForTesting(std::function<void(const char* name)> hook);
 // a folder's own loop does. Anything but a folder fails with ENOTDIR without waiting on it (a
 // named pipe is never opened). -1 with errno on failure.
 int OpenFollowedFolder(const char* path);
+
+// Looks at the entry `name` of the open folder `folder` (AT_FDCWD: `name` is a path) without
+// opening what is there: an O_PATH open, which runs no device's open and waits for no named pipe's
+// writer, and its status into `status`. A symbolic link at `name` is followed when `followLink`,
+// otherwise the link itself is what is looked at. The descriptor (close-on-exec), which serves
+// only to look (fstat, fstatfs) and to reopen; -1 with errno on failure.
+int OpenToLookAt(int folder, const char* name, bool followLink, struct stat& status);
+// Opens the file that `looked` (from OpenToLookAt) holds for reading, through /proc/self/fd: the
+// very file looked at, whatever its name leads to by now. Only for a regular file. The open does
+// not wait (O_NONBLOCK: a lease another process holds on the file is no reason to wait either);
+// the descriptor is close-on-exec and stays non-blocking. -1 with errno on failure.
+int ReopenToRead(int looked);
+// Both steps for a regular file: the descriptor ReopenToRead gives, with the status of what was
+// there in `status`; -1 with errno on failure: ELOOP for a link at `name` not followed, EINVAL
+// for anything else that is no regular file.
+int OpenRegularToReadAt(int folder, const char* name, bool followLink, struct stat& status);
 
 // The names in the open folder `folder` ("." and ".." left out), in the order the system lists
 // them. A failure throws the mapped file error naming `location`, the folder's location.

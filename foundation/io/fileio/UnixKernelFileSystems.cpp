@@ -11,14 +11,18 @@ namespace UnixPlatform {
 
 namespace {
 
-// configfs's type, which the system's headers do not name.
+// The types of configfs, the POSIX message queues and FUSE's control file system, which the
+// system's headers do not name.
 constexpr long configfsMagic = 0x62656570;
+constexpr long mqueueMagic = 0x19800202;
+constexpr long fuseControlMagic = 0x65735543;
 
-// The statfs types of the file systems whose files the kernel makes up as they are read.
-constexpr std::array<long, 11> kernelGeneratedTypes = {
-    PROC_SUPER_MAGIC, SYSFS_MAGIC,    CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
-    DEBUGFS_MAGIC,    TRACEFS_MAGIC,  SECURITYFS_MAGIC,   configfsMagic,
-    BPF_FS_MAGIC,     PSTOREFS_MAGIC, EFIVARFS_MAGIC,
+// The statfs types of the file systems whose files the kernel makes up as they are read. A
+// message queue's file states 80 bytes and reads as one shorter line of its state.
+constexpr std::array<long, 14> kernelGeneratedTypes = {
+    PROC_SUPER_MAGIC, SYSFS_MAGIC,      CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC,
+    TRACEFS_MAGIC,    SECURITYFS_MAGIC, configfsMagic,      BPF_FS_MAGIC,        PSTOREFS_MAGIC,
+    EFIVARFS_MAGIC,   mqueueMagic,      BINFMTFS_MAGIC,     fuseControlMagic,
 };
 
 bool IsKernelGenerated(const struct statfs& fileSystem) noexcept {

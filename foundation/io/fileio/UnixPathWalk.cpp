@@ -325,4 +325,16 @@ OwnedDescriptor OpenWalkedEntry(const ::FileLocation& location, LastLink last, i
     return OwnedDescriptor(descriptor);
 }
 
+OwnedDescriptor OpenWalkedRegularFile(const ::FileLocation& location, LastLink last,
+                                      struct stat& status) {
+    const WalkedEntry entry = WalkTo(location, last);
+    OwnedDescriptor opened(OpenRegularToReadAt(entry.Folder(), entry.Name(), false, status));
+    if (opened.IsOpen()) return opened;
+    const int error = errno;
+    if (error == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
+    if (error == EINVAL) throw FileIOError(location, EINVAL);
+    ThrowFileError(location, error);
+    return opened;
+}
+
 } // namespace UnixPlatform

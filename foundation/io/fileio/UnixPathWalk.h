@@ -119,5 +119,12 @@ OwnedDescriptor OpenWalkedFolder(const ::FileLocation& folder);
 // has not resolved, throws SymbolicLinkInTheWay). Other failures throw the mapped file error.
 OwnedDescriptor OpenWalkedEntry(const ::FileLocation& location, LastLink last, int flags,
                                 mode_t mode = 0);
+// Opens the regular file `location` names for reading (its descriptor also serves fchmod and
+// fchown), looked at before anything is opened (OpenRegularToReadAt, UnixFolderDescriptors.h):
+// never through a link at the entry itself (SymbolicLinkInTheWay, as above), and anything but a
+// regular file, never opened, throws FileIOError with EINVAL. `status` is the file's. The
+// descriptor stays non-blocking. Other failures throw the mapped file error.
+OwnedDescriptor OpenWalkedRegularFile(const ::FileLocation& location, LastLink last,
+                                      struct stat& status);
 
 } // namespace UnixPlatform

@@ -5,11 +5,13 @@
 
 #include "agent/ui/compliance/ClientComplianceLock.h"
 #include "agent/ui/compliance/tests/ComplianceTestFolders.h"
+#include "testing/OpenWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,6 +227,20 @@ TEST(ComplianceFiles, HostileEntriesOfTheRequestFolderAreRefused) {
         c.plant(folders);
         ClientComplianceRequest read;
         EXPECT_THROW(ClientComplianceRequestIORead(read), ClientComplianceUnsafeFile);
+    }
+
+    // A pipe or a device node (/dev/null's numbers) at the request's name in the world-writable
+    // folder is looked at and refused, never opened.
+    for (const mode_t kind : {S_IFIFO, S_IFCHR}) {
+        ComplianceStorage folders;
+        RequestDir();
+        if (::mknod(folders.Request().c_str(), kind | 0666, makedev(1, 3)) != 0)
+            GTEST_SKIP() << "cannot make a device node here";
+        Testing::OpenWatch watch({folders.Request()});
+        if (!watch.Unusable().empty()) GTEST_SKIP() << watch.Unusable();
+        ClientComplianceRequest read;
+        EXPECT_THROW(ClientComplianceRequestIORead(read), ClientComplianceUnsafeFile);
+        EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
     }
 
     // A request just under the limit is read.

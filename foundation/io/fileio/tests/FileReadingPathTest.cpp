@@ -6,8 +6,10 @@
 #include "foundation/io/fileio/UnixFileReader.h"
 #include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/KernelFiles.h"
+#include "testing/OpenWatch.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -152,14 +155,13 @@ TEST_F(FileReadingPathTest, OnlyARegularFileIsOpenedAndNoOpenWaits) {
         int code;
         const std::type_info& type;
     };
-    // The system itself refuses to open a socket.
     const Case refused[] = {
         {pipe, ENXIO, typeid(NotARegularFile)},
         {folder.Child("link-to-pipe"), ENXIO, typeid(NotARegularFile)},
         {"/dev/null", ENXIO, typeid(NotARegularFile)},
         {"/dev/zero", ENXIO, typeid(NotARegularFile)},
         {folder.Child("folder"), EISDIR, typeid(NotARegularFile)},
-        {socket, ENXIO, typeid(FileIOError)},
+        {socket, ENXIO, typeid(NotARegularFile)},
     };
     PipeWaitBreaker breaker({pipe});
     for (const Case& c : refused) {
@@ -179,6 +181,88 @@ TEST_F(FileReadingPathTest, OnlyARegularFileIsOpenedAndNoOpenWaits) {
     const FileReadingPath regular(At(folder.WriteFile("f", "abc")), false);
     EXPECT_EQ(::fcntl(regular.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
     EXPECT_EQ(regular.Length(), 3u);
+}
+
+// What a name leads to is looked at before anything opens it, by each of the file layer's opens
+// for reading: a named pipe or a device node (made with /dev/null's numbers, a stand-in for one
+// whose open acts by itself), directly or through a link, is refused without ever being opened;
+// a link to a regular file reads as before where the open follows links.
+TEST_F(FileReadingPathTest, APipeOrDeviceIsRefusedWithoutBeingOpened) {
+    const std::string pipe = folder.Child("pipe");
+    const std::string node = folder.Child("node");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    Link(pipe, folder.Child("link-to-pipe"));
+    Link(node, folder.Child("link-to-node"));
+    Link(folder.WriteFile("f", "abc"), folder.Child("link-to-file"));
+    Testing::OpenWatch watch({pipe, node});
+    if (!watch.Unusable().empty()) GTEST_SKIP() << watch.Unusable();
+    struct Opener {
+        const char* what;
+        // The open descriptor, or -1 when refused.
+        std::function<int(const std::string&)> open;
+        bool followsLinks;
+    };
+    FileReadingPath kept;
+    const Opener openers[] = {
+        {"the reading path",
+         [&](const std::string& path) {
+             try {
+                 kept.Close();
+                 kept.OpenExisting(At(path), false);
+                 return kept.Descriptor();
+             } catch (const NotARegularFile& error) {
+                 EXPECT_EQ(error.GetCode(), ENXIO);
+                 return -1;
+             }
+         },
+         true},
+        {"the stream helpers' reading open",
+         [](const std::string& path) {
+             return UnixPlatform::OpenPath(path, UnixPlatform::PathOpen::Reading);
+         },
+         true},
+        {"the walked regular file",
+         [](const std::string& path) {
+             struct stat status {};
+             try {
+                 return UnixPlatform::OpenWalkedRegularFile(
+                            At(path), UnixPlatform::LastLink::Followed, status)
+                     .Release();
+             } catch (const FileIOError& error) {
+                 EXPECT_EQ(error.GetCode(), EINVAL);
+                 return -1;
+             }
+         },
+         true},
+        {"the entry of a folder, never through a link",
+         [](const std::string& path) {
+             struct stat status {};
+             return UnixPlatform::OpenRegularToReadAt(AT_FDCWD, path.c_str(), false, status);
+         },
+         false},
+    };
+    for (const Opener& opener : openers) {
+        SCOPED_TRACE(opener.what);
+        for (const char* name : {"pipe", "node", "link-to-pipe", "link-to-node"}) {
+            SCOPED_TRACE(name);
+            const int descriptor = opener.open(folder.Child(name));
+            EXPECT_EQ(descriptor, -1);
+            if (descriptor != -1 && descriptor != kept.Descriptor()) ::close(descriptor);
+        }
+        EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
+        const int linked = opener.open(folder.Child("link-to-file"));
+        if (!opener.followsLinks) {
+            EXPECT_EQ(linked, -1);
+            continue;
+        }
+        ASSERT_NE(linked, -1);
+        char bytes[8] = {};
+        EXPECT_EQ(::pread(linked, bytes, sizeof bytes, 0), 3);
+        EXPECT_EQ(::fcntl(linked, F_GETFL) & O_PATH, 0);
+        if (linked != kept.Descriptor()) ::close(linked);
+    }
 }
 
 // A file of the kernel's generated file systems stays non-blocking: one whose read would wait for

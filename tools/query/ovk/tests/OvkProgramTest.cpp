@@ -25,11 +25,13 @@
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -37,6 +39,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -466,6 +469,48 @@ TEST_F(OvkProgramTest, DigestsLinesAndJSONOfKernelEmptyAndRegularFilesAnswerInEv
     }
 }
 
+// A POSIX message queue's file states a size (80 bytes) that a read never gives: its digests are
+// those of the system's own tool, which reads it to its end. The queue lives in a message-queue
+// file system and an IPC namespace of the run's own.
+TEST_F(OvkProgramTest, AMessageQueueFileIsReadToItsEnd) {
+    const char* const unshare = "/usr/bin/unshare";
+    if (::access(unshare, X_OK) != 0) GTEST_SKIP() << unshare << " is not installed";
+    const std::string queues = root.Child("queues");
+    ASSERT_EQ(::mkdir(queues.c_str(), 0755), 0);
+    const std::string queue = queues + "/q";
+    WriteQuestions("q.txt", "Q: sha256 of file \"" + queue + "\"\nQ: md5 of file \"" + queue +
+                                "\"\nQ: number of lines of file \"" + queue + "\"\n");
+    // Exit status 77: no message-queue file system here.
+    const char* const script =
+        "mount -t mqueue none \"$0\" || exit 77\n"
+        ": > \"$0/q\" || exit 77\n"
+        "{ sha256sum \"$0/q\"; md5sum \"$0/q\"; wc -l < \"$0/q\"; stat -c %s \"$0/q\"; } > \"$1\"\n"
+        "exec \"$2\" q.txt\n";
+    const std::string tools = root.Child("tools.txt");
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        Testing::OptFoldersInvocation invocation;
+        invocation.varOpt = varOpt;
+        invocation.etcOpt = etcOpt;
+        invocation.workFolder = work;
+        invocation.arguments = {"--ipc", "--",   "/bin/sh", "-c",
+                                script,  queues, tools,     Testing::BuildPath(OVK_PROGRAM)};
+        invocation.environment = {{"LC_ALL", locale}};
+        const Testing::OptFoldersRun run = Testing::RunInPrivateOptFolders(unshare, invocation);
+        if (run.status == 77) GTEST_SKIP() << "a message-queue file system cannot be mounted here";
+        std::istringstream told(Testing::ReadWholeFile(tools));
+        std::string sha256, md5, name, lines, size;
+        told >> sha256 >> name >> md5 >> name >> lines >> size;
+        ASSERT_FALSE(size.empty()) << run.err;
+        EXPECT_NE(std::stoul(size), 0u) << "the queue's file states no size";
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "Q: sha256 of file \"" + queue + "\"\nA: " + sha256 +
+                               "\n\nQ: md5 of file \"" + queue + "\"\nA: " + md5 +
+                               "\n\nQ: number of lines of file \"" + queue + "\"\nA: " + lines +
+                               "\n\n");
+    }
+}
+
 // A program started with `arguments`, its output into `log`; killed when still running at the end.
 class Started {
 public:
@@ -596,6 +641,66 @@ TEST_F(OvkProgramTest, AnIndexItsOwnerEmptiesAgainAndAgainNeverStopsTheAnswers) 
     }
     WriteFile(race + "/stop", "");
     EXPECT_EQ(truncator.Ended(30), 0) << Testing::ReadWholeFile(log);
+}
+
+// A local user swaps a regular file and links to a named pipe and to a device node (made with
+// /dev/null's numbers, a stand-in for one whose open acts by itself) at a path whose digest root
+// asks again and again: ovk only ever looks at what the name leads to (O_PATH) and opens no pipe
+// or device, as the system calls it makes show.
+TEST_F(OvkProgramTest, ALinkToAPipeOrADeviceIsLookedAtAndNeverOpened) {
+    if (::access(Testing::setprivPath, X_OK) != 0)
+        GTEST_SKIP() << Testing::setprivPath << " is not installed";
+    const char* const strace = "/usr/bin/strace";
+    if (::access(strace, X_OK) != 0) GTEST_SKIP() << strace << " is not installed";
+    const std::string race = root.Child("race");
+    const std::string pipe = root.Child("pipe");
+    const std::string node = root.Child("node");
+    ASSERT_EQ(::mkdir(race.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(race.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    const std::string file = race + "/a";
+    std::string asked;
+    for (int n = 0; n < 300; ++n)
+        asked += "Q: exists sha256 of file \"" + file + "\"\n";
+    WriteQuestions("q.txt", asked);
+
+    Started swapper({"/bin/sh", "-c", Testing::fileAndLinksSwapScript, "swap", race, pipe, node},
+                    root.Child("swapper.txt"));
+    ASSERT_TRUE(swapper.Running());
+    for (int wait = 0; wait < 3000 && !std::filesystem::exists(race + "/ready"); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(race + "/ready"))
+        << Testing::ReadWholeFile(root.Child("swapper.txt"));
+    const std::string trace = root.Child("trace.txt");
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        Testing::OptFoldersInvocation invocation;
+        invocation.varOpt = varOpt;
+        invocation.etcOpt = etcOpt;
+        invocation.workFolder = work;
+        invocation.arguments = {"-f",   "-qq", "-e", "trace=open,openat",
+                                "-o",   trace, "--", Testing::BuildPath(OVK_PROGRAM),
+                                "q.txt"};
+        // The leak check at the end does not work under a tracer.
+        invocation.environment = {{"LC_ALL", locale}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+        const Testing::OptFoldersRun run = Testing::RunInPrivateOptFolders(strace, invocation);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::istringstream lines(Testing::ReadWholeFile(trace));
+        std::size_t looks = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find('"' + file + '"') == std::string::npos &&
+                line.find('"' + pipe + '"') == std::string::npos &&
+                line.find('"' + node + '"') == std::string::npos)
+                continue;
+            EXPECT_THAT(line, HasSubstr("O_PATH"));
+            ++looks;
+        }
+        EXPECT_GT(looks, 0u) << "ovk never looked at the swapped name";
+    }
+    WriteFile(race + "/stop", "");
+    EXPECT_TRUE(swapper.Ended(30)) << "the swaps did not stop";
 }
 
 TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
