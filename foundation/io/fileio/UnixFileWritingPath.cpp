@@ -160,7 +160,7 @@ int OpenPath(std::string_view path, PathOpen how) noexcept {
             // Looked at before it is opened: no pipe or device at the name is ever opened.
             struct stat status {};
             const int descriptor = OpenRegularToReadAt(entry.Folder(), entry.Name(), false, status);
-            return descriptor == -1 ? -1 : Blocking(descriptor);
+            return descriptor == -1 ? -1 : Blocking(descriptor, O_RDONLY);
         }
         case PathOpen::Appending:
             return OpenRegularFileAt(entry.Folder(), entry.Name(), O_WRONLY | O_CREAT | O_APPEND);
