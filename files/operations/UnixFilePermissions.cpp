@@ -118,14 +118,13 @@ bool IsReadOnly(const FileLocation& location) {
     return false;
 }
 
-std::uint64_t CalculateFreeSpace(const FileLocation& location) {
-    constexpr std::uint64_t unknown = std::numeric_limits<std::uint64_t>::max();
-    struct statvfs status {};
-    try {
-        if (::statvfs(location.LibPath().begin(), &status) != 0) return unknown;
-    } catch (...) {
-        return unknown;
-    }
+namespace {
+
+constexpr std::uint64_t unknownFreeSpace = std::numeric_limits<std::uint64_t>::max();
+
+// The free bytes that a file system's status gives.
+std::uint64_t FreeBytes(const struct statvfs& status) {
+    constexpr std::uint64_t unknown = unknownFreeSpace;
     const std::uint64_t blocks = status.f_bfree;
     const std::uint64_t size = status.f_frsize;
     // A product that does not fit 63 bits is as good as unknown.
@@ -133,4 +132,22 @@ std::uint64_t CalculateFreeSpace(const FileLocation& location) {
         blocks > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / size)
         return unknown;
     return blocks * size;
+}
+
+} // namespace
+
+std::uint64_t CalculateFreeSpace(const FileLocation& location) {
+    struct statvfs status {};
+    try {
+        if (::statvfs(location.LibPath().begin(), &status) != 0) return unknownFreeSpace;
+    } catch (...) {
+        return unknownFreeSpace;
+    }
+    return FreeBytes(status);
+}
+
+std::uint64_t CalculateFreeSpaceAt(int descriptor) {
+    struct statvfs status {};
+    if (::fstatvfs(descriptor, &status) != 0) return unknownFreeSpace;
+    return FreeBytes(status);
 }

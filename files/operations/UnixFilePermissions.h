@@ -43,3 +43,6 @@ bool IsReadOnly(const FileLocation& location);
 // The bytes free on the file system that holds the location (free blocks times fragment size);
 // all bits set when it cannot be known.
 std::uint64_t CalculateFreeSpace(const FileLocation& location);
+// The same for the file system of the open descriptor `descriptor` (a folder held open), with
+// nothing to walk: what a caller that asks again and again about one folder uses.
+std::uint64_t CalculateFreeSpaceAt(int descriptor);

@@ -1,6 +1,8 @@
 // A download folder's entries relative to its held descriptor.
 #include "agent/actions/downloads/DownloadFolderEntries.h"
 
+#include "files/operations/UnixFilePermissions.h"
+#include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
@@ -83,4 +85,36 @@ void DownloadFolderEntries::MoveOver(const std::string& from, const FileLocation
         ::renameat(descriptor_.Get(), from.c_str(), descriptor_.Get(), to.c_str()) == 0)
         return;
     ForceMoveFile(fromLocation, toLocation);
+}
+
+void DownloadFolderEntries::Open(UnixPlatform::FileWritingPath& path, const std::string& name,
+                                 const FileLocation& location, bool create) const {
+    try {
+        if (create)
+            path.OpenExistingOrNewAt(descriptor_.Get(), name.c_str(), location);
+        else
+            path.OpenExistingAt(descriptor_.Get(), name.c_str(), location);
+    } catch (const SymbolicLinkInTheWay&) {
+        // A link at the name: the walked open decides whether it may be followed.
+        if (create)
+            path.OpenExistingOrNew(location);
+        else
+            path.OpenExisting(location);
+    }
+}
+
+bool DownloadFolderEntries::Holds(const FileLocation& location, std::string& name) const {
+    if (!descriptor_.IsOpen() || location.IsEmpty()) return false;
+    try {
+        if (location.Parent() != folder_) return false;
+    } catch (const std::exception&) {
+        // A location without a folder above it ("/") is no entry of any folder.
+        return false;
+    }
+    name = NameOf(location);
+    return true;
+}
+
+std::uint64_t DownloadFolderEntries::FreeSpace() const {
+    return CalculateFreeSpaceAt(descriptor_.Get());
 }

@@ -9,7 +9,12 @@
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
+#include <cstdint>
 #include <string>
+
+namespace UnixPlatform {
+class FileWritingPath;
+}
 
 class DownloadFolderEntries {
 public:
@@ -28,6 +33,15 @@ public:
     // step, as ForceMoveFile does; a folder on one side and not the other is DirectoryFoundError.
     void MoveOver(const std::string& from, const FileLocation& fromLocation, const std::string& to,
                   const FileLocation& toLocation) const;
+    // Opens the file `name` read-write into `path`, as the writing path's OpenExisting does (or
+    // OpenExistingOrNew when `create`): a missing file is then made. A link at the name is left to
+    // the walked open, which follows a trusted one. The path keeps the status the open saw.
+    void Open(UnixPlatform::FileWritingPath& path, const std::string& name,
+              const FileLocation& location, bool create) const;
+    // Whether `location` is an entry of the folder held: its name there goes to `name`.
+    bool Holds(const FileLocation& location, std::string& name) const;
+    // The free bytes of the folder's file system, as CalculateFreeSpace answers them.
+    std::uint64_t FreeSpace() const;
 
 private:
     FileLocation folder_;

@@ -86,7 +86,7 @@ std::string Hex(const OpenSSLHashValue& value) {
 } // namespace
 
 HttpRestartableHandler::HttpRestartableHandler(std::list<std::uint64_t> precacheActionIds)
-    : actionIds_(std::move(precacheActionIds)), freeSpace_(CalculateFreeSpace) {}
+    : actionIds_(std::move(precacheActionIds)) {}
 
 HttpRestartableHandler::~HttpRestartableHandler() {
     CloseWriters();
@@ -101,6 +101,8 @@ void HttpRestartableHandler::Set(const DownloadFileInfo& info, const URL& url,
                                  unsigned long long diskLimit, unsigned long long minimumFree) {
     HttpHandler::Set(url, U8("Tarnel ZELClient 10.0.16.61"));
     info_ = &info;
+    // Asked at every piece of the body: read once.
+    hasExpected_ = ParseDecimal(info.sizeText, expected_);
     folder_ = folder;
     slot_ = contentLengthSlot;
     bytesPerSecond_ = bytesPerSecond;
@@ -177,7 +179,8 @@ void HttpRestartableHandler::CheckExpectedSize(unsigned long long size) const {
 }
 
 bool HttpRestartableHandler::ExpectedSize(unsigned long long& size) const {
-    return info_ && ParseDecimal(info_->sizeText, size);
+    size = expected_;
+    return hasExpected_;
 }
 
 std::uint64_t HttpRestartableHandler::RoomBeforeExpectedSize() const {
@@ -216,31 +219,26 @@ void HttpRestartableHandler::ProcessResponseHeader(const UStringRef<UTF8>& head)
     SetSendBackChannelFlag(!FindHeaderValue(head, U8("x-zel-sendbackchannel:")).IsEmpty());
 }
 
-namespace {
-
-// Opens a file to be written from its start, emptied. A file that is empty already is not
-// truncated again: truncating makes the file system write the new content back at close.
-std::unique_ptr<FileWritingPath> OpenEmptied(const FileLocation& location) {
-    auto path =
-        std::make_unique<FileWritingPath>(location, FileWritingPath::OpenExistingFileOrNewFile());
-    if (path->Length() != 0) path->SetLength(0);
+std::unique_ptr<FileWritingPath> HttpRestartableHandler::OpenInFolder(const std::string& name,
+                                                                      const FileLocation& location,
+                                                                      bool emptied) const {
+    auto path = std::make_unique<FileWritingPath>();
+    entries_.Open(*path, name, location, emptied);
+    // A file that is empty already is not truncated again: truncating makes the file system
+    // write the new content back at close.
+    if (emptied && path->OpenedStatus().st_size != 0) path->SetLength(0);
     return path;
 }
 
-} // namespace
-
 void HttpRestartableHandler::ReceiveStart() {
     CloseWriters();
+    entries_.Use(folder_);
     const std::uint64_t received = bytesReceived_.load();
-    if (received != 0) {
-        hashPath_ = std::make_unique<FileWritingPath>(hash_, FileWritingPath::OpenExistingFile());
-        temporaryPath_ =
-            std::make_unique<FileWritingPath>(temporary_, FileWritingPath::OpenExistingFile());
-    } else {
-        hashPath_ = OpenEmptied(hash_);
-        FileWriter(*hashPath_, 0) << ConstData(std::string_view(cHashVersion));
-        temporaryPath_ = OpenEmptied(temporary_);
-    }
+    // Resuming, both files are written on where the records end; else from their starts, emptied.
+    const bool fresh = received == 0;
+    hashPath_ = OpenInFolder(hashName_, hash_, fresh);
+    if (fresh) FileWriter(*hashPath_, 0) << ConstData(std::string_view(cHashVersion));
+    temporaryPath_ = OpenInFolder(temporaryName_, temporary_, fresh);
     writer_ = std::make_unique<WorkFileWriter>(*temporaryPath_, *hashPath_, received);
 }
 
@@ -250,7 +248,7 @@ void HttpRestartableHandler::CheckDisk(std::uint64_t size) {
         throw HttpRestartableDiskLimitExceeded();
     // Bytes taken but not written yet take their space all the same.
     const std::uint64_t pending = writer_->Pending();
-    const std::uint64_t disk = freeSpace_(folder_);
+    const std::uint64_t disk = freeSpace_ ? freeSpace_(folder_) : entries_.FreeSpace();
     const std::uint64_t free = disk > pending ? disk - pending : 0;
     if ((free < size || free - size < minimumFree_) &&
         RemovePrecachedFiles(size - free + minimumFree_) != 0)
@@ -293,6 +291,11 @@ void HttpRestartableHandler::ReceiveEnd() {
     entries_.MoveOver(temporaryName_, temporary_, finalName_, final_);
     CloseWriters();
     entries_.Remove(hashName_, hash_);
+}
+
+const DownloadFolderEntries& HttpRestartableHandler::FolderEntries(const FileLocation& folder) {
+    entries_.Use(folder);
+    return entries_;
 }
 
 void HttpRestartableHandler::GetStop() {
@@ -389,7 +392,13 @@ void HttpRestartableHandler::SetContentLengthLog(unsigned long long length) {
     const std::uint8_t bytes[4] = {
         static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
         static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-    FileWritingPath log(logLocation_, FileWritingPath::OpenExistingFileOrNewFile());
+    // The log lies beside the files, in the folder held open: nothing to walk for it.
+    std::string name;
+    FileWritingPath log;
+    if (entries_.Holds(logLocation_, name))
+        entries_.Open(log, name, logLocation_, true);
+    else
+        log.OpenExistingOrNew(logLocation_);
     FileWriter(log, 4ull * (slot_ - 1)) << ConstData(bytes, 4);
     log.Close();
 }

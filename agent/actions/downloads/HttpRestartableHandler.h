@@ -82,7 +82,13 @@ public:
     // Frees up to `needed` bytes from the listed actions' precached files; answers what is left.
     unsigned long long RemovePrecachedFiles(unsigned long long needed);
 
-    // For tests: where the free space comes from (CalculateFreeSpace unless set).
+    // The entries of `folder` from the descriptor the handler holds for its download folder
+    // (walked anew when it is another folder, or was removed since), for the job's own records
+    // beside its files. Throws the walk's file error.
+    const DownloadFolderEntries& FolderEntries(const FileLocation& folder);
+
+    // For tests: where the free space comes from (unless set, the download folder's file system
+    // as CalculateFreeSpace answers, asked on the folder held open).
     void SetFreeSpace(FreeSpace freeSpace) { freeSpace_ = std::move(freeSpace); }
 
 private:
@@ -96,10 +102,17 @@ private:
     // The furthest offset a resume may start from.
     std::uint64_t ResumeLimit() const;
     void CheckDisk(std::uint64_t size);
+    // Opens the file `name` of the folder held (`location` names it) read-write: emptied and made
+    // when missing for a transfer from the start, an existing one as it is for a resume.
+    std::unique_ptr<FileWritingPath> OpenInFolder(const std::string& name,
+                                                  const FileLocation& location, bool emptied) const;
     void CloseWriters() noexcept;
     bool VerifiedBlocks(std::uint64_t& blocks);
 
     const DownloadFileInfo* info_ = nullptr;
+    // The item's expected size, when its text is a decimal number.
+    bool hasExpected_ = false;
+    unsigned long long expected_ = 0;
     FileLocation final_, hash_, temporary_, folder_;
     // The three files' names in the folder, which is held open across the items of a job.
     std::string finalName_, hashName_, temporaryName_;

@@ -1,6 +1,7 @@
 // The retry record of a download job and the pause before its next try.
 #include "agent/actions/downloads/JobRetryState.h"
 
+#include "agent/actions/downloads/DownloadFolderEntries.h"
 #include "foundation/core/bytes/ConstData.h"
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/FileWriter.h"
@@ -100,6 +101,10 @@ void JobRetryState::WriteRetryData() {
 
 void JobRetryState::DeleteRetryState() {
     ForceNonexistence(Location());
+}
+
+void JobRetryState::DeleteRetryState(const DownloadFolderEntries& jobFolder) {
+    jobFolder.Remove(cRetry, Location());
 }
 
 bool JobRetryState::TimeToRetry(std::uint32_t interval, std::uint32_t largest,

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+class DownloadFolderEntries;
+
 class JobRetryState {
 public:
     static constexpr const char* cRetry = "retry";
@@ -26,6 +28,8 @@ public:
     void WriteRetryData();
     // Makes sure no record is there; file errors propagate.
     void DeleteRetryState();
+    // The same relative to `jobFolder`, the job folder held open: nothing is walked.
+    void DeleteRetryState(const DownloadFolderEntries& jobFolder);
     // Whether the pause after the last counted failure is over. The pause is `interval` doubled
     // for every count after the first, at most `largest`; it goes to `wait`, which is left alone
     // when there is no record (then the answer is true).

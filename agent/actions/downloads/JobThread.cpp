@@ -20,6 +20,7 @@
 #include "foundation/io/errorfamily/DownloadErrors.h"
 #include "foundation/io/errorfamily/HandleDownloadException.h"
 #include "foundation/io/fileerrors/FileErrorMessage.h"
+#include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/FileWriter.h"
 #include "foundation/io/fileio/FileWritingPath.h"
@@ -373,7 +374,18 @@ void JobThread::HandleRetryFailure(const std::string& text, bool doNotCount,
 }
 
 void JobThread::DeleteRetryState() {
-    JobRetryState(jobFolder_).DeleteRetryState();
+    // After every item: from the job folder the transfers hold open. A folder that cannot be held
+    // (gone meanwhile) is left to the walked removal, which answers for it as it always has.
+    JobRetryState record(jobFolder_);
+    const DownloadFolderEntries* held = nullptr;
+    try {
+        held = &handler_.FolderEntries(jobFolder_);
+    } catch (const FileIOError&) {
+    }
+    if (held)
+        record.DeleteRetryState(*held);
+    else
+        record.DeleteRetryState();
 }
 
 FileLocation JobThread::GetCaCertPath(const FileLocation& temporary) const {

@@ -1,10 +1,11 @@
-// The work file and its block records, written by a thread of the writer in gathered blocks.
+// The work file and its block records, written by two threads of the writer in gathered blocks.
 //
-// Two blocks take turns: the receiving thread fills one while the writing thread digests and
-// writes the other. The writing thread starts with the first block handed off, so that a body
+// Two blocks take turns: the receiving thread fills one while the threads of the writer take the
+// other, one writing its bytes, the other digesting it; the block comes back to the receiving
+// thread when both are done. The threads start with the first block handed off, so that a body
 // shorter than a block costs neither a thread nor a second block; its flush writes it on the
-// receiving thread. Either writes a block's bytes before the records of the blocks of 10000
-// bytes that end in it, so that the records on disk always lag the bytes.
+// receiving thread. The records of the blocks of 10000 bytes that end in a gathered block are
+// written only after its bytes, so that the records on disk always lag the bytes.
 #include "agent/actions/downloads/WorkFileWriter.h"
 
 #include "foundation/formats/hashing/EVPInitializer.h"
@@ -20,13 +21,13 @@ WorkFileWriter::WorkFileWriter(UnixPlatform::FileWritingPath& content,
 }
 
 WorkFileWriter::~WorkFileWriter() {
-    if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> hold(lock_);
         stop_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    for (std::thread* thread : {&bytesThread_, &recordsThread_})
+        if (thread->joinable()) thread->join();
 }
 
 void WorkFileWriter::Append(ConstData bytes) {
@@ -52,7 +53,7 @@ void WorkFileWriter::Gather(const std::uint8_t* bytes, std::size_t size) {
 }
 
 void WorkFileWriter::Flush() {
-    if (!thread_.joinable()) {
+    if (!bytesThread_.joinable()) {
         WriteHere();
         return;
     }
@@ -81,44 +82,80 @@ void WorkFileWriter::ThrowFailure() {
 }
 
 void WorkFileWriter::WaitIdle(std::unique_lock<std::mutex>& hold) {
-    changed_.wait(hold, [this] { return !busy_; });
+    changed_.wait(hold, [this] { return !writing_ && !digesting_; });
     if (failure_) std::rethrow_exception(failure_);
 }
 
 void WorkFileWriter::HandOff() {
-    if (!thread_.joinable()) {
+    if (!bytesThread_.joinable()) {
         handed_.reserve(gatherSize);
-        thread_ = std::thread([this] { Work(); });
+        bytesThread_ = std::thread([this] { WriteBytes(); });
+        recordsThread_ = std::thread([this] { WriteRecords(); });
     }
     {
         std::unique_lock<std::mutex> hold(lock_);
         WaitIdle(hold);
         filling_.swap(handed_);
-        busy_ = true;
+        writing_ = digesting_ = true;
     }
     filling_.clear();
     changed_.notify_all();
 }
 
-void WorkFileWriter::Work() {
+bool WorkFileWriter::NextBlock(std::unique_lock<std::mutex>& hold, const bool& busy) {
+    changed_.wait(hold, [&] { return busy || stop_; });
+    return busy;
+}
+
+void WorkFileWriter::Fail(std::exception_ptr failure) {
+    if (!failure_) failure_ = std::move(failure);
+    failed_ = true;
+}
+
+void WorkFileWriter::WriteBytes() {
     std::unique_lock<std::mutex> hold(lock_);
-    for (;;) {
-        changed_.wait(hold, [this] { return busy_ || stop_; });
-        if (!busy_) return;
+    while (NextBlock(hold, writing_)) {
+        const bool failedBefore = failure_ != nullptr;
         hold.unlock();
         std::exception_ptr failure;
         try {
-            Write(handed_);
+            if (!failedBefore) content_ << ConstData(handed_.data(), handed_.size());
         } catch (...) {
             failure = std::current_exception();
         }
         hold.lock();
         pending_ -= handed_.size();
-        if (failure) {
-            failure_ = failure;
-            failed_ = true;
+        if (failure) Fail(failure);
+        writing_ = false;
+        changed_.notify_all();
+    }
+}
+
+void WorkFileWriter::WriteRecords() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (NextBlock(hold, digesting_)) {
+        hold.unlock();
+        recordText_.clear();
+        std::exception_ptr failure;
+        try {
+            Digest(handed_.data(), handed_.size());
+        } catch (...) {
+            failure = std::current_exception();
         }
-        busy_ = false;
+        hold.lock();
+        // The records go only behind their bytes, and not at all when these were not written.
+        changed_.wait(hold, [this] { return !writing_; });
+        if (!failure && !failure_) {
+            hold.unlock();
+            try {
+                records_ << ConstData(std::string_view(recordText_));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            hold.lock();
+        }
+        if (failure) Fail(failure);
+        digesting_ = false;
         changed_.notify_all();
     }
 }

@@ -1,11 +1,12 @@
 // WorkFileWriter: the writing side of a resumable transfer. The bytes of the body go to the work
 // file ("{n}_tmp") and the SHA-256 digest of every complete block of 10000 bytes goes to the
 // chunk-hash file ("{n}_hash") as 64 lower-case hexadecimal characters. Pieces of the body are
-// gathered into large blocks, which a thread of the writer digests and writes while the next
-// block fills, so that the receiving thread only copies. A body that fits in one gathered block
-// (most files of a job) never starts that thread: the flush digests and writes it. A record is
-// written only after the bytes it covers: a chunk-hash file never names a block that the work
-// file does not hold yet, whenever the transfer stops.
+// gathered into large blocks; while the next block fills, one thread of the writer writes a
+// gathered block's bytes and another digests it at the same time, so that the receiving thread
+// only copies and a block costs the longer of the write and the digest, not both. A body that
+// fits in one gathered block (most files of a job) never starts those threads: the flush digests
+// and writes it. A record is written only after the bytes it covers: a chunk-hash file never
+// names a block that the work file does not hold yet, whenever the transfer stops.
 #pragma once
 
 #include "foundation/core/bytes/ConstData.h"
@@ -55,12 +56,19 @@ private:
     void HandOff();
     void ThrowFailure();
     void WaitIdle(std::unique_lock<std::mutex>& hold);
-    void Work();
+    // The two threads' loops over the handed blocks: one writes the bytes, the other digests them
+    // and writes their records once the bytes are written.
+    void WriteBytes();
+    void WriteRecords();
+    // Waits for the next handed block (true) or the stop (false).
+    bool NextBlock(std::unique_lock<std::mutex>& hold, const bool& busy);
+    // Keeps the first failure; nothing more is written after it.
+    void Fail(std::exception_ptr failure);
     void Write(const std::vector<std::uint8_t>& block);
     void Digest(const std::uint8_t* bytes, std::size_t size);
 
     UnixPlatform::FileWriter content_, records_;
-    // Used by the writing thread only.
+    // Used by the digesting thread only (or by the flush, before there is one).
     OpenSSLHashReceiver digest_;
     std::uint64_t inBlock_ = 0;
     std::string recordText_;
@@ -70,7 +78,8 @@ private:
     std::atomic<bool> failed_{false};
     std::mutex lock_;
     std::condition_variable changed_;
-    bool busy_ = false, stop_ = false;
+    // The handed block's bytes, and its records, are still to be written.
+    bool writing_ = false, digesting_ = false, stop_ = false;
     std::exception_ptr failure_;
-    std::thread thread_;
+    std::thread bytesThread_, recordsThread_;
 };

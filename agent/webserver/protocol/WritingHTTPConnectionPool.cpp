@@ -8,6 +8,7 @@
 #include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/UnixFileKinds.h"
+#include "foundation/io/fileio/UnixFileTime.h"
 #include "foundation/io/filelocation/FileNameErrors.h"
 #include "foundation/text/charset/EncodingValidation.h"
 #include "foundation/text/charset/ProcessEncodings.h"
@@ -132,17 +133,55 @@ void WritingHTTPConnectionPool::SendResponse(const std::shared_ptr<HTTPRequestPa
           settings);
 }
 
+bool WritingHTTPConnectionPool::OpenInDocumentRoot(const FileLocation& location,
+                                                   std::unique_ptr<FileReadingPath>& file) {
+    if (!documentRootAsked_) {
+        documentRootAsked_ = true;
+        documentRoot_.Take(configuration.documentRoot);
+    }
+    std::string name;
+    if (!documentRoot_.Holds(location, name)) return false;
+    auto opened = std::make_unique<FileReadingPath>();
+    try {
+        opened->OpenInOwnFolder(documentRoot_, name, location);
+    } catch (const SymbolicLinkInTheWay&) {
+        return false;
+    } catch (const FileNotFoundError&) {
+        // Nothing there, or the root was made anew since it was taken: the usual look answers,
+        // and the root is taken again.
+        documentRootAsked_ = false;
+        return false;
+    } catch (const NotARegularFile&) {
+        return false;
+    }
+    file = std::move(opened);
+    return true;
+}
+
 void WritingHTTPConnectionPool::SendFile(const std::shared_ptr<HTTPRequestParameters>& request,
                                          const FileLocation& location, bool asAttachment) {
-    UnixPlatform::FileItem item;
-    item.Lookup(location);
-    if (!UnixPlatform::IsRegularThroughLinks(item)) {
-        SendResponse(request, ErrorHTTPResponse(HTTP::NotFound));
-        return;
-    }
     std::unique_ptr<FileReadingPath> file;
+    Instant modified;
+    // A file of the agent's cache is looked at and opened at once, from the root held open; any
+    // other file, and whatever that cannot decide, is looked up and then opened by its path.
+    bool opened = false;
     try {
-        file = std::make_unique<FileReadingPath>(location, false);
+        opened = OpenInDocumentRoot(location, file);
+    } catch (const FileIOError&) {
+    }
+    if (opened) {
+        modified = UnixPlatform::SecondsToInstant(file->OpenedStatus().st_mtim.tv_sec);
+    } else {
+        UnixPlatform::FileItem item;
+        item.Lookup(location);
+        if (!UnixPlatform::IsRegularThroughLinks(item)) {
+            SendResponse(request, ErrorHTTPResponse(HTTP::NotFound));
+            return;
+        }
+        modified = item.ModificationTime();
+    }
+    try {
+        if (!file) file = std::make_unique<FileReadingPath>(location, false);
     } catch (const FileNotFoundError&) {
         SendResponse(request, ErrorHTTPResponse(HTTP::NotFound));
         return;
@@ -165,7 +204,7 @@ void WritingHTTPConnectionPool::SendFile(const std::shared_ptr<HTTPRequestParame
     const HTTPThrottleSettings settings =
         LoadThrottleSettings(request->headers, request->clientAddress);
     const ByteRange range = RangeHeader(request->headers);
-    const Instant lastModified = std::min(item.ModificationTime(), wallClock_());
+    const Instant lastModified = std::min(modified, wallClock_());
     const std::string serverHeaders = ServerHeaderText(settings);
 
     HTTPResponse response;

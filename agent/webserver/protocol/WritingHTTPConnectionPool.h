@@ -21,6 +21,7 @@
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/threads/MutexGuarded.h"
 #include "foundation/formats/url/URLPath.h"
+#include "foundation/io/fileio/UnixOwnReadingFolder.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
 
@@ -98,8 +99,17 @@ private:
     void Queue(const std::shared_ptr<HTTPRequestParameters>& request,
                std::unique_ptr<AsyncDataReader> reader, const HTTPThrottleSettings& settings);
 
+    // The file at `location` opened from the document root held open, when it is an entry right
+    // in it: the look-up and the open in one open and one status. False when it is not (or is a
+    // link, or is not there, or the root cannot be held): the caller looks and opens as usual.
+    // Throws the open's other file errors.
+    bool OpenInDocumentRoot(const FileLocation& location, std::unique_ptr<FileReadingPath>& file);
+
     const HTTPServerConfiguration& configuration;
     HTTPServerLogger& logger;
+    // The document root, the agent's own cache folder, held once it is asked for.
+    UnixPlatform::OwnReadingFolder documentRoot_;
+    bool documentRootAsked_ = false;
     MutexGuarded<std::uint32_t> activeFileReaders;
     std::list<std::unique_ptr<WritingHTTPConnection>> connections;
     ReadContentType contentTypes;

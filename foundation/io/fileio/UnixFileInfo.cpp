@@ -14,14 +14,6 @@ namespace {
 
 constexpr std::int64_t microsecondsPerSecond = 1000000;
 
-// The file time of a count of whole seconds. A count beyond what an instant can hold wraps, as
-// instants do, instead of overflowing.
-Instant SecondsToInstant(time_t seconds) noexcept {
-    const std::uint64_t microseconds =
-        static_cast<std::uint64_t>(seconds) * static_cast<std::uint64_t>(microsecondsPerSecond);
-    return FileTimeToInstant(static_cast<std::int64_t>(microseconds));
-}
-
 } // namespace
 
 Instant UnixFileInfo::ModificationTime() const noexcept {

@@ -5,6 +5,7 @@
 #include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/fileio/UnixKernelFileSystems.h"
+#include "foundation/io/fileio/UnixOwnReadingFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,6 +112,30 @@ void FileReadingPath::Open(const FileLocation& location, Kinds kinds) {
         if (::fstat(descriptor.Get(), &status) != 0) ThrowError(location, errno);
         if (IsBadFile(status)) throw FileIOError(location, 0);
     }
+    opened_ = status;
+    haveOpenedStatus_ = true;
+    descriptor_ = descriptor.Release();
+}
+
+void FileReadingPath::OpenInOwnFolder(const OwnReadingFolder& folder, const std::string& name,
+                                      const FileLocation& location) {
+    location_ = location;
+    opened_ = {};
+    haveOpenedStatus_ = false;
+    generated_ = Generated::NotAsked;
+    int opened;
+    do
+        opened = ::openat(folder.Descriptor(), name.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    while (opened == -1 && errno == EINTR);
+    if (opened == -1 && errno == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
+    OwnedDescriptor descriptor(opened);
+    if (!descriptor.IsOpen()) ThrowError(location, errno);
+    struct stat status {};
+    if (::fstat(descriptor.Get(), &status) != 0) ThrowError(location, errno);
+    if (!S_ISREG(status.st_mode)) throw NotARegularFile(location, NotARegularFileCode(status));
+    // The folder's file system, which it was taken on, is every one of its files'.
+    generated_ = Generated::No;
     opened_ = status;
     haveOpenedStatus_ = true;
     descriptor_ = descriptor.Release();

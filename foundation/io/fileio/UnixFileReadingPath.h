@@ -18,9 +18,12 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace UnixPlatform {
+
+class OwnReadingFolder;
 
 class FileReadingPath {
 public:
@@ -51,6 +54,15 @@ public:
     // person running the program names (a question file on a command line), never for a path
     // that another user may choose or change. The kernel's message file is refused as above.
     void OpenStream(const FileLocation& location);
+    // Opens the entry `name` of the program's own folder `folder` (UnixOwnReadingFolder.h) for
+    // reading, as OpenExisting does what it is given but with nothing asked again that the folder
+    // answers for: one open relative to the folder, which never blocks and never follows a link at
+    // the name, and one status of the descriptor, which must be a regular file (NotARegularFile
+    // otherwise; a link at the name throws SymbolicLinkInTheWay, code ELOOP, for the caller to
+    // open `location` as usual). The descriptor stays non-blocking, which a regular file's reads
+    // do not heed. `location` names the file in errors. The path must be closed.
+    void OpenInOwnFolder(const OwnReadingFolder& folder, const std::string& name,
+                         const FileLocation& location);
     // Closes the descriptor when open. A failing close leaves the path closed and throws the
     // reading path's mapping of errno.
     void Close();
@@ -64,8 +76,8 @@ public:
     // open found it when above 0 (asking only the file system's type), otherwise Length(). A file
     // that changed since the open is sized as it was then.
     std::uint64_t LengthAtOpen() const;
-    // The status of the descriptor taken by OpenExisting or OpenStream; false when there is none
-    // (a path opened otherwise).
+    // The status of the descriptor taken by OpenExisting or OpenStream (or a writing path's open
+    // in a held folder); false when there is none (a path opened otherwise).
     bool HasOpenedStatus() const noexcept { return descriptor_ != -1 && haveOpenedStatus_; }
     const struct stat& OpenedStatus() const noexcept { return opened_; }
 
@@ -84,6 +96,11 @@ protected:
         descriptor_ = descriptor;
         haveOpenedStatus_ = false;
         generated_ = Generated::NotAsked;
+    }
+    // Keeps the status the open of the adopted descriptor was decided on (OpenedStatus).
+    void AdoptStatus(const struct stat& status) noexcept {
+        opened_ = status;
+        haveOpenedStatus_ = true;
     }
     // Names the file that later errors report.
     void RecordLocation(const FileLocation& location) { location_ = location; }

@@ -17,4 +17,11 @@ constexpr Instant FileTimeToInstant(const std::int64_t& fileTime) noexcept {
     return Instant(fileTime);
 }
 
+// The file time of a count of whole seconds (a status's time). A count beyond what an instant
+// can hold wraps, as instants do, instead of overflowing.
+constexpr Instant SecondsToInstant(std::int64_t seconds) noexcept {
+    const std::uint64_t microseconds = static_cast<std::uint64_t>(seconds) * 1000000u;
+    return FileTimeToInstant(static_cast<std::int64_t>(microseconds));
+}
+
 } // namespace UnixPlatform

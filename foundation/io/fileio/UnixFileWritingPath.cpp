@@ -43,12 +43,22 @@ int CloseFailed(int descriptor, int error) {
 }
 
 // Gives an open regular file blocking reads and writes again; O_NONBLOCK only kept the open
-// from waiting on something that was no regular file.
-int Blocking(int descriptor) {
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags == -1 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1)
+// from waiting on something that was no regular file. `flags` are the flags it was opened with:
+// F_SETFL changes only the status flags among them (O_APPEND, O_NONBLOCK), so they need not be
+// asked for first.
+int Blocking(int descriptor, int flags) {
+    if (::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1)
         return CloseFailed(descriptor, errno);
     return descriptor;
+}
+
+// OpenRegularFileAt, keeping the status the open was decided on.
+int OpenRegularAt(int folder, const char* name, int flags, mode_t mode, struct stat& status) {
+    const int descriptor = OpenAt(folder, name, flags, mode);
+    if (descriptor == -1) return -1;
+    if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
+    if (!S_ISREG(status.st_mode)) return CloseFailed(descriptor, EINVAL);
+    return Blocking(descriptor, flags);
 }
 
 // Whether content may be written into the file with this status in place: a regular file that
@@ -92,7 +102,7 @@ int ReplaceAt(int folder, const char* name, mode_t creationMode) {
             ::unlinkat(folder, beside.c_str(), 0);
             return CloseFailed(descriptor, error);
         }
-        return Blocking(descriptor);
+        return Blocking(descriptor, O_RDWR);
     }
     errno = EEXIST;
     return -1;
@@ -131,16 +141,12 @@ int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode) {
         return ReplaceAt(folder, name, mode);
     }
     if (::ftruncate(descriptor, 0) != 0) return CloseFailed(descriptor, errno);
-    return Blocking(descriptor);
+    return Blocking(descriptor, O_RDWR);
 }
 
 int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t creationMode) {
-    const int descriptor = OpenAt(folder, name, flags, static_cast<mode_t>(creationMode));
-    if (descriptor == -1) return -1;
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
-    if (!S_ISREG(status.st_mode)) return CloseFailed(descriptor, EINVAL);
-    return Blocking(descriptor);
+    return OpenRegularAt(folder, name, flags, static_cast<mode_t>(creationMode), status);
 }
 
 int OpenPath(std::string_view path, PathOpen how) noexcept {
@@ -154,7 +160,7 @@ int OpenPath(std::string_view path, PathOpen how) noexcept {
             // Looked at before it is opened: no pipe or device at the name is ever opened.
             struct stat status {};
             const int descriptor = OpenRegularToReadAt(entry.Folder(), entry.Name(), false, status);
-            return descriptor == -1 ? -1 : Blocking(descriptor);
+            return descriptor == -1 ? -1 : Blocking(descriptor, O_RDONLY);
         }
         case PathOpen::Appending:
             return OpenRegularFileAt(entry.Folder(), entry.Name(), O_WRONLY | O_CREAT | O_APPEND);
@@ -200,6 +206,25 @@ void FileWritingPath::OpenNewOrAsNewAt(int folder, const char* name, const FileL
     Close();
     RecordLocation(location);
     AdoptOrThrow(OpenAsNewFileAt(folder, name), location);
+}
+
+void FileWritingPath::OpenExistingAt(int folder, const char* name, const FileLocation& location) {
+    OpenInFolder(folder, name, O_RDWR, location);
+}
+
+void FileWritingPath::OpenExistingOrNewAt(int folder, const char* name,
+                                          const FileLocation& location) {
+    OpenInFolder(folder, name, O_RDWR | O_CREAT, location);
+}
+
+void FileWritingPath::OpenInFolder(int folder, const char* name, int flags,
+                                   const FileLocation& location) {
+    Close();
+    RecordLocation(location);
+    struct stat status {};
+    const int descriptor = OpenRegularAt(folder, name, flags, 0666, status);
+    AdoptOrThrow(descriptor, location);
+    AdoptStatus(status);
 }
 
 void FileWritingPath::Open(const FileLocation& location, LastLink last,

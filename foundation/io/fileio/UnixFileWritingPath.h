@@ -71,6 +71,13 @@ public:
     // The same for the entry `name` of the open folder `folder`, which `location` names in
     // errors; a symbolic link at the name is never followed (SymbolicLinkInTheWay).
     void OpenNewOrAsNewAt(int folder, const char* name, const FileLocation& location);
+    // OpenExisting and OpenExistingOrNew for the entry `name` of the open folder `folder`, for a
+    // folder the caller holds open already: nothing is walked. `location` names the entry in
+    // errors; a symbolic link at the name is never followed (SymbolicLinkInTheWay, code ELOOP:
+    // the caller may walk `location` instead, which follows a trusted one). The status the open
+    // was decided on is kept (OpenedStatus).
+    void OpenExistingAt(int folder, const char* name, const FileLocation& location);
+    void OpenExistingOrNewAt(int folder, const char* name, const FileLocation& location);
     // Opening for reading, inherited.
     using FileReadingPath::OpenExisting;
 
@@ -92,6 +99,8 @@ private:
     void Open(const FileLocation& location, LastLink last,
               const std::function<int(int, const char*)>& open);
     void AdoptOrThrow(int descriptor, const FileLocation& location);
+    // Opens `name` of `folder` as a regular file with the open(2) `flags`.
+    void OpenInFolder(int folder, const char* name, int flags, const FileLocation& location);
 };
 
 } // namespace UnixPlatform

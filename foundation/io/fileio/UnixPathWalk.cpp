@@ -281,8 +281,22 @@ std::optional<WalkedEntry> WalkToIfThere(const ::FileLocation& location, LastLin
     }
 }
 
+namespace {
+
+std::function<void(std::string_view)>& PathWalkHook() {
+    static std::function<void(std::string_view)> hook;
+    return hook;
+}
+
+} // namespace
+
+void SetPathWalkHookForTesting(std::function<void(std::string_view path)> hook) {
+    PathWalkHook() = std::move(hook);
+}
+
 WalkedEntry WalkPath(std::string_view path, const ::FileLocation& location, LastLink last,
                      MissingFolders missing) {
+    if (PathWalkHook()) PathWalkHook()(path);
     return Walk(path, location, last, missing).Run();
 }
 

@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,6 +105,10 @@ std::optional<WalkedEntry> WalkToIfThere(const ::FileLocation& location, LastLin
 // The same for the bytes `path` (as the system takes them), `location` being named in errors.
 WalkedEntry WalkPath(std::string_view path, const ::FileLocation& location, LastLink last,
                      MissingFolders missing = MissingFolders::Refused);
+
+// For tests: `hook` sees the path of every walk before it starts (none once it is empty), so that
+// a test can count what an operation walks.
+void SetPathWalkHookForTesting(std::function<void(std::string_view path)> hook);
 
 // Opens the folder `folder` names (a link at its end followed when trusted) to read its entries.
 // Errors as WalkTo; nothing there throws FileNotFoundError, no folder there

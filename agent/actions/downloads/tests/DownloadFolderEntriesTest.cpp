@@ -4,9 +4,12 @@
 
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/io/fileio/FileOperations.h"
+#include "foundation/io/fileio/FileWritingPath.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string ReadWhole(const std::string& path) {
+    return std::string(std::istreambuf_iterator<char>(std::ifstream(path).rdbuf()), {});
+}
+
 // What is in `folder`: each entry's name, kind and, for a file, its content.
 std::set<std::string> Listing(const std::string& folder) {
     std::set<std::string> found;
@@ -29,10 +36,7 @@ std::set<std::string> Listing(const std::string& folder) {
         else if (entry.is_directory())
             found.insert(name + "/");
         else
-            found.insert(
-                name + " = " +
-                std::string(std::istreambuf_iterator<char>(std::ifstream(entry.path()).rdbuf()),
-                            {}));
+            found.insert(name + " = " + ReadWhole(entry.path().string()));
     }
     return found;
 }
@@ -65,6 +69,11 @@ void Arrange(const std::string& folder, const std::string& outside, const std::s
     if (shape == "link") fs::create_symlink(outside + "/kept", folder + "/7");
 }
 
+// Writes "new" at the start of the open file.
+void WriteThrough(const FileWritingPath& path) {
+    ASSERT_EQ(::pwrite(path.Descriptor(), "new", 3, 0), 3);
+}
+
 class DownloadFolderEntriesTest : public ::testing::Test {
 protected:
     Testing::TemporaryFolder walked, held, outside;
@@ -85,6 +94,27 @@ TEST_F(DownloadFolderEntriesTest, EachOperationMatchesTheWalkedOne) {
          [](DownloadFolderEntries& e, const std::string& f) {
              e.MoveOver("7_tmp", At(f + "/7_tmp"), "7", At(f + "/7"));
          }},
+        // The opens write where they opened: a trusted link at the name leads both to the file
+        // outside (which the walk restores below).
+        {"open or make",
+         [](const std::string& f) {
+             WriteThrough(
+                 FileWritingPath(At(f + "/7"), FileWritingPath::OpenExistingFileOrNewFile()));
+         },
+         [](DownloadFolderEntries& e, const std::string& f) {
+             FileWritingPath path;
+             e.Open(path, "7", At(f + "/7"), true);
+             WriteThrough(path);
+         }},
+        {"open existing",
+         [](const std::string& f) {
+             WriteThrough(FileWritingPath(At(f + "/7"), FileWritingPath::OpenExistingFile()));
+         },
+         [](DownloadFolderEntries& e, const std::string& f) {
+             FileWritingPath path;
+             e.Open(path, "7", At(f + "/7"), false);
+             WriteThrough(path);
+         }},
     };
     for (const Operation& operation : operations) {
         for (const char* shape : {"nothing", "file", "folder", "link"}) {
@@ -93,12 +123,15 @@ TEST_F(DownloadFolderEntriesTest, EachOperationMatchesTheWalkedOne) {
             const std::string b = held.Child(std::string(operation.name) + shape);
             Arrange(a, outside.Path(), shape);
             Arrange(b, outside.Path(), shape);
-            const std::string walkedFailure = Thrown([&] { operation.walked(a); });
             DownloadFolderEntries entries;
             entries.Use(At(b));
             const std::string heldFailure = Thrown([&] { operation.held(entries, b); });
+            const std::string throughLink = ReadWhole(outside.Path() + "/kept");
+            std::ofstream(outside.Path() + "/kept") << "outside";
+            const std::string walkedFailure = Thrown([&] { operation.walked(a); });
             EXPECT_EQ(heldFailure, walkedFailure);
             EXPECT_EQ(Listing(b), Listing(a));
+            EXPECT_EQ(throughLink, ReadWhole(outside.Path() + "/kept"));
             EXPECT_TRUE(fs::exists(outside.Path() + "/kept"));
         }
     }

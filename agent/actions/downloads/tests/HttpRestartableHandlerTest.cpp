@@ -463,6 +463,25 @@ TEST_P(PrecachedFilesTest, FreeSpaceShortOfTheMinimumExceedsTheFreeSpace) {
     EXPECT_TRUE(Exists(folder.Child("8/y")));
 }
 
+// Without a source set for it, the free space is the download folder's file system's, read on
+// the folder held open: a minimum beyond any disk stops the transfer, none lets it through.
+TEST_P(PrecachedFilesTest, TheFreeSpaceIsTheDownloadFoldersFileSystems) {
+    RangeServer relay(content);
+    for (const unsigned long long minimumFree : {1ull << 62, 0ull}) {
+        SCOPED_TRACE(minimumFree);
+        HttpRestartableHandler handler({});
+        SetUpIn7(handler, relay.server.Url("/file"), ~0ull, minimumFree);
+        ASSERT_TRUE(handler.NeedToReceive());
+        if (minimumFree != 0) {
+            EXPECT_THROW(Fetch(handler), HttpRestartableDiskFreeExceeded);
+            handler.Reset();
+        } else {
+            Fetch(handler);
+            EXPECT_TRUE(ReadFile(Work7()) == content);
+        }
+    }
+}
+
 // Bytes received but still gathered in memory count against the free space as if written: a disk
 // whose free space is taken by the work file runs short at the same byte either way.
 TEST_P(PrecachedFilesTest, BytesNotWrittenYetCountAgainstTheFreeSpace) {

@@ -11,6 +11,7 @@
 #include "agent/settings/configfiles/tests/ConfigFilesFixture.h"
 #include "agent/settings/options/SettingValueReaders.h"
 #include "files/storage/StoragePath.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/threads/WakeSignal.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/TestCertificateAuthority.h"
@@ -231,6 +232,32 @@ TEST_P(JobThreadTest, EachItemFindsTheJobFolderAsItIsAtItsTurn) {
     EXPECT_EQ(targets, (std::vector<std::string>{"/mirror/5/1", "/mirror/5/3"}));
     EXPECT_EQ(JobFiles(), (std::vector<std::string>{"0", "1", "3", "pending", "sha256_2_ab12",
                                                     "sha256_4_ab12"}));
+}
+
+// Once the job folder is held open, an item's files (its work file, block records, the
+// content-length log and the retry record) are reached from it: the walks of paths in the job
+// folder do not grow with the items.
+TEST_P(JobThreadTest, TheWalksIntoTheJobFolderDoNotGrowWithItsItems) {
+    RangeServer relay(content);
+    UseMirror(relay.server);
+    const auto walksFor = [&](int items) {
+        std::filesystem::remove_all(jobFolder);
+        std::filesystem::create_directories(jobFolder);
+        list.Reset();
+        for (int i = 1; i <= items; ++i)
+            AddItem("http://origin.invalid/Content" + std::to_string(i) + ".txt");
+        std::atomic<int> walks{0};
+        UnixPlatform::SetPathWalkHookForTesting([&](std::string_view path) {
+            if (path.substr(0, jobFolder.size()) == jobFolder) ++walks;
+        });
+        RunJob();
+        UnixPlatform::SetPathWalkHookForTesting({});
+        EXPECT_TRUE(success);
+        EXPECT_TRUE(ReadFile(Job(std::to_string(items))) == content);
+        return walks.load();
+    };
+    const int one = walksFor(1);
+    EXPECT_EQ(walksFor(4), one);
 }
 
 TEST_P(JobThreadTest, NothingRequiredLeavesNothing) {

@@ -41,4 +41,25 @@ TEST(WorkFileWriter, AFailedWriteIsRaisedAtTheFlushAndByEveryLaterAppend) {
     }
 }
 
+// The records fail while the bytes go on: the failure comes from the other thread of the writer
+// all the same, and a gathered block that came after it is not written.
+TEST(WorkFileWriter, AFailedRecordWriteIsRaisedAndStopsTheBytes) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+    Testing::TemporaryFolder folder;
+    const std::string body = Content(5 * (1 << 20) + 5000);
+    FileTest::DeviceWritingPath records("/dev/full");
+    ASSERT_TRUE(records.IsOpen());
+    UnixPlatform::FileWritingPath content;
+    content.OpenNewOrAsNew(Location(folder.Child("content")));
+    WorkFileWriter writer(content, records, 0);
+    EXPECT_THROW(
+        {
+            writer.Append(ConstData(std::string_view(body)));
+            writer.Flush();
+        },
+        FileDiskFullError);
+    EXPECT_THROW(writer.Append(ConstData(std::string_view(body).substr(0, 10))), FileDiskFullError);
+    EXPECT_LT(ReadFile(folder.Child("content"))->size(), body.size());
+}
+
 } // namespace

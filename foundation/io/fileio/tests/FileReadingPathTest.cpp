@@ -6,6 +6,7 @@
 #include "foundation/io/fileio/UnixFileReader.h"
 #include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/io/fileio/UnixOwnReadingFolder.h"
 #include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/KernelFiles.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -543,6 +545,68 @@ TEST_F(FileReadingPathTest, AWriterOnAClosedPathFails) {
     UnixPlatform::FileWriter writer(file, 0);
     EXPECT_NO_THROW(writer << ConstData());
     EXPECT_THROW(writer << ConstData("x"), FileNotOpenError);
+}
+
+} // namespace
+
+namespace {
+
+// A folder of the program's own is held only when nobody else may have put something in it; an
+// entry of it opens when it is a regular file and is refused, never waited on, when it is not.
+TEST(OwnReadingFolder, OnlyAFolderNobodyElseWritesIsHeldAndOnlyItsFilesOpen) {
+    Testing::TemporaryFolder folder;
+    const std::string own = folder.Child("own");
+    ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
+    const std::string open = folder.Child("open");
+    ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    const std::string others = folder.Child("others");
+    ASSERT_EQ(::mkdir(others.c_str(), 0755), 0);
+    const bool canGiveAway = ::chown(others.c_str(), 65534, 65534) == 0;
+    UnixPlatform::OwnReadingFolder held;
+    EXPECT_FALSE(held.Take(FileTest::At(open)));
+    if (canGiveAway) EXPECT_FALSE(held.Take(FileTest::At(others)));
+    EXPECT_FALSE(held.Take(FileTest::At(folder.Child("missing"))));
+    ASSERT_TRUE(held.Take(FileTest::At(own)));
+
+    { std::ofstream(own + "/Content1.txt") << "content"; }
+    ASSERT_EQ(::mkfifo((own + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((own + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("Content1.txt", (own + "/link").c_str()), 0);
+    struct Case {
+        const char* name;
+        const char* thrown;
+    };
+    for (const Case& c :
+         {Case{"Content1.txt", ""}, Case{"pipe", "NotARegularFile"}, Case{"sub", "NotARegularFile"},
+          Case{"link", "SymbolicLinkInTheWay"}, Case{"missing", "FileNotFoundError"}}) {
+        SCOPED_TRACE(c.name);
+        const FileLocation location = FileTest::At(own + "/" + c.name);
+        std::string name;
+        ASSERT_TRUE(held.Holds(location, name));
+        EXPECT_EQ(name, c.name);
+        UnixPlatform::FileReadingPath path;
+        std::string thrown;
+        try {
+            path.OpenInOwnFolder(held, name, location);
+        } catch (const SymbolicLinkInTheWay&) {
+            thrown = "SymbolicLinkInTheWay";
+        } catch (const NotARegularFile&) {
+            thrown = "NotARegularFile";
+        } catch (const FileNotFoundError&) {
+            thrown = "FileNotFoundError";
+        }
+        EXPECT_EQ(thrown, c.thrown);
+        if (thrown.empty()) {
+            EXPECT_EQ(path.LengthAtOpen(), 7u);
+            char bytes[8] = {};
+            EXPECT_EQ(::pread(path.Descriptor(), bytes, sizeof bytes, 0), 7);
+            EXPECT_STREQ(bytes, "content");
+        }
+    }
+    std::string name;
+    EXPECT_FALSE(held.Holds(FileTest::At(own + "/sub/deeper"), name));
+    EXPECT_FALSE(held.Holds(FileTest::At(folder.Child("Content1.txt")), name));
 }
 
 } // namespace

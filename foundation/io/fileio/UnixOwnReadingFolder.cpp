@@ -1,0 +1,47 @@
+// Taking a folder of the program's own to read its files from.
+#include "foundation/io/fileio/UnixOwnReadingFolder.h"
+
+#include "foundation/io/fileio/UnixKernelFileSystems.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <exception>
+
+namespace UnixPlatform {
+
+bool OwnReadingFolder::Take(const FileLocation& folder) {
+    descriptor_ = OwnedDescriptor();
+    folder_ = FileLocation();
+    try {
+        OwnedDescriptor opened = OpenWalkedFolder(folder);
+        struct stat status {};
+        if (::fstat(opened.Get(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+        const bool own = status.st_uid == 0 || status.st_uid == ::geteuid();
+        if (!own || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+        if (OnKernelGeneratedFileSystem(opened.Get())) return false;
+        descriptor_ = std::move(opened);
+        folder_ = folder;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool OwnReadingFolder::Holds(const FileLocation& location, std::string& name) const {
+    if (!descriptor_.IsOpen() || location.IsEmpty()) return false;
+    try {
+        if (location.Parent() != folder_) return false;
+        const auto path = location.LibPath();
+        const char* text = path.begin();
+        const char* slash = std::strrchr(text, '/');
+        name = slash != nullptr ? std::string(slash + 1) : std::string(text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !name.empty() && name != "." && name != "..";
+}
+
+} // namespace UnixPlatform

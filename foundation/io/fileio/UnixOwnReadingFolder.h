@@ -1,0 +1,34 @@
+// UnixPlatform::OwnReadingFolder: a folder of the program's own whose files it reads again and
+// again (the files a server hands out). Only the program's user or root owns it and nobody else
+// may write in it, so nothing at a name in it was put there by another user: a file in it is
+// opened with one open relative to the folder held open (never blocking, never through a link at
+// its name) and decided on one status of its descriptor, and the folder's file system is asked
+// once, when the folder is taken, for all of its files.
+#pragma once
+
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
+#include "foundation/io/filelocation/FileLocation.h"
+
+#include <string>
+
+namespace UnixPlatform {
+
+class OwnReadingFolder {
+public:
+    // Holds `folder` when it is the program's own: a folder (walked to from descriptors, a
+    // trusted link followed) owned by the process's user or root that group and others may not
+    // write, on a file system the kernel does not generate. False, holding nothing, otherwise or
+    // when it cannot be opened.
+    bool Take(const FileLocation& folder);
+    // Whether a folder is held.
+    bool IsHeld() const noexcept { return descriptor_.IsOpen(); }
+    // Whether `location` is an entry right in the folder held: its name there goes to `name`.
+    bool Holds(const FileLocation& location, std::string& name) const;
+    int Descriptor() const noexcept { return descriptor_.Get(); }
+
+private:
+    FileLocation folder_;
+    OwnedDescriptor descriptor_;
+};
+
+} // namespace UnixPlatform
