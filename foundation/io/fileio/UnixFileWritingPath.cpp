@@ -6,7 +6,9 @@
 // opened on the descriptor. What is written is never written into another file's content: a
 // file that is emptied for new content is emptied in place only when it is a regular file with
 // no other name; a file with other names, a FIFO or a socket at the name is left as it is and a
-// new file, made exclusively beside it, is renamed over the name; a device is refused.
+// new file, made exclusively beside it, is renamed over the name; a device is refused. The opens
+// that keep the content (the existing file, the existing or new one, appending) write in place,
+// so they refuse a file with other names and leave it as it is.
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
@@ -140,6 +142,10 @@ int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t cre
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
     if (!S_ISREG(status.st_mode)) return CloseFailed(descriptor, EINVAL);
+    // What is written in place lands in every name of the file: another user's hard link to a
+    // file of root's would have root write into that file.
+    if ((flags & O_ACCMODE) != O_RDONLY && !OwnRegularFile(status))
+        return CloseFailed(descriptor, EMLINK);
     return Blocking(descriptor);
 }
 
@@ -208,6 +214,7 @@ void FileWritingPath::Open(const FileLocation& location, LastLink last,
 
 void FileWritingPath::AdoptOrThrow(int descriptor, const FileLocation& location) {
     if (descriptor == -1 && errno == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
+    if (descriptor == -1 && errno == EMLINK) throw FileWithOtherNames(location, EMLINK);
     if (descriptor == -1) ThrowError(location, errno);
     Adopt(descriptor);
 }

@@ -152,4 +152,43 @@ TEST_F(FileWritingPathTest, OpensThatKeepTheContentRefuseWhatIsNoRegularFile) {
     EXPECT_TRUE(S_ISFIFO(EntryStatus(fifo).st_mode));
 }
 
+// A user's hard link to a file of root's, put where root appends or writes in place: every open
+// that keeps the content refuses it, so root's file and both names stay as they were.
+TEST_F(FileWritingPathTest, OpensThatWriteInPlaceRefuseAFileWithOtherNames) {
+    const std::string victim = folder.WriteFile("victim", "root's own");
+    const std::string entry = folder.Child("entry");
+    ASSERT_EQ(::link(victim.c_str(), entry.c_str()), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"existing", [&] { UnixPlatform::FileWritingPath().OpenExisting(At(entry)); }},
+        {"existing or new", [&] { UnixPlatform::FileWritingPath().OpenExistingOrNew(At(entry)); }},
+        {"appending by path",
+         [&] {
+             const int descriptor =
+                 UnixPlatform::OpenPath(entry, UnixPlatform::PathOpen::Appending);
+             const int error = errno;
+             if (descriptor != -1) {
+                 EXPECT_EQ(::write(descriptor, "x", 1), 1);
+                 ::close(descriptor);
+             }
+             if (descriptor == -1 && error == EMLINK) throw FileWithOtherNames(At(entry), error);
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_THROW(each.open(), FileWithOtherNames);
+        EXPECT_EQ(Slurp(victim), "root's own");
+        EXPECT_EQ(EntryStatus(entry).st_nlink, 2u);
+    }
+    // Reading through either name stays possible.
+    const int read = UnixPlatform::OpenPath(entry, UnixPlatform::PathOpen::Reading);
+    EXPECT_NE(read, -1);
+    if (read != -1) ::close(read);
+    UnixPlatform::FileWritingPath reading;
+    EXPECT_NO_THROW(reading.FileReadingPath::OpenExisting(At(entry), false));
+}
+
 } // namespace
