@@ -59,6 +59,38 @@ bool OwnRegularFile(const struct stat& status) {
     return S_ISREG(status.st_mode) && status.st_nlink == 1;
 }
 
+// Waits for a rename that is under way in `folder` to end. A rename that takes a name away from a
+// file lowers the file's count of names before the name stops leading to it, so a look-up made
+// meanwhile still finds the file there with a count that no longer includes that name. Renaming a
+// name onto itself without replacing changes nothing, but takes the folder's lock as every rename
+// does.
+void AwaitRenamesIn(int folder, const char* name) {
+    ::renameat2(folder, name, folder, name, RENAME_NOREPLACE);
+}
+
+// Whether the open regular file `descriptor` is the file at `name` in `folder` and no other name
+// shares it. The count of names alone does not tell: another user may swap a hard link to a file
+// of root's in at the name before the open and swap it out again before the count is read. So the
+// count is read before and after the name is looked at, and the change time, which every new or
+// lost name moves, must not have moved between the two. A file that another process writes
+// meanwhile moves it too, and is looked at again a few times.
+bool OneNameAt(int folder, const char* name, int descriptor) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        struct stat before {
+        }, entry{}, after{};
+        if (::fstat(descriptor, &before) != 0 || !OwnRegularFile(before)) return false;
+        AwaitRenamesIn(folder, name);
+        if (::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+            entry.st_dev != before.st_dev || entry.st_ino != before.st_ino)
+            return false;
+        if (::fstat(descriptor, &after) != 0 || !OwnRegularFile(after)) return false;
+        if (after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+            after.st_ctim.tv_nsec == before.st_ctim.tv_nsec)
+            return true;
+    }
+    return false;
+}
+
 // Whether the status is a device's: never written, and never replaced either (a device node
 // stands where the system put it, /dev/null for all).
 bool IsDevice(const struct stat& status) {
@@ -128,7 +160,7 @@ int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode) {
     if (descriptor == -1) return -1;
     if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
     if (IsDevice(status)) return CloseFailed(descriptor, EINVAL);
-    if (!OwnRegularFile(status)) {
+    if (!S_ISREG(status.st_mode) || !OneNameAt(folder, name, descriptor)) {
         ::close(descriptor);
         return ReplaceAt(folder, name, mode);
     }
@@ -144,7 +176,7 @@ int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t cre
     if (!S_ISREG(status.st_mode)) return CloseFailed(descriptor, EINVAL);
     // What is written in place lands in every name of the file: another user's hard link to a
     // file of root's would have root write into that file.
-    if ((flags & O_ACCMODE) != O_RDONLY && !OwnRegularFile(status))
+    if ((flags & O_ACCMODE) != O_RDONLY && !OneNameAt(folder, name, descriptor))
         return CloseFailed(descriptor, EMLINK);
     return Blocking(descriptor);
 }

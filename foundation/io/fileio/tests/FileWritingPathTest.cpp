@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -189,6 +191,40 @@ TEST_F(FileWritingPathTest, OpensThatWriteInPlaceRefuseAFileWithOtherNames) {
     if (read != -1) ::close(read);
     UnixPlatform::FileWritingPath reading;
     EXPECT_NO_THROW(reading.FileReadingPath::OpenExisting(At(entry), false));
+}
+
+// A second process keeps swapping a hard link to a file of root's in and out at the name while
+// root empties or appends to the file there again and again: root's file is never emptied nor
+// written, whichever moment the swap lands in.
+TEST_F(FileWritingPathTest, AHardLinkSwappedInAndOutNeverHasRootWriteIntoItsFile) {
+    const std::string victim = folder.WriteFile("victim", "root's own");
+    const std::string entry = folder.Child("entry");
+    const pid_t swapper = ::fork();
+    ASSERT_NE(swapper, -1);
+    if (swapper == 0) {
+        const std::string beside = folder.Child("beside");
+        for (;;) {
+            ::unlink(beside.c_str());
+            if (::link(victim.c_str(), beside.c_str()) == 0)
+                ::rename(beside.c_str(), entry.c_str());
+            if (::symlink("elsewhere", beside.c_str()) == 0)
+                ::rename(beside.c_str(), entry.c_str());
+        }
+    }
+    for (int round = 0; round < 2000; ++round) {
+        UnixPlatform::FileWritingPath file;
+        try {
+            if (round % 2 == 0)
+                file.OpenNewOrAsNew(At(entry));
+            else
+                file.OpenExistingOrNew(At(entry));
+            UnixPlatform::FileWriter(file, file.Length()) << ConstData("x", 1);
+        } catch (const FileIOError&) {
+        }
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(Slurp(victim), "root's own");
 }
 
 } // namespace
