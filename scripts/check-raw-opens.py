@@ -56,7 +56,6 @@ ALLOWED = {
     ("agent/control/instance/ClientPlatform.cpp", "opendir"): [OWN_FOLDER],
     ("agent/control/log/AgentLog.cpp", "open"): [OWN_LOG],
     ("agent/control/log/AgentLog.cpp", "opendir"): [OWN_LOG],
-    ("agent/control/log/LogRotation.cpp", "open"): [OWN_LOG],
     ("agent/control/options/PersistedState.cpp", "open"): [OWN_FOLDER, OWN_FOLDER],
     ("agent/eval/childworker/ChildDescriptors.cpp", "opendir"): [
         "the process's own /proc/self/fd, listed to close inherited descriptors"],
@@ -82,7 +81,9 @@ ALLOWED = {
     ("agent/ui/compliance/ClientComplianceFiles.cpp", "open"): [
         "opened O_NOFOLLOW | O_NONBLOCK and checked on the descriptor as the file layer does"],
     ("agent/ui/compliance/ClientComplianceLock.cpp", "open"): [
-        "the compliance lock, opened O_NOFOLLOW | O_NONBLOCK and checked on the descriptor"],
+        EXCLUSIVE,
+        "the compliance lock as it stands in the request folder, opened O_NOFOLLOW | O_NONBLOCK "
+        "and checked on the descriptor, and only locked, never written nor given another mode"],
     ("agent/ui/manager/IOManItems.cpp", "open"): [EXCLUSIVE],
     ("agent/ui/manager/UISessionFolders.cpp", "fdopendir"): [
         "a listing of the session base folder the manager holds open and checked, on a "

@@ -75,16 +75,19 @@ const char* RefusalReason(int error) {
 
 [[noreturn]] void Refuse(const FileLocation& file, const char* reason) {
     const std::string path = SystemPath(file);
+    // Before the agent installs its notes (the first lines of a start) a refusal is not yet
+    // counted as noted, so that the first one after is.
+    LogFileNotes* const notes = installedNotes.load();
     bool first = false;
-    {
+    if (notes != nullptr) {
         const std::lock_guard<std::mutex> hold(notedLock);
         if (notedPaths.size() < cMostNotedPaths) first = notedPaths.insert(path).second;
     }
     // Noted after the lock is let go: the agent log mirrors its entries into the debug log,
     // which may be this very path, refused again then without a second note.
     if (first)
-        NoteFromAnyThread("Log file \"" + path + "\" refused: " + std::string(reason) +
-                          "; it is left as it is.");
+        notes->AgentLogLine("Log file \"" + path + "\" refused: " + std::string(reason) +
+                            "; it is left as it is.");
     throw LogFileRefused();
 }
 
