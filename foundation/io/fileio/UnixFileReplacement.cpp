@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,31 +18,16 @@ namespace UnixPlatform {
 
 namespace {
 
-constexpr std::size_t suffixLength = 7;
-
-// The temporary file's location: the target's path with the temporary name's suffix, a binary
-// location when the target is one.
+// The temporary file's location: the target's folder's path with the temporary file's name, a
+// binary location when the target is one.
 FileLocation TemporaryLocationOf(const FileLocation& target, const std::string& temporaryName) {
-    const std::string suffix = temporaryName.substr(temporaryName.size() - suffixLength);
-    const std::string path = std::string(target.LibPath().begin()) + suffix;
+    const std::string targetPath = target.LibPath().begin();
+    const std::string path = targetPath.substr(0, targetPath.rfind('/') + 1) + temporaryName;
     if (target.IsBinary()) {
         const auto* bytes = reinterpret_cast<const Binary8Bit::Unit*>(path.data());
         return FileLocation(UStringRef<Binary8Bit>(bytes, bytes + path.size()));
     }
     return FileLocation(EncodingCast<UStringRef<UTF8>>(path));
-}
-
-// A dot and six random letters and digits.
-std::string RandomSuffix() {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[suffixLength - 1] = {};
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-        for (unsigned char& byte : random)
-            byte = static_cast<unsigned char>(::rand());
-    std::string suffix = ".";
-    for (const unsigned char byte : random)
-        suffix += letters[byte % (sizeof letters - 1)];
-    return suffix;
 }
 
 } // namespace
@@ -56,7 +40,7 @@ void ReplaceFileAtomically(const FileLocation& from, const FileLocation& to) {
 std::string FileReplacement::TemporaryPath::Create(int folder, const std::string& name,
                                                    const FileLocation& target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = name + RandomSuffix();
+        const std::string temporary = NameBeside(name);
         int descriptor;
         do
             descriptor = ::openat(folder, temporary.c_str(),

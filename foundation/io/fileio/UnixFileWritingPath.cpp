@@ -97,20 +97,6 @@ bool IsDevice(const struct stat& status) {
     return S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
 }
 
-// A name beside `name` for a new file: its start (short enough to leave room for the suffix)
-// and a dot with six random letters and digits.
-std::string NameBeside(const std::string& name) {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[6] = {};
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-        for (unsigned char& byte : random)
-            byte = static_cast<unsigned char>(::rand());
-    std::string beside = name.substr(0, NAME_MAX - 1 - sizeof random) + ".";
-    for (const unsigned char byte : random)
-        beside += letters[byte % (sizeof letters - 1)];
-    return beside;
-}
-
 // Makes a new empty file exclusively beside `name` in `folder` and renames it over `name`,
 // leaving whatever stood there (and its other names) untouched. The open new file, or -1 with
 // errno (the new file is removed again then).
@@ -133,6 +119,18 @@ int ReplaceAt(int folder, const char* name, mode_t creationMode) {
 }
 
 } // namespace
+
+std::string NameBeside(const std::string& name) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        for (unsigned char& byte : random)
+            byte = static_cast<unsigned char>(::rand());
+    std::string beside = name.substr(0, NAME_MAX - 1 - sizeof random) + ".";
+    for (const unsigned char byte : random)
+        beside += letters[byte % (sizeof letters - 1)];
+    return beside;
+}
 
 int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode) {
     const auto mode = static_cast<mode_t>(creationMode);

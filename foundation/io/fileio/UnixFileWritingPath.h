@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace UnixPlatform {
@@ -30,6 +31,10 @@ int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode = 0
 // blocking), or -1 with errno: ELOOP for a link at the name, EINVAL for anything that is no
 // regular file, EMLINK for a file to be written that has other names (or none left).
 int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t creationMode = 0666);
+
+// A name beside `name` for a new file that is to be made exclusively: the start of `name` (short
+// enough to leave room for the suffix) and a dot with six random letters and digits.
+std::string NameBeside(const std::string& name);
 
 // How OpenPath opens a file.
 enum class PathOpen {
