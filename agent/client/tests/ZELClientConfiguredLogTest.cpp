@@ -132,7 +132,7 @@ TEST_P(ZELClientConfiguredLogTest, AUsersLinkOrFifoAtALogsPathIsRefusedOnceAndLe
     EXPECT_EQ(KindAt(users + "/peers.log"), S_IFIFO);
 }
 
-// The paths are plain ASCII: one locale is enough.
+// The refusal lines carry the paths as they stand, in either locale.
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientConfiguredLogTest, ::testing::Values("C", "C.UTF-8"));
 
 } // namespace ConfiguredLogTesting
