@@ -146,10 +146,6 @@ ALLOWED = {
         ('opendir(path.c_str());',
          OWN_LOG),
     ],
-    ("agent/control/log/LogRotation.cpp", "open"): [
-        ('open(SystemPath(file).c_str(), O_WRONLY | O_CREAT |',
-         OWN_LOG),
-    ],
     ("agent/control/options/PersistedState.cpp", "mkstemp"): [
         ('mkstemp(staging.data());',
          EXCLUSIVE),
@@ -305,8 +301,11 @@ ALLOWED = {
          EXCLUSIVE),
     ],
     ("agent/ui/compliance/ClientComplianceLock.cpp", "open"): [
-        ('open',
-         'the compliance lock, opened O_NOFOLLOW | O_NONBLOCK and checked on the descriptor'),
+        ('open(path.c_str(), cOpenFlags | O_CREAT | O_EXCL, 0666);',
+         EXCLUSIVE),
+        ('open(path.c_str(), cOpenFlags);',
+         "the compliance lock as it stands in the request folder, opened O_NOFOLLOW | O_NONBLOCK "
+         "and checked on the descriptor, and only locked, never written nor given another mode"),
     ],
     ("agent/ui/manager/IOManInitialize.cpp", "std::filesystem::directory_iterator"): [
         ('directory_iterator(root, error)) {',

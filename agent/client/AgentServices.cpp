@@ -4,6 +4,7 @@
 #include "agent/client/AgentClientAuthenticationServices.h"
 #include "agent/client/AgentCryptoSetUpContext.h"
 #include "agent/client/AgentInitialisationServices.h"
+#include "agent/client/AgentLogFromAnyThread.h"
 #include "agent/client/AgentManagerServices.h"
 #include "agent/client/AgentOptionValues.h"
 #include "agent/client/ClientDebugMessages.h"
@@ -268,6 +269,8 @@ void InstallControlServices() {
     // the cloud context, the foundation) go to the agent's debug log.
     InstallDebugMessageSink(&ClientDebug::DebugMessage);
     InstallFoundationDebugLog();
+    // What the writers of configured logs refuse goes to the agent log from any thread.
+    InstallLogFileNotes();
     InstallEvaluationTimerServices();
 }
 

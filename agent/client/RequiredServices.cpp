@@ -18,6 +18,7 @@
 #include "agent/control/evaluation/EvaluationManager.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/log/AgentLog.h"
+#include "agent/control/log/LogRotation.h"
 #include "agent/control/operators/OperatorSiteSets.h"
 #include "agent/control/options/OptionsManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
@@ -142,6 +143,7 @@ AgentServiceCheck CheckAgentServices() {
         {"legacy notation conversions", NotationFile::HasLegacyConversions()},
         {"file retry log", ClientFileRetryLog::IsInstalled()},
         {"foundation debug log", FoundationDebugLogInstalled()},
+        {"log file notes", LogFileNotes::IsInstalled()},
     };
     for (const auto& [name, present] : seams)
         if (!present) missing.emplace_back(name);

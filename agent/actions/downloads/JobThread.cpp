@@ -6,6 +6,7 @@
 #include "agent/actions/downloads/DownloadFileFacts.h"
 #include "agent/actions/downloads/JobRetryState.h"
 #include "agent/actions/downloads/PeerTransferPace.h"
+#include "agent/control/log/LogRotation.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/net/http/get/HttpGet.h"
 #include "agent/net/http/tls/DownloadCaBundle.h"
@@ -415,7 +416,9 @@ void JobThread::DebugOut(std::string_view line) {
         text += " -- ";
         text += line;
         text += '\n';
-        WriteText(location, text, true);
+        // A path a setting names, maybe in a folder other users can write: appended to as every
+        // configured log is, never through another user's link or into a file of other names.
+        WriteWithLogRotation(location, 0, text);
     } catch (...) {
     }
 }

@@ -2,6 +2,7 @@
 #include "agent/client/AgentLoopServices.h"
 
 #include "agent/actions/downloads/ClientDownloadManager.h"
+#include "agent/client/AgentLogFromAnyThread.h"
 #include "agent/client/InitialisationServices.h"
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/LogRotation.h"
@@ -25,17 +26,6 @@
 #include <mutex>
 
 namespace {
-
-// The peer cache's agent-log lines: written at once on the main thread, queued for it otherwise.
-void PeerCacheAgentLog(std::string_view text) {
-    if (IsMainThread()) {
-        Log::MakeEntry(text);
-        return;
-    }
-    std::unique_ptr<UIData> item =
-        std::make_unique<UILogData>(TimeObject::NowLocalTime(), std::string(text), false);
-    GetIOManToCtrlManQueue().WriteMessage(item);
-}
 
 // The peer cache's debug log: "_ZELClient_Vornhive_DebugOutPath", bounded by
 // "_ZELClient_Vornhive_MaxLogSize"; written from any thread, one line at a time.
@@ -154,7 +144,7 @@ PeerCacheSettings ReadPeerCacheSettings(OptionsManager& options) {
 void ConfigureAgentPeerCache(OptionsManager& options) {
     VornhiveDownloadCache& cache = VornhiveDownloadCache::The();
     options.RefreshPeerControls();
-    cache.SetLogs(&PeerCacheAgentLog, &PeerCacheDebugLine);
+    cache.SetLogs(&AgentLogFromAnyThread, &PeerCacheDebugLine);
     SetPeerCacheDebugLog(options);
     const FileLocation storage = options.StorageLocation();
     SetVornhiveSpaceLimits({GetOptionValueNumeric(cVornhiveCacheLimitMB),

@@ -1,4 +1,5 @@
-// The compliance lock file: opened or made with mode 0666, never through a link.
+// The compliance lock file: made with mode 0666 or opened as it stands, never through a link, and
+// never by changing the process's umask.
 #include "agent/ui/compliance/ClientComplianceLock.h"
 
 #include "agent/ui/compliance/ClientComplianceFiles.h"
@@ -6,6 +7,35 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+
+constexpr int cOpenFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// The lock file, made exclusively when it is not there, or opened as it stands; -1 on failure.
+// The umask, which every thread shares, is never changed: a file made here gets its mode 0666 on
+// its own descriptor, and a file that stood there keeps its mode (the folder is every user's, so
+// it may be another user's hard link to a file of root's).
+int OpenLockFile(const std::string& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int made = ::open(path.c_str(), cOpenFlags | O_CREAT | O_EXCL, 0666);
+        if (made != -1) {
+            if (::fchmod(made, 0666) == 0) return made;
+            ::close(made);
+            return -1;
+        }
+        if (errno != EEXIST) return -1;
+        const int standing = ::open(path.c_str(), cOpenFlags);
+        // Gone again between the two opens: made on the next round.
+        if (standing != -1 || errno != ENOENT) return standing;
+    }
+    return -1;
+}
+
+} // namespace
 
 ClientComplianceLock& ClientComplianceLock::The() {
     static ClientComplianceLock lock;
@@ -16,10 +46,7 @@ bool ClientComplianceLock::Lock() {
     if (descriptor_ != -1) return false;
     try {
         const std::string path(ComplianceLockFileName().LibPath().begin());
-        const mode_t mask = ::umask(0);
-        const int file = ::open(
-            path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-        ::umask(mask);
+        const int file = OpenLockFile(path);
         if (file == -1) return false;
         struct stat status {};
         struct flock whole {};

@@ -18,6 +18,7 @@ bool InitializeFileLayerErrorCopiers() {
     RegisterExceptionCopier<CreateUniqueFileLocationFailed>();
     RegisterExceptionCopier<SymbolicLinkInTheWay>();
     RegisterExceptionCopier<NotARegularFile>();
+    RegisterExceptionCopier<FileWithOtherNames>();
     RegisterExceptionCopier<FolderMovedError>();
     RegisterExceptionCopier<FileReadingLoopEndOfFileError>();
     return true;

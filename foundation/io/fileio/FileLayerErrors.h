@@ -82,6 +82,14 @@ public:
     using FileIOError::FileIOError;
 };
 
+// A regular file that shares its content with another name (or has no name left) stands where a
+// file was to be written in place: writing there would write into whatever the other names are.
+// Names the path; the code is EMLINK.
+class FileWithOtherNames : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
+
 // A folder that a tree walk had entered was found moved elsewhere when the walk came back up
 // through it: the walk stops rather than act in another part of the file system. Names the
 // folder the walk came back to; code 0.

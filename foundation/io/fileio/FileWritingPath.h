@@ -16,7 +16,8 @@ class FileWritingPath : public UnixPlatform::FileWritingPath {
 public:
     // The open modes: the file must exist; must not exist (FileExistsError otherwise); is
     // created when missing and kept when present; is created when missing and emptied when
-    // present. New files get mode 0666 less the umask.
+    // present. New files get mode 0666 less the umask. A file that shares its content with
+    // another name is never opened to be written in place (FileWithOtherNames).
     struct OpenExistingFile {};
     struct OpenNewFile {};
     struct OpenExistingFileOrNewFile {};

@@ -1,8 +1,10 @@
 // Replacing a file through a temporary file beside it and rename(2), or making one that is not
-// there yet through link(2).
+// there yet through link(2); both below the target's folder, walked to from descriptors, so that a
+// link another user put on the way never leads the new file into a folder of root's.
 #include "foundation/io/fileio/UnixFileReplacement.h"
 
 #include "foundation/io/fileerrors/FileErrorKinds.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -16,17 +18,15 @@ namespace UnixPlatform {
 
 namespace {
 
-const std::string suffixTemplate = ".XXXXXX";
-
-// The temporary file's location: the target's path with the suffix that mkostemp chose, a binary
-// location when the target is one.
-FileLocation TemporaryLocationOf(const FileLocation& target, const std::string& madePath) {
-    const std::string suffix = madePath.substr(madePath.size() - suffixTemplate.size());
+// The temporary file's location: the target's folder's path with the temporary file's name, a
+// binary location when the target is one.
+FileLocation TemporaryLocationOf(const FileLocation& target, const std::string& temporaryName) {
+    const std::string targetPath = target.LibPath().begin();
+    const std::string path = targetPath.substr(0, targetPath.rfind('/') + 1) + temporaryName;
     if (target.IsBinary()) {
-        const auto* bytes = reinterpret_cast<const Binary8Bit::Unit*>(madePath.data());
-        return FileLocation(UStringRef<Binary8Bit>(bytes, bytes + madePath.size()));
+        const auto* bytes = reinterpret_cast<const Binary8Bit::Unit*>(path.data());
+        return FileLocation(UStringRef<Binary8Bit>(bytes, bytes + path.size()));
     }
-    std::string path = EncodingCast<std::string>(target.PathRef()) + suffix;
     return FileLocation(EncodingCast<UStringRef<UTF8>>(path));
 }
 
@@ -37,23 +37,38 @@ void ReplaceFileAtomically(const FileLocation& from, const FileLocation& to) {
         throw FileMoveError(from, to, errno);
 }
 
-void FileReplacement::TemporaryPath::Create(const FileLocation& target) {
-    std::string made = std::string(target.LibPath().begin()) + suffixTemplate;
-    const int descriptor = ::mkostemp(made.data(), O_CLOEXEC);
-    if (descriptor == -1) ThrowError(target, errno);
-    RecordLocation(TemporaryLocationOf(target, made));
-    Adopt(descriptor);
+std::string FileReplacement::TemporaryPath::Create(int folder, const std::string& name,
+                                                   const FileLocation& target) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = NameBeside(name);
+        int descriptor;
+        do
+            descriptor = ::openat(folder, temporary.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        while (descriptor == -1 && errno == EINTR);
+        if (descriptor == -1 && errno == EEXIST) continue;
+        if (descriptor == -1) ThrowError(target, errno);
+        RecordLocation(TemporaryLocationOf(target, temporary));
+        Adopt(descriptor);
+        return temporary;
+    }
+    ThrowError(target, EEXIST);
+    return std::string();
 }
 
 FileReplacement::FileReplacement(const FileLocation& target) : target_(target) {
-    path_.Create(target_);
+    const WalkedEntry entry = WalkTo(target_, LastLink::Kept);
+    folder_ = OwnedDescriptor(::fcntl(entry.Folder(), F_DUPFD_CLOEXEC, 0));
+    if (!folder_.IsOpen()) path_.ThrowError(target_, errno);
+    name_ = entry.NameBytes();
+    temporaryName_ = path_.Create(folder_.Get(), name_, target_);
 }
 
 FileReplacement::~FileReplacement() {
     if (committed_) return;
     try {
         path_.Close();
-        ::unlink(path_.Location().LibPath().begin());
+        ::unlinkat(folder_.Get(), temporaryName_.c_str(), 0);
     } catch (...) {
         // A close that fails still releases the descriptor; the path was usable when the file
         // was made, so it can fail here only for lack of memory.
@@ -63,17 +78,18 @@ FileReplacement::~FileReplacement() {
 void FileReplacement::Commit() {
     path_.Flush();
     path_.Close();
-    ReplaceFileAtomically(path_.Location(), target_);
+    if (::renameat(folder_.Get(), temporaryName_.c_str(), folder_.Get(), name_.c_str()) != 0)
+        throw FileMoveError(path_.Location(), target_, errno);
     committed_ = true;
 }
 
 bool FileReplacement::CommitIfAbsent() {
     path_.Flush();
     path_.Close();
-    const auto temporary = path_.Location().LibPath();
-    const int linked = ::link(temporary.begin(), target_.LibPath().begin());
+    const int linked =
+        ::linkat(folder_.Get(), temporaryName_.c_str(), folder_.Get(), name_.c_str(), 0);
     const int error = errno;
-    ::unlink(temporary.begin());
+    ::unlinkat(folder_.Get(), temporaryName_.c_str(), 0);
     committed_ = true;
     if (linked == 0) return true;
     if (error == EEXIST) return false;

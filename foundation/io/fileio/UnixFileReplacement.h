@@ -11,7 +11,10 @@
 #pragma once
 
 #include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/filelocation/FileLocation.h"
+
+#include <string>
 
 namespace UnixPlatform {
 
@@ -23,8 +26,9 @@ void ReplaceFileAtomically(const FileLocation& from, const FileLocation& to);
 class FileReplacement {
 public:
     // Creates the temporary file, named after `target` with a unique suffix of a dot and six
-    // characters, exclusively and readable and writable by the owner only. Throws the writing
-    // path's file error when it cannot be created.
+    // characters, exclusively and readable and writable by the owner only, in the target's folder
+    // walked to from descriptors. Throws the writing path's file error when it cannot be created,
+    // SymbolicLinkInTheWay when an untrusted link stands on the way to the folder.
     explicit FileReplacement(const FileLocation& target);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -45,13 +49,21 @@ public:
     bool CommitIfAbsent();
 
 private:
-    // A writing path that can take over a descriptor made by mkostemp.
+    // A writing path that can take over the descriptor of the temporary file, made exclusively
+    // below the target's folder.
     class TemporaryPath : public FileWritingPath {
     public:
-        void Create(const FileLocation& target);
+        // Makes the temporary file beside `name` in `folder`; its name, or throws.
+        std::string Create(int folder, const std::string& name, const FileLocation& target);
     };
 
     FileLocation target_;
+    // The target's folder, walked to from descriptors (a link on the way followed only when it
+    // is trusted), and the target's and the temporary file's names in it: the temporary file is
+    // made, renamed, linked and removed there, never by a path that could lead elsewhere since.
+    OwnedDescriptor folder_;
+    std::string name_;
+    std::string temporaryName_;
     TemporaryPath path_;
     bool committed_ = false;
 };

@@ -6,7 +6,9 @@
 // opened on the descriptor. What is written is never written into another file's content: a
 // file that is emptied for new content is emptied in place only when it is a regular file with
 // no other name; a file with other names, a FIFO or a socket at the name is left as it is and a
-// new file, made exclusively beside it, is renamed over the name; a device is refused.
+// new file, made exclusively beside it, is renamed over the name; a device is refused. The opens
+// that keep the content (the existing file, the existing or new one, appending) write in place,
+// so they refuse a file with other names and leave it as it is.
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
@@ -52,39 +54,61 @@ int Blocking(int descriptor, int flags) {
     return descriptor;
 }
 
-// OpenRegularFileAt, keeping the status the open was decided on.
-int OpenRegularAt(int folder, const char* name, int flags, mode_t mode, struct stat& status) {
-    const int descriptor = OpenAt(folder, name, flags, mode);
-    if (descriptor == -1) return -1;
-    if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
-    if (!S_ISREG(status.st_mode)) return CloseFailed(descriptor, EINVAL);
-    return Blocking(descriptor, flags);
-}
-
 // Whether content may be written into the file with this status in place: a regular file that
 // no other name shares.
 bool OwnRegularFile(const struct stat& status) {
     return S_ISREG(status.st_mode) && status.st_nlink == 1;
 }
 
+// Waits for a rename that is under way in `folder` to end. A rename that takes a name away from a
+// file lowers the file's count of names before the name stops leading to it, so a look-up made
+// meanwhile still finds the file there with a count that no longer includes that name. Renaming a
+// name onto itself without replacing changes nothing, but takes the folder's lock as every rename
+// does.
+void AwaitRenamesIn(int folder, const char* name) {
+    ::renameat2(folder, name, folder, name, RENAME_NOREPLACE);
+}
+
+// Whether the open regular file `descriptor` is the file at `name` in `folder` and no other name
+// shares it. The count of names alone does not tell: another user may swap a hard link to a file
+// of root's in at the name before the open and swap it out again before the count is read. So the
+// count is read before and after the name is looked at, and the change time, which every new or
+// lost name moves, must not have moved between the two. A file that another process writes
+// meanwhile moves it too, and is looked at again a few times.
+bool OneNameAt(int folder, const char* name, int descriptor) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        struct stat before {
+        }, entry{}, after{};
+        if (::fstat(descriptor, &before) != 0 || !OwnRegularFile(before)) return false;
+        AwaitRenamesIn(folder, name);
+        if (::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+            entry.st_dev != before.st_dev || entry.st_ino != before.st_ino)
+            return false;
+        if (::fstat(descriptor, &after) != 0 || !OwnRegularFile(after)) return false;
+        if (after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+            after.st_ctim.tv_nsec == before.st_ctim.tv_nsec)
+            return true;
+    }
+    return false;
+}
+
+// OpenRegularFileAt, keeping the status the open was decided on.
+int OpenRegularAt(int folder, const char* name, int flags, mode_t mode, struct stat& status) {
+    const int descriptor = OpenAt(folder, name, flags, mode);
+    if (descriptor == -1) return -1;
+    if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
+    if (!S_ISREG(status.st_mode)) return CloseFailed(descriptor, EINVAL);
+    // What is written in place lands in every name of the file: another user's hard link to a
+    // file of root's would have root write into that file.
+    if ((flags & O_ACCMODE) != O_RDONLY && !OneNameAt(folder, name, descriptor))
+        return CloseFailed(descriptor, EMLINK);
+    return Blocking(descriptor, flags);
+}
+
 // Whether the status is a device's: never written, and never replaced either (a device node
 // stands where the system put it, /dev/null for all).
 bool IsDevice(const struct stat& status) {
     return S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
-}
-
-// A name beside `name` for a new file: its start (short enough to leave room for the suffix)
-// and a dot with six random letters and digits.
-std::string NameBeside(const std::string& name) {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[6] = {};
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-        for (unsigned char& byte : random)
-            byte = static_cast<unsigned char>(::rand());
-    std::string beside = name.substr(0, NAME_MAX - 1 - sizeof random) + ".";
-    for (const unsigned char byte : random)
-        beside += letters[byte % (sizeof letters - 1)];
-    return beside;
 }
 
 // Makes a new empty file exclusively beside `name` in `folder` and renames it over `name`,
@@ -109,6 +133,18 @@ int ReplaceAt(int folder, const char* name, mode_t creationMode) {
 }
 
 } // namespace
+
+std::string NameBeside(const std::string& name) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6] = {};
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        for (unsigned char& byte : random)
+            byte = static_cast<unsigned char>(::rand());
+    std::string beside = name.substr(0, NAME_MAX - 1 - sizeof random) + ".";
+    for (const unsigned char byte : random)
+        beside += letters[byte % (sizeof letters - 1)];
+    return beside;
+}
 
 int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode) {
     const auto mode = static_cast<mode_t>(creationMode);
@@ -136,7 +172,7 @@ int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode) {
     if (descriptor == -1) return -1;
     if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
     if (IsDevice(status)) return CloseFailed(descriptor, EINVAL);
-    if (!OwnRegularFile(status)) {
+    if (!S_ISREG(status.st_mode) || !OneNameAt(folder, name, descriptor)) {
         ::close(descriptor);
         return ReplaceAt(folder, name, mode);
     }
@@ -237,6 +273,7 @@ void FileWritingPath::Open(const FileLocation& location, LastLink last,
 
 void FileWritingPath::AdoptOrThrow(int descriptor, const FileLocation& location) {
     if (descriptor == -1 && errno == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
+    if (descriptor == -1 && errno == EMLINK) throw FileWithOtherNames(location, EMLINK);
     if (descriptor == -1) ThrowError(location, errno);
     Adopt(descriptor);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace UnixPlatform {
@@ -25,16 +26,21 @@ enum class LastLink;
 // errno: ELOOP for a link at the name, EISDIR for a folder, EINVAL for a device.
 int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode = 0666);
 // Opens the entry `name` of `folder` with the open(2) `flags` (O_CREAT with `creationMode`)
-// without blocking or following a link at the name, and keeps it only when it is a regular file.
-// The descriptor (close-on-exec, blocking), or -1 with errno: ELOOP for a link at the name,
-// EINVAL for anything that is no regular file.
+// without blocking or following a link at the name, and keeps it only when it is a regular file,
+// and, when `flags` ask to write, one that no other name shares. The descriptor (close-on-exec,
+// blocking), or -1 with errno: ELOOP for a link at the name, EINVAL for anything that is no
+// regular file, EMLINK for a file to be written that has other names (or none left).
 int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t creationMode = 0666);
+
+// A name beside `name` for a new file that is to be made exclusively: the start of `name` (short
+// enough to leave room for the suffix) and a dot with six random letters and digits.
+std::string NameBeside(const std::string& name);
 
 // How OpenPath opens a file.
 enum class PathOpen {
     // An existing regular file, read-only.
     Reading,
-    // A regular file, created when missing, written at its end.
+    // A regular file of one name, created when missing, written at its end.
     Appending,
     // An empty file of its own (OpenAsNewFileAt).
     AsNew,
@@ -54,7 +60,8 @@ public:
     // SymbolicLinkInTheWay), the file is opened without blocking and must be a regular file
     // (anything else throws FileIOError, code EINVAL). A failed open throws the writing path's
     // mapping of errno and leaves the path closed. New files get mode 0666 less the umask; the
-    // descriptor is close-on-exec.
+    // descriptor is close-on-exec. The two opens that keep the content write in place, so they
+    // refuse a file that shares it with another name (FileWithOtherNames) and leave it alone.
     //
     // The file must exist.
     void OpenExisting(const FileLocation& location);

@@ -16,6 +16,9 @@
 #include "testing/LoopbackRelay.h"
 #include "testing/TestCertificateAuthority.h"
 
+#include "agent/control/log/LogRotation.h"
+#include "testing/BoundedRun.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -700,6 +703,35 @@ TEST_P(JobThreadTest, AJobAgainstTheRelayResumesACutTransfer) {
         },
         std::chrono::seconds(10));
     EXPECT_TRUE(paced);
+}
+
+// The agent log's lines as the debug file's writer hands them over.
+class RecordedNotes final : public LogFileNotes {
+public:
+    void AgentLogLine(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
+
+// The debug file's path comes from a setting: a hard link to a file of root's or a FIFO put at it
+// is neither written nor waited on, stays as it was, and the refusal is noted once.
+TEST_P(JobThreadTest, TheDebugFileIsNeverAnotherFileOfRootsNorAFifo) {
+    const std::string victim = folder.WriteFile("victim", "root's own");
+    const std::string log = folder.Child("job.log");
+    ASSERT_EQ(::link(victim.c_str(), log.c_str()), 0);
+    RecordedNotes notes;
+    LogFileNotes::Install(&notes);
+    JobThread::DebugOut("first");
+    JobThread::DebugOut("again");
+    LogFileNotes::Install(nullptr);
+    EXPECT_EQ(ReadFile(victim).value_or(""), "root's own");
+    ASSERT_EQ(notes.lines.size(), 1u);
+    EXPECT_NE(notes.lines[0].find("\"" + log + "\" refused"), std::string::npos) << notes.lines[0];
+    ASSERT_EQ(::unlink(log.c_str()), 0);
+    ASSERT_EQ(::mkfifo(log.c_str(), 0666), 0);
+    EXPECT_TRUE(Testing::FinishesWithin(10, [] { JobThread::DebugOut("second"); }));
+    struct stat status {};
+    ASSERT_EQ(::lstat(log.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, JobThreadTest, ::testing::Values("C", "C.UTF-8"));

@@ -12,8 +12,14 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -316,6 +322,62 @@ TEST(ComplianceLock, ALinkedOrHeldLockFileIsNotTaken) {
         lock.Unlock();
         EXPECT_TRUE(lock.Lock());
     }
+}
+
+// The process's umask as the kernel states it, read without changing it.
+unsigned StatedUmask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+    return 0777;
+}
+
+// Taking the lock never touches the umask, which every thread of the process shares: a thread that
+// reads it meanwhile never sees it changed. A lock file the lock makes gets 0666 all the same; one
+// that stood there keeps its mode (a user's hard link to a file of root's stays as it was).
+TEST(ComplianceLock, TheUmaskIsNeverChangedAndAFileThatStoodThereKeepsItsMode) {
+    ComplianceStorage folders;
+    RequestDir();
+    const mode_t before = ::umask(022);
+    std::atomic<bool> done{false};
+    std::atomic<int> changed{0};
+    std::thread reader([&] {
+        while (!done)
+            if (StatedUmask() != 022) ++changed;
+    });
+    for (int round = 0; round < 3000; ++round) {
+        ClientComplianceLock lock;
+        lock.Lock();
+        lock.Unlock();
+        if (round % 2 == 0) ::unlink((folders.RequestFolder() + "/lockfile").c_str());
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(changed.load(), 0);
+
+    const std::string lockFile = folders.RequestFolder() + "/lockfile";
+    ::unlink(lockFile.c_str());
+    {
+        ClientComplianceLock lock;
+        ASSERT_TRUE(lock.Lock());
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(lockFile.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666u);
+
+    ::unlink(lockFile.c_str());
+    const std::string victim = folders.outside.Child("victim");
+    std::ofstream(victim) << "root's own";
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    ASSERT_EQ(::link(victim.c_str(), lockFile.c_str()), 0);
+    {
+        ClientComplianceLock lock;
+        lock.Lock();
+    }
+    ASSERT_EQ(::stat(victim.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ::umask(before);
 }
 
 TEST(ComplianceNames, OnlyOnePathElementNamesADocument) {

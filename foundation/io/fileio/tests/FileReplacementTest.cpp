@@ -1,6 +1,7 @@
 // Replacing a file through a temporary file: the target changes only at Commit, in one step, a
 // file made only where none stands is never replaced, and an abandoned replacement leaves nothing
 // behind.
+#include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/UnixFileReplacement.h"
 
 #include "foundation/io/fileerrors/FileErrorKinds.h"
@@ -81,6 +82,28 @@ TEST(FileReplacement, CommitIfAbsentNeverReplacesAFile) {
     ASSERT_EQ(::unlink(Text(replacement.TemporaryLocation().PathRef()).c_str()), 0);
     EXPECT_THROW(replacement.CommitIfAbsent(), FileMoveError);
     EXPECT_EQ(Slurp(target), "first");
+}
+
+// The target's folder reached through another user's link (a path a setting names, say, in a
+// folder that user may write): the replacement is refused, and nothing is made or replaced where
+// the link leads.
+TEST(FileReplacement, AnUntrustedLinkOnTheWayIsNeverFollowed) {
+    Testing::TemporaryFolder folder;
+    const std::string rootsFolder = folder.Child("roots");
+    ASSERT_EQ(::mkdir(rootsFolder.c_str(), 0700), 0);
+    const std::string kept = folder.WriteFile("roots/profile.txt", "root's own");
+    const std::string link = folder.Child("users");
+    ASSERT_EQ(::symlink(rootsFolder.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+    EXPECT_THROW(
+        {
+            UnixPlatform::FileReplacement replacement(At(link + "/profile.txt"));
+            UnixPlatform::FileWriter(replacement.Path(), 0) << ConstData("written");
+            replacement.Commit();
+        },
+        SymbolicLinkInTheWay);
+    EXPECT_EQ(Slurp(kept), "root's own");
+    EXPECT_EQ(EntriesIn(rootsFolder), 1u);
 }
 
 TEST(FileReplacement, ABinaryTargetGetsABinaryTemporaryLocation) {

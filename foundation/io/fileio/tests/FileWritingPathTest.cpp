@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -150,6 +152,79 @@ TEST_F(FileWritingPathTest, OpensThatKeepTheContentRefuseWhatIsNoRegularFile) {
         EXPECT_FALSE(file.IsOpen());
     }
     EXPECT_TRUE(S_ISFIFO(EntryStatus(fifo).st_mode));
+}
+
+// A user's hard link to a file of root's, put where root appends or writes in place: every open
+// that keeps the content refuses it, so root's file and both names stay as they were.
+TEST_F(FileWritingPathTest, OpensThatWriteInPlaceRefuseAFileWithOtherNames) {
+    const std::string victim = folder.WriteFile("victim", "root's own");
+    const std::string entry = folder.Child("entry");
+    ASSERT_EQ(::link(victim.c_str(), entry.c_str()), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"existing", [&] { UnixPlatform::FileWritingPath().OpenExisting(At(entry)); }},
+        {"existing or new", [&] { UnixPlatform::FileWritingPath().OpenExistingOrNew(At(entry)); }},
+        {"appending by path",
+         [&] {
+             const int descriptor =
+                 UnixPlatform::OpenPath(entry, UnixPlatform::PathOpen::Appending);
+             const int error = errno;
+             if (descriptor != -1) {
+                 EXPECT_EQ(::write(descriptor, "x", 1), 1);
+                 ::close(descriptor);
+             }
+             if (descriptor == -1 && error == EMLINK) throw FileWithOtherNames(At(entry), error);
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_THROW(each.open(), FileWithOtherNames);
+        EXPECT_EQ(Slurp(victim), "root's own");
+        EXPECT_EQ(EntryStatus(entry).st_nlink, 2u);
+    }
+    // Reading through either name stays possible.
+    const int read = UnixPlatform::OpenPath(entry, UnixPlatform::PathOpen::Reading);
+    EXPECT_NE(read, -1);
+    if (read != -1) ::close(read);
+    UnixPlatform::FileWritingPath reading;
+    EXPECT_NO_THROW(reading.FileReadingPath::OpenExisting(At(entry), false));
+}
+
+// A second process keeps swapping a hard link to a file of root's in and out at the name while
+// root empties or appends to the file there again and again: root's file is never emptied nor
+// written, whichever moment the swap lands in.
+TEST_F(FileWritingPathTest, AHardLinkSwappedInAndOutNeverHasRootWriteIntoItsFile) {
+    const std::string victim = folder.WriteFile("victim", "root's own");
+    const std::string entry = folder.Child("entry");
+    const pid_t swapper = ::fork();
+    ASSERT_NE(swapper, -1);
+    if (swapper == 0) {
+        const std::string beside = folder.Child("beside");
+        for (;;) {
+            ::unlink(beside.c_str());
+            if (::link(victim.c_str(), beside.c_str()) == 0)
+                ::rename(beside.c_str(), entry.c_str());
+            if (::symlink("elsewhere", beside.c_str()) == 0)
+                ::rename(beside.c_str(), entry.c_str());
+        }
+    }
+    for (int round = 0; round < 2000; ++round) {
+        UnixPlatform::FileWritingPath file;
+        try {
+            if (round % 2 == 0)
+                file.OpenNewOrAsNew(At(entry));
+            else
+                file.OpenExistingOrNew(At(entry));
+            UnixPlatform::FileWriter(file, file.Length()) << ConstData("x", 1);
+        } catch (const FileIOError&) {
+        }
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(Slurp(victim), "root's own");
 }
 
 } // namespace
