@@ -17,6 +17,7 @@
 #include "agent/actions/context/EvaluationContext.h"
 #include "agent/actions/process/Overrides.h"
 #include "agent/actions/script/ActionShellParser.h"
+#include "agent/eval/substitution/RelevanceSubstitution.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
 
@@ -62,6 +63,8 @@ public:
     // Substitutes the argument text into `out` as every handler does first; on failure writes the
     // substitution failure echo with the unsubstituted text and answers false.
     bool SubstituteArgument(std::string& out);
+    // The same, handing the text to `sink` piece by piece as it is made.
+    bool SubstituteArgument(const RelevanceSubstitution::TextSink& sink);
 
     bool EvaluateCondition(const std::string& condition) override;
 

@@ -3,6 +3,7 @@
 // client commands that hand their work to the evaluation context.
 #include "agent/actions/script/ActionShellCommand.h"
 #include "agent/actions/script/commands/ActionFileWriter.h"
+#include "agent/actions/script/commands/SubstitutedLine.h"
 #include "files/storage/ActionFolderModes.h"
 
 #include "files/storage/ReservedNames.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 
 namespace {
@@ -100,11 +102,20 @@ bool ActionShellCommand::RemoveAppendfile() {
 }
 
 bool ActionShellCommand::AppendfileCommand() {
+    // The line is made in an unnamed file of the action's folder and read back mapped, so that a
+    // large value is not held twice; where that file cannot be made or written, in memory.
+    SubstitutedLine scratch;
+    std::string held;
     appendSubstituting = true;
-    std::string substituted;
-    const bool substitutedWell = SubstituteArgument(substituted);
+    std::optional<bool> substitutedWell;
+    if (scratch.Open(actionFolder)) {
+        const bool made = SubstituteArgument([&](std::string_view piece) { scratch.Write(piece); });
+        if (!made || scratch.Finish()) substitutedWell = made;
+    }
+    if (!substitutedWell) substitutedWell = SubstituteArgument(held);
     appendSubstituting = false;
-    if (!substitutedWell) return false;
+    if (!*substitutedWell) return false;
+    const std::string_view substituted = scratch.Text().empty() ? held : scratch.Text();
     if (appendFileCreated) {
         if (!AppendFileExists(appendFileLocation)) appendFileCreated = false;
     } else if (!RemoveAppendfile()) {
