@@ -23,6 +23,7 @@ unsigned long WholeCycles(unsigned long delay) {
 
 class ClockSleep final : public WorkerSleep {
 public:
+    ClockSleep() : WorkerSleep(true) {}
     void MilliSecondSleep(std::uint32_t milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
@@ -37,7 +38,6 @@ public:
         // Woken with less than a millisecond to go: still woken, not timed out.
         return left > 0 ? static_cast<std::uint32_t>(left) : 1;
     }
-    bool EndsAtSignal() const override { return true; }
 };
 
 } // namespace

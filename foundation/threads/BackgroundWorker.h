@@ -31,6 +31,12 @@ struct WorkerSignal {
 // How workers and their controllers wait: the real clock unless a test gives its own.
 class WorkerSleep {
 public:
+    // With `endsAtSignal` the sleep's WaitForSignal ends as soon as `done` answers true (as the
+    // real clock's does), so that a worker may wait out its whole delay, or a pause, in one wait
+    // instead of looking at its flags every 100 ms. A sleep with a clock of its own spends each
+    // wait whole; a worker then waits in 100 ms steps, each of which sees the requests made
+    // meanwhile.
+    explicit WorkerSleep(bool endsAtSignal = false) : endsAtSignal_(endsAtSignal) {}
     virtual ~WorkerSleep() = default;
     virtual void MilliSecondSleep(std::uint32_t milliseconds) = 0;
     // Waits up to `milliseconds`, or less once `done` answers true after `signal` was notified;
@@ -39,11 +45,10 @@ public:
     // MilliSecondSleep, so that its clock sees it; the real clock wakes at the signal.
     virtual std::uint32_t WaitForSignal(std::uint32_t milliseconds, WorkerSignal& signal,
                                         const std::function<bool()>& done);
-    // Whether WaitForSignal ends as soon as `done` answers true, so that a worker may wait out
-    // its whole delay (or a pause) in one wait instead of looking at its flags every 100 ms.
-    // optional: a sleep with a clock of its own spends each wait whole; the worker then waits
-    // in 100 ms steps, each of which sees the requests made meanwhile.
-    virtual bool EndsAtSignal() const { return false; }
+    bool EndsAtSignal() const { return endsAtSignal_; }
+
+private:
+    const bool endsAtSignal_;
 };
 WorkerSleep& RealWorkerSleep();
 

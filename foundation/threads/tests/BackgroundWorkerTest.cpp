@@ -238,6 +238,7 @@ TEST(BackgroundWorker, EveryRequestWakesTheOtherSideInsteadOfWaitingOutItsTurn) 
 // The real clock, counting the waits of every thread but the one that made it (the controller).
 class CountingRealSleep final : public WorkerSleep {
 public:
+    CountingRealSleep() : WorkerSleep(RealWorkerSleep().EndsAtSignal()) {}
     void MilliSecondSleep(std::uint32_t milliseconds) override {
         RealWorkerSleep().MilliSecondSleep(milliseconds);
     }
@@ -246,7 +247,6 @@ public:
         if (std::this_thread::get_id() != fController) ++fWorkerWaits;
         return RealWorkerSleep().WaitForSignal(milliseconds, signal, done);
     }
-    bool EndsAtSignal() const override { return RealWorkerSleep().EndsAtSignal(); }
     int WorkerWaits() const { return fWorkerWaits; }
 
 private:
