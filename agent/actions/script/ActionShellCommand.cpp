@@ -249,15 +249,6 @@ bool ActionShellCommand::SubstituteArgument(std::string& out) {
     return false;
 }
 
-bool ActionShellCommand::SubstituteArgument(const RelevanceSubstitution::TextSink& sink) {
-    if (RelevanceSubstitution::SubstituteStrings(
-            commandArgument, sink, context.GetInspectorContext(), context.GetSetupTimerFunction(),
-            context.GetUpdateProcessTableFlagFunction()))
-        return true;
-    LogEchoSubstitutionFailure(commandArgument);
-    return false;
-}
-
 bool ActionShellCommand::EvaluateCondition(const std::string& condition) {
     std::string result;
     if (!RelevanceSubstitution::SubstituteStrings(condition, result, context.GetInspectorContext(),

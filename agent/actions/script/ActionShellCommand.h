@@ -17,7 +17,6 @@
 #include "agent/actions/context/EvaluationContext.h"
 #include "agent/actions/process/Overrides.h"
 #include "agent/actions/script/ActionShellParser.h"
-#include "agent/eval/substitution/RelevanceSubstitution.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
 
@@ -33,6 +32,8 @@ class DownloadList;
 class PortableThread;
 class ProgramExecuteAttributes;
 struct QuarantineNotice;
+
+class SubstitutedLine;
 
 class ActionShellCommand : public ActionShellParser {
 public:
@@ -63,8 +64,12 @@ public:
     // Substitutes the argument text into `out` as every handler does first; on failure writes the
     // substitution failure echo with the unsubstituted text and answers false.
     bool SubstituteArgument(std::string& out);
-    // The same, handing the text to `sink` piece by piece as it is made.
-    bool SubstituteArgument(const RelevanceSubstitution::TextSink& sink);
+    // Substitutes relevance in `line` for a text that is kept whole (written, then echoed): made
+    // in `scratch`, an unnamed file of the action's folder read back mapped, so that a large
+    // value is not held twice, or in `held` where that file cannot be made or written. `text`
+    // views the result. False, without an echo, when the substitution fails.
+    bool SubstituteLine(std::string_view line, SubstitutedLine& scratch, std::string& held,
+                        std::string_view& text);
 
     bool EvaluateCondition(const std::string& condition) override;
 

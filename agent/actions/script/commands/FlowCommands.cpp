@@ -4,6 +4,7 @@
 #include "agent/actions/script/ActionShellCommand.h"
 #include "agent/actions/script/commands/ActionFileWriter.h"
 #include "agent/actions/script/commands/SubstitutedLine.h"
+#include "agent/eval/substitution/RelevanceSubstitution.h"
 #include "files/storage/ActionFolderModes.h"
 
 #include "files/storage/ReservedNames.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <string>
 
 namespace {
@@ -101,21 +101,38 @@ bool ActionShellCommand::RemoveAppendfile() {
     return true;
 }
 
+bool ActionShellCommand::SubstituteLine(std::string_view line, SubstitutedLine& scratch,
+                                        std::string& held, std::string_view& text) {
+    const auto substitute = [&](const RelevanceSubstitution::TextSink& sink) {
+        return RelevanceSubstitution::SubstituteStrings(
+            line, sink, context.GetInspectorContext(), context.GetSetupTimerFunction(),
+            context.GetUpdateProcessTableFlagFunction());
+    };
+    if (scratch.Open(actionFolder)) {
+        if (!substitute([&](std::string_view piece) { scratch.Write(piece); })) return false;
+        if (scratch.Finish()) {
+            text = scratch.Text();
+            return true;
+        }
+    }
+    // No unnamed file, or it could not be written or mapped: the text is made again in memory.
+    held.clear();
+    if (!substitute([&](std::string_view piece) { held.append(piece); })) return false;
+    text = held;
+    return true;
+}
+
 bool ActionShellCommand::AppendfileCommand() {
-    // The line is made in an unnamed file of the action's folder and read back mapped, so that a
-    // large value is not held twice; where that file cannot be made or written, in memory.
     SubstitutedLine scratch;
     std::string held;
+    std::string_view substituted;
     appendSubstituting = true;
-    std::optional<bool> substitutedWell;
-    if (scratch.Open(actionFolder)) {
-        const bool made = SubstituteArgument([&](std::string_view piece) { scratch.Write(piece); });
-        if (!made || scratch.Finish()) substitutedWell = made;
-    }
-    if (!substitutedWell) substitutedWell = SubstituteArgument(held);
+    const bool substitutedWell = SubstituteLine(commandArgument, scratch, held, substituted);
     appendSubstituting = false;
-    if (!*substitutedWell) return false;
-    const std::string_view substituted = scratch.Text().empty() ? held : scratch.Text();
+    if (!substitutedWell) {
+        LogEchoSubstitutionFailure(commandArgument);
+        return false;
+    }
     if (appendFileCreated) {
         if (!AppendFileExists(appendFileLocation)) appendFileCreated = false;
     } else if (!RemoveAppendfile()) {
