@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -307,6 +308,22 @@ inline double CpuSeconds(pid_t pid) {
         }
     }
     return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The processor time of each thread of the process in seconds, by thread id: the first field of
+// /proc/<pid>/task/<tid>/schedstat (nanoseconds on a processor), finer than the clock ticks of
+// /proc/<pid>/stat. A thread that ends between the listing and the read is left out.
+inline std::map<long, double> ThreadCpuSeconds(pid_t pid) {
+    std::map<long, double> threads;
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& entry : fs::directory_iterator(tasks, error)) {
+        std::istringstream fields(ReadText(entry.path() / "schedstat"));
+        unsigned long long nanoseconds = 0;
+        if (fields >> nanoseconds)
+            threads[std::stol(entry.path().filename())] = double(nanoseconds) / 1e9;
+    }
+    return threads;
 }
 
 // The first line of `text` that begins with `field` ("VmRSS:", "Rss:"), its number of kB in MB;

@@ -12,7 +12,9 @@
 // the end of the window and its growth in between, sampled every second, and the peak (VmHWM);
 // at the end of the window also the resident memory as /proc/<pid>/smaps_rollup sums it, the
 // share of it that is pages of mapped files (the program, its libraries) rather than its own
-// data, and the pages of the agent's own program file among them;
+// data, and the pages of the agent's own program file among them; and the processor time of the
+// window by thread (/proc/<pid>/task/<tid>/schedstat): the main thread's share, the other
+// threads' together and the busiest of them;
 // beside that, the resident memory of cf-execd, a configuration-management agent at rest (a
 // test-only peer: scripts/install-packages.sh bench/peer-packages.txt; "x_cf_execd_rss" is the
 // agent's resident memory over cf-execd's). The window is 60 seconds;
@@ -41,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -195,6 +198,32 @@ private:
     pid_t session_ = -1;
 };
 
+// The processor time of the window by thread: the main thread (its id is the process's), the
+// sum of the others and the busiest of them, in seconds; threads that ended in the window are
+// left out, those that began in it count from 0.
+struct ThreadShares {
+    double main = 0;
+    double others = 0;
+    double busiestOther = 0;
+    int count = 0;
+};
+ThreadShares SharesOver(const std::map<long, double>& before, const std::map<long, double>& after,
+                        pid_t process) {
+    ThreadShares shares;
+    for (const auto& [thread, seconds] : after) {
+        const auto earlier = before.find(thread);
+        const double spent = seconds - (earlier != before.end() ? earlier->second : 0.0);
+        ++shares.count;
+        if (thread == process) {
+            shares.main = spent;
+            continue;
+        }
+        shares.others += spent;
+        shares.busiestOther = std::max(shares.busiestOther, spent);
+    }
+    return shares;
+}
+
 struct AgentRun {
     std::vector<std::pair<std::string, std::string>> settings;
     int messages = 0;
@@ -264,6 +293,7 @@ void BM_AgentIdle(benchmark::State& state, AgentRun run) {
             }
         }
         const double cpuBefore = CpuSeconds(agent);
+        const std::map<long, double> threadsBefore = ThreadCpuSeconds(agent);
         const double programCpuBefore = program > 0 ? CpuSeconds(program) : 0;
         const double residentFirst = StatusMB(agent, "VmRSS:");
         double residentMost = residentFirst;
@@ -275,6 +305,7 @@ void BM_AgentIdle(benchmark::State& state, AgentRun run) {
             residentMost = std::max(residentMost, StatusMB(agent, "VmRSS:"));
         }
         const double cpu = CpuSeconds(agent) - cpuBefore;
+        const ThreadShares threads = SharesOver(threadsBefore, ThreadCpuSeconds(agent), agent);
         const double programCpu = program > 0 ? CpuSeconds(program) - programCpuBefore : 0;
         const double programResident = program > 0 ? StatusMB(program, "VmRSS:") : 0;
         const bool programStayed = program > 0 && ui->ProgramPid() == program;
@@ -288,6 +319,10 @@ void BM_AgentIdle(benchmark::State& state, AgentRun run) {
         state.counters["to_service_loop_s"] = toLoop;
         state.counters["cpu_share_pct"] = 100.0 * cpu / wall;
         state.counters["cpu_s"] = cpu;
+        state.counters["main_thread_cpu_pct"] = 100.0 * threads.main / wall;
+        state.counters["other_threads_cpu_pct"] = 100.0 * threads.others / wall;
+        state.counters["busiest_other_thread_cpu_pct"] = 100.0 * threads.busiestOther / wall;
+        state.counters["threads"] = threads.count;
         state.counters["rss_first_report_MB"] = residentFirst;
         state.counters["rss_end_MB"] = residentEnd;
         state.counters["rss_growth_MB"] = residentMost - residentFirst;

@@ -3,6 +3,7 @@
 
 #include "foundation/threads/PortableThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -10,9 +11,19 @@ namespace {
 
 constexpr unsigned long kCycleMilliseconds = 100;
 constexpr std::uint32_t kControllerWaitMilliseconds = 1000;
+// The longest single wait of a worker with the real clock: a paused one waits for its next
+// request this long at a time.
+constexpr unsigned long kLongestWait = 60000;
+
+// The wait before the next DoWork: the delay rounded up to whole cycles, at least one.
+unsigned long WholeCycles(unsigned long delay) {
+    const unsigned long cycles = (delay + kCycleMilliseconds - 1) / kCycleMilliseconds;
+    return (cycles == 0 ? 1 : cycles) * kCycleMilliseconds;
+}
 
 class ClockSleep final : public WorkerSleep {
 public:
+    ClockSleep() : WorkerSleep(true) {}
     void MilliSecondSleep(std::uint32_t milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
@@ -120,23 +131,41 @@ bool BackgroundWorker::RequestPending() const {
 }
 
 void BackgroundWorker::WaitOneCycle() {
-    const std::function<bool()> pending = [this] { return RequestPending(); };
     std::uint32_t left = kCycleMilliseconds;
     while (left > 0) {
-        left = fSleep.WaitForSignal(left, fSignal, pending);
+        left = WaitForRequest(left);
         if (left == 0 || fShutdownRequested) return;
         ServeRequests();
     }
 }
 
+std::uint32_t BackgroundWorker::WaitForRequest(std::uint32_t milliseconds) {
+    const std::function<bool()> pending = [this] { return RequestPending(); };
+    return fSleep.WaitForSignal(milliseconds, fSignal, pending);
+}
+
 void BackgroundWorker::Run() {
     SetPausedFlag(fStartPaused);
     unsigned long remaining = 0;
-    while (!fShutdownRequested) {
-        ServeRequests();
-        if (!fPaused && remaining == 0) remaining = DoWork();
-        remaining = remaining < kCycleMilliseconds ? 0 : remaining - kCycleMilliseconds;
-        WaitOneCycle();
+    if (fSleep.EndsAtSignal()) {
+        // `remaining` is the time to the next DoWork; a request ends a wait early and is served
+        // at the top of the loop, and the wait then goes on for what is left of it.
+        while (!fShutdownRequested) {
+            ServeRequests();
+            if (!fPaused && remaining == 0) remaining = WholeCycles(DoWork());
+            const bool due = remaining > 0;
+            const unsigned long wait =
+                due ? std::min<unsigned long>(remaining, kLongestWait) : kLongestWait;
+            const std::uint32_t left = WaitForRequest(static_cast<std::uint32_t>(wait));
+            if (due) remaining -= wait - left;
+        }
+    } else {
+        while (!fShutdownRequested) {
+            ServeRequests();
+            if (!fPaused && remaining == 0) remaining = DoWork();
+            remaining = remaining < kCycleMilliseconds ? 0 : remaining - kCycleMilliseconds;
+            WaitOneCycle();
+        }
     }
     // The controller may destroy the worker as soon as it sees it finished: that comes last,
     // under the signal's lock, which the controller takes once more before it answers.

@@ -3,7 +3,8 @@
 // pause and resume requests that a controlling thread sets and waits on. Worker and controller
 // share atomic flags: the worker looks at them every 100 ms, a controller every second. With the
 // real clock both also wait on a condition that every request and acknowledgement signals, so a
-// request is served, and its controller told, as soon as the other side can act.
+// request is served, and its controller told, as soon as the other side can act; the worker then
+// waits out a whole delay, or a pause, in one wait, and wakes only for its work or a request.
 //
 // The worker object must outlive its thread: destroy it only after Shutdown has returned true.
 #pragma once
@@ -30,6 +31,12 @@ struct WorkerSignal {
 // How workers and their controllers wait: the real clock unless a test gives its own.
 class WorkerSleep {
 public:
+    // With `endsAtSignal` the sleep's WaitForSignal ends as soon as `done` answers true (as the
+    // real clock's does), so that a worker may wait out its whole delay, or a pause, in one wait
+    // instead of looking at its flags every 100 ms. A sleep with a clock of its own spends each
+    // wait whole; a worker then waits in 100 ms steps, each of which sees the requests made
+    // meanwhile.
+    explicit WorkerSleep(bool endsAtSignal = false) : endsAtSignal_(endsAtSignal) {}
     virtual ~WorkerSleep() = default;
     virtual void MilliSecondSleep(std::uint32_t milliseconds) = 0;
     // Waits up to `milliseconds`, or less once `done` answers true after `signal` was notified;
@@ -38,6 +45,10 @@ public:
     // MilliSecondSleep, so that its clock sees it; the real clock wakes at the signal.
     virtual std::uint32_t WaitForSignal(std::uint32_t milliseconds, WorkerSignal& signal,
                                         const std::function<bool()>& done);
+    bool EndsAtSignal() const { return endsAtSignal_; }
+
+private:
+    const bool endsAtSignal_;
 };
 WorkerSleep& RealWorkerSleep();
 
@@ -84,6 +95,8 @@ private:
     bool WaitFor(const std::atomic<bool>& flag, unsigned long seconds);
     // One cycle's wait: serves a request that comes meanwhile and ends early at a shutdown.
     void WaitOneCycle();
+    // Waits up to `milliseconds` or until a request comes; answers the milliseconds left.
+    std::uint32_t WaitForRequest(std::uint32_t milliseconds);
     bool RequestPending() const;
 
     std::atomic<bool> fShutdownRequested{false};

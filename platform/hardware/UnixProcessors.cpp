@@ -1,6 +1,8 @@
 // Processor and memory facts from the system's processor folders, "cpuinfo" and "meminfo".
 #include "platform/hardware/UnixProcessors.h"
 
+#include "foundation/io/fileio/UnixFileWritingPath.h"
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/filestreams/CloseOnExecStreams.h"
 #include "platform/root/UnixPlatformRoot.h"
 
@@ -9,21 +11,21 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace UnixPlatform {
 
 namespace {
 
-std::string CpuFolder(std::int32_t id) {
-    return PlatformPath("/sys/devices/system/cpu/cpu" + std::to_string(id));
-}
-
-bool IsFolder(const std::string& path) {
+// Whether the entry `name` of the open folder `folder` is a folder (a link to one counts).
+bool IsFolderIn(int folder, const char* name) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return ::fstatat(folder, name, &status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -118,17 +120,38 @@ std::optional<std::vector<CpuInfoBlock>> CpuInfoBlocks() {
     return blocks;
 }
 
-} // namespace
+std::string ProcessorsFolder() {
+    return PlatformPath("/sys/devices/system/cpu");
+}
 
-int ProcessorStatus(std::int32_t id) {
-    if (id < 0 || !IsFolder(CpuFolder(id))) {
+// The status of processor `id` from its folder in the open processors folder (-1: none, so that
+// every processor is missing): looked up and read relative to the folders, a few calls each
+// instead of a walk of the whole path.
+int StatusBelow(int processors, std::int32_t id) {
+    const std::string name = "cpu" + std::to_string(id);
+    const OwnedDescriptor folder(
+        id < 0 || processors < 0 ? -1 : OpenFolderAt(processors, name.c_str(), true));
+    if (!folder.IsOpen()) {
         errno = EINVAL;
         return -1;
     }
-    CloseOnExecInputFile online(CpuFolder(id) + "/online");
-    std::string text;
-    if (online && std::getline(online, text) && Trimmed(text) == "0") return processorOffline;
-    return processorOnline;
+    const OwnedDescriptor online(OpenRegularFileAt(folder.Get(), "online", O_RDONLY));
+    if (!online.IsOpen()) return processorOnline;
+    char text[32];
+    ssize_t got;
+    do
+        got = ::read(online.Get(), text, sizeof text);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) return processorOnline;
+    const std::string_view first(text, static_cast<std::size_t>(got));
+    return Trimmed(first.substr(0, first.find('\n'))) == "0" ? processorOffline : processorOnline;
+}
+
+} // namespace
+
+int ProcessorStatus(std::int32_t id) {
+    const OwnedDescriptor processors(OpenFollowedFolder(ProcessorsFolder().c_str()));
+    return StatusBelow(processors.Get(), id);
 }
 
 const CpuInfoBlock* ProcessorReading::BlockOf(std::int32_t id) const {
@@ -139,7 +162,12 @@ const CpuInfoBlock* ProcessorReading::BlockOf(std::int32_t id) const {
 
 int ProcessorReading::Status(std::int32_t id) {
     auto found = statuses_.find(id);
-    if (found == statuses_.end()) found = statuses_.emplace(id, ProcessorStatus(id)).first;
+    if (found == statuses_.end()) {
+        if (!processors_)
+            processors_ =
+                std::make_shared<OwnedDescriptor>(OpenFollowedFolder(ProcessorsFolder().c_str()));
+        found = statuses_.emplace(id, StatusBelow(processors_->Get(), id)).first;
+    }
     if (found->second == -1) errno = EINVAL;
     return found->second;
 }
@@ -174,13 +202,13 @@ bool ProcessorInfo(std::int32_t id, ProcessorInformation& info, ProcessorReading
 }
 
 long ConfiguredProcessorCount() {
-    DIR* folder = ::opendir(PlatformPath("/sys/devices/system/cpu").c_str());
+    DIR* folder = ::opendir(ProcessorsFolder().c_str());
     if (folder == nullptr) return -1;
     long count = 0;
     while (const dirent* entry = ::readdir(folder)) {
         const std::string name = entry->d_name;
         if (name.size() > 3 && name.compare(0, 3, "cpu") == 0 && Number(name.substr(3)) &&
-            IsFolder(PlatformPath("/sys/devices/system/cpu/" + name)))
+            IsFolderIn(::dirfd(folder), entry->d_name))
             ++count;
     }
     ::closedir(folder);

@@ -12,11 +12,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace UnixPlatform {
+
+class OwnedDescriptor;
 
 inline constexpr int processorOffline = 1;
 inline constexpr int processorOnline = 2;
@@ -70,6 +73,8 @@ private:
     std::vector<CpuInfoBlock> blocks_;
     std::string machine_;
     std::map<std::int32_t, int> statuses_;
+    // The processors folder, opened at the first status asked for; shared by copies.
+    std::shared_ptr<OwnedDescriptor> processors_;
 };
 ProcessorReading ReadProcessors();
 

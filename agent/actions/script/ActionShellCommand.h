@@ -33,6 +33,8 @@ class PortableThread;
 class ProgramExecuteAttributes;
 struct QuarantineNotice;
 
+class SubstitutedLine;
+
 class ActionShellCommand : public ActionShellParser {
 public:
     // The download configuration and list are the action's; the object keeps references to the
@@ -62,6 +64,12 @@ public:
     // Substitutes the argument text into `out` as every handler does first; on failure writes the
     // substitution failure echo with the unsubstituted text and answers false.
     bool SubstituteArgument(std::string& out);
+    // Substitutes relevance in `line` for a text that is kept whole (written, then echoed): made
+    // in `scratch`, an unnamed file of the action's folder read back mapped, so that a large
+    // value is not held twice, or in `held` where that file cannot be made or written. `text`
+    // views the result. False, without an echo, when the substitution fails.
+    bool SubstituteLine(std::string_view line, SubstitutedLine& scratch, std::string& held,
+                        std::string_view& text);
 
     bool EvaluateCondition(const std::string& condition) override;
 

@@ -252,7 +252,8 @@ void Log::Close() {
     m_fwp = -1;
 }
 
-void Log::Write(std::string_view site, std::string_view subject, std::string_view text) {
+void Log::Write(std::string_view site, std::string_view subject, std::string_view text,
+                std::size_t wholeSize) {
     RequireMainThread();
     Open();
     const bool empty = OpenFileSize() == 0;
@@ -272,7 +273,7 @@ void Log::Write(std::string_view site, std::string_view subject, std::string_vie
         WriteBytes(heading + Text(cNewLine));
         m_lastAtLine = heading;
     }
-    WriteBytes(Text(cIndent) + OneLogLine(text, EntryTextLimit()) + Text(cNewLine));
+    WriteBytes(Text(cIndent) + OneLogLine(text, EntryTextLimit(), wholeSize) + Text(cNewLine));
 }
 
 void Log::MakeEntry(std::string_view text) {
@@ -400,24 +401,53 @@ void Log::LogEcho(std::string_view prefix, std::string_view command, std::uint32
                   int state) {
     std::string name;
     if (services == nullptr || !services->CommandName(type, name)) return;
-    // Built in place: the command text (a substituted line may be large) is copied once.
-    std::string line;
-    line.reserve(prefix.size() + name.size() + command.size() + 64);
-    if (!prefix.empty()) line.append(prefix).append(" ");
-    line.append(name).append(" ");
-    if (state != 1) line.append(command).append(" ");
+    std::string ids;
     if (index != cNoAction) {
         std::uint64_t action = 0, group = 0;
         bool inGroup = false;
         services->ActionIds(index, action, group, inGroup);
-        line += inGroup
-                    ? "(group:" + std::to_string(group) + ",action:" + std::to_string(action) + ")"
-                    : "(action:" + std::to_string(action) + ")";
+        ids = inGroup
+                  ? "(group:" + std::to_string(group) + ",action:" + std::to_string(action) + ")"
+                  : "(action:" + std::to_string(action) + ")";
     }
-    if (const LogSiteView* site = services->ActionSite())
-        MakeEntry(*site, line);
+    // The line is [prefix] name [command] ids with a blank after each of the first ones, so
+    // "ids" closes it even when empty. The command text (a substituted line may be large) stays
+    // where it is.
+    const bool withPrefix = !prefix.empty();
+    const bool withCommand = state != 1;
+    constexpr std::string_view tag = "DebugMessage";
+    if (withPrefix && withCommand)
+        EchoEntry({tag, prefix, name, command, ids});
+    else if (withPrefix)
+        EchoEntry({tag, prefix, name, ids});
+    else if (withCommand)
+        EchoEntry({tag, name, command, ids});
     else
-        MakeEntry(line);
+        EchoEntry({tag, name, ids});
+}
+
+void Log::EchoEntry(std::initializer_list<std::string_view> tagAndParts) {
+    try {
+        // The day's file takes the start of the line only: that start, and the line's length.
+        const std::size_t wanted = EntryTextLimit() + 8;
+        std::size_t whole = 0;
+        std::string start;
+        for (auto part = tagAndParts.begin() + 1; part != tagAndParts.end(); ++part) {
+            if (part != tagAndParts.begin() + 1) {
+                ++whole;
+                if (start.size() < wanted) start += ' ';
+            }
+            whole += part->size();
+            if (start.size() < wanted) start.append(part->substr(0, wanted - start.size()));
+        }
+        if (const LogSiteView* site = services->ActionSite())
+            Write(site->Name(), site->URL(), start, whole);
+        else
+            Write({}, {}, start, whole);
+        EMsgLog::Log(tagAndParts, 10);
+    } catch (const std::exception&) {
+        // The entry is lost; the next one tries again.
+    }
 }
 
 void Log::LogEchoStarted(std::string_view command, std::uint32_t index, int type, int state) {

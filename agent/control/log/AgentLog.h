@@ -13,6 +13,7 @@
 #include "foundation/io/fileio/FileWriter.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,5 +154,12 @@ public:
                                                 int type, int state) = 0;
 
 private:
-    static void Write(std::string_view site, std::string_view subject, std::string_view text);
+    // Writes an entry whose text is `text`, or, when `wholeSize` is given, whose text of that many
+    // bytes begins with `text` (enough of it for the day's file, which cuts long entries).
+    static void Write(std::string_view site, std::string_view subject, std::string_view text,
+                      std::size_t wholeSize = std::string_view::npos);
+    // The entry of an echo line made of the parts after the first, with a blank between each
+    // two, written and mirrored to the debug log (the first part names the line there) without
+    // the line being put together in a copy of its own.
+    static void EchoEntry(std::initializer_list<std::string_view> tagAndParts);
 };

@@ -7,6 +7,7 @@
 #include "agent/control/options/OptionValues.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ public:
 
 namespace EMsgLog {
 
+// One line of the parts, a blank between each two; each part is escaped into the line itself.
+void Log(std::initializer_list<std::string_view> parts, std::uint32_t level);
 void Log(std::string_view text, std::uint32_t level);
 void Log(std::string_view s1, std::string_view s2, std::uint32_t level);
 void Log(std::string_view s1, std::string_view s2, std::string_view s3, std::uint32_t level);

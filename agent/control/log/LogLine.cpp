@@ -62,7 +62,8 @@ void AppendOneLogLine(std::string& line, std::string_view text) {
     line.append(text.substr(plain));
 }
 
-std::string OneLogLine(std::string_view text, std::size_t limit) {
+std::string OneLogLine(std::string_view text, std::size_t limit, std::size_t wholeSize) {
+    if (wholeSize == std::string_view::npos) wholeSize = text.size();
     std::string line;
     line.reserve(std::min(text.size(), limit));
     for (std::size_t at = 0; at < text.size();) {
@@ -71,7 +72,7 @@ std::string OneLogLine(std::string_view text, std::size_t limit) {
         const std::string escaped = IsControl(byte) ? Escape(byte) : std::string();
         const std::size_t piece = escaped.empty() ? length : escaped.size();
         if (piece > limit - line.size()) {
-            line += " ... (cut from " + std::to_string(text.size()) + " bytes)";
+            line += " ... (cut from " + std::to_string(wholeSize) + " bytes)";
             return line;
         }
         if (escaped.empty())

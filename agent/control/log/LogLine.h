@@ -14,5 +14,7 @@ void AppendOneLogLine(std::string& line, std::string_view text);
 
 // As above, keeping at most `limit` bytes of the escaped text. A longer text ends after the last
 // whole character or escape that fits, followed by " ... (cut from {n} bytes)" with n the length
-// of `text`.
-std::string OneLogLine(std::string_view text, std::size_t limit);
+// of the whole text: `wholeSize` when `text` is only its start (at least `limit` + 8 bytes of
+// it, so that the cut falls inside), else the length of `text`.
+std::string OneLogLine(std::string_view text, std::size_t limit,
+                       std::size_t wholeSize = std::string_view::npos);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,9 +269,25 @@ ClientComplianceRequest CreateComplianceRequestProgress() {
 }
 
 FileLocation RequestDir() {
-    const FileLocation folder = StorageChild("RequestDir");
-    MakeFolders(LocalPath(folder), 0777);
-    return folder;
+    // The folder is made by the first call for a storage folder; the polling rounds after it only
+    // name it. A call whose making failed leaves the next call to try again.
+    struct Made {
+        std::mutex lock;
+        std::optional<std::string> storage;
+        FileLocation folder;
+        bool made = false;
+    };
+    static Made state;
+    const FileLocation& storage = StoragePath::GetStorageLocation();
+    std::string storagePath = LocalPath(storage);
+    std::lock_guard locker(state.lock);
+    if (state.storage != storagePath) {
+        state.storage = std::move(storagePath);
+        state.folder = storage.Child(StdToUTF8Ref("RequestDir"));
+        state.made = false;
+    }
+    if (!state.made) state.made = MakeFolders(LocalPath(state.folder), 0777);
+    return state.folder;
 }
 
 FileLocation ResponseDir() {

@@ -80,9 +80,10 @@ class ClientComplianceUnsafeFile : public DebuggableException {};
 // The largest request file read; a larger one is left where it is.
 inline constexpr std::size_t cMaximumRequestFileBytes = 64 * 1024;
 
-// The folders, inside the agent's storage folder. RequestDir makes its folder (mode 0777: local
-// programs of every user ask) and its missing parents; ResponseDir makes its folder with mode
-// 0755, owned by the agent, so that requesters read answers but none can plant one.
+// The folders, inside the agent's storage folder. The first call of RequestDir makes its folder
+// (mode 0777: local programs of every user ask) and its missing parents, and a call after a
+// failed one tries again; later calls only name it. ResponseDir makes its folder with mode 0755,
+// owned by the agent, so that requesters read answers but none can plant one.
 FileLocation RequestDir();
 FileLocation ResponseDir();
 FileLocation RequestFileName();

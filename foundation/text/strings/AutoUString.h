@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -60,17 +62,28 @@ public:
     }
 
     // Appends `text`, which may be a view of this string itself. When the storage is too small it
-    // grows to at least twice the old length.
+    // grows to at least twice the old length: a heap block of its own is enlarged in place (a
+    // large one remapped, not copied), any other storage replaced.
     AutoUString& operator+=(UStringRef<E> text) {
         const std::size_t added = text.SizeInUnits();
         if (added == 0) return *this;
         const std::size_t old = SizeInUnits();
+        const Unit* from = text.begin();
         if (old + added > CapacityInUnits()) {
-            UStringBody<E> grown = body_.Extended(text);
-            body_.Seize(grown);
-            return *this;
+            if (!body_.OwnsBlock()) {
+                UStringBody<E> grown = body_.Extended(text);
+                body_.Seize(grown);
+                return *this;
+            }
+            if (old + added > std::numeric_limits<std::uint32_t>::max())
+                throw std::bad_array_new_length();
+            // A view of this text itself moves with the block.
+            const bool own = Holds(from);
+            const std::size_t offset = own ? static_cast<std::size_t>(from - begin()) : 0;
+            body_.Grow(std::max(old + added, 2 * old));
+            if (own) from = begin() + offset;
         }
-        UStringBody<E>::CopyUnits(body_.Get() + old, text.begin(), added);
+        UStringBody<E>::CopyUnits(body_.Get() + old, from, added);
         body_.SetEnd(body_.begin() + old + added);
         return *this;
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -57,7 +58,7 @@ public:
         if (length > largest) throw std::bad_array_new_length();
         const std::size_t capacity =
             std::min(std::max({std::size_t{inlineUnits}, capacityHint, length}), largest);
-        Unit* block = capacity > inlineUnits ? new Unit[capacity] : nullptr;
+        Unit* block = capacity > inlineUnits ? NewBlock(capacity) : nullptr;
         Dispose();
         if (block) {
             begin_ = block;
@@ -97,8 +98,26 @@ public:
 
     // Frees the heap block unless it is shared or the text is inline; then the empty state.
     void Dispose() noexcept {
-        if (!shared_ && !IsInline()) delete[] begin_;
+        if (!shared_ && !IsInline()) std::free(begin_);
         Defaults();
+    }
+
+    // Whether the text lives in a heap block of this body's own, which Grow may enlarge.
+    bool OwnsBlock() const noexcept { return !shared_ && !IsInline(); }
+    // Enlarges the own heap block (OwnsBlock) to max(capacity, its capacity) units, keeping the
+    // text; the block may move, so views of the text end. A large block is remapped rather than
+    // copied, so the text is never held twice while it grows. On an allocation failure the body
+    // is unchanged and std::bad_alloc is thrown; a capacity above the 32-bit limit is clipped.
+    void Grow(std::size_t capacity) {
+        constexpr std::size_t largest = std::numeric_limits<std::uint32_t>::max();
+        capacity = std::min(capacity, largest);
+        if (capacity <= capacity_) return;
+        const std::size_t length = SizeInUnits();
+        void* moved = std::realloc(begin_, capacity * sizeof(Unit));
+        if (moved == nullptr) throw std::bad_alloc();
+        begin_ = static_cast<Unit*>(moved);
+        end_ = begin_ + length;
+        capacity_ = static_cast<std::uint32_t>(capacity);
     }
 
     void Reset(const E& tag, std::size_t length, std::size_t capacityHint) {
@@ -143,6 +162,15 @@ public:
     }
 
 private:
+    // A heap block of `capacity` units, freed with std::free (Grow enlarges it with realloc).
+    static Unit* NewBlock(std::size_t capacity) {
+        if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(Unit))
+            throw std::bad_array_new_length();
+        void* block = std::malloc(capacity * sizeof(Unit));
+        if (block == nullptr) throw std::bad_alloc();
+        return static_cast<Unit*>(block);
+    }
+
     // Copies an inline text of `other` and the unit behind it (when there is room for one).
     void CopyInlineText(const UStringBody& other) noexcept {
         const std::size_t units = std::min<std::size_t>(other.SizeInUnits() + 1, inlineUnits);

@@ -235,6 +235,57 @@ TEST(BackgroundWorker, EveryRequestWakesTheOtherSideInsteadOfWaitingOutItsTurn) 
     EXPECT_EQ(sleep.Unwoken(), 0) << "a controller waited out its whole second";
 }
 
+// The real clock, counting the waits of every thread but the one that made it (the controller).
+class CountingRealSleep final : public WorkerSleep {
+public:
+    CountingRealSleep() : WorkerSleep(RealWorkerSleep().EndsAtSignal()) {}
+    void MilliSecondSleep(std::uint32_t milliseconds) override {
+        RealWorkerSleep().MilliSecondSleep(milliseconds);
+    }
+    std::uint32_t WaitForSignal(std::uint32_t milliseconds, WorkerSignal& signal,
+                                const std::function<bool()>& done) override {
+        if (std::this_thread::get_id() != fController) ++fWorkerWaits;
+        return RealWorkerSleep().WaitForSignal(milliseconds, signal, done);
+    }
+    int WorkerWaits() const { return fWorkerWaits; }
+
+private:
+    const std::thread::id fController = std::this_thread::get_id();
+    std::atomic<int> fWorkerWaits{0};
+};
+
+// An idle worker costs a wake-up per piece of work, not one every 100 ms: it waits out its
+// delay, or its pause, in one wait that a request still ends at once.
+TEST(BackgroundWorker, WithTheRealClockAWorkerWakesForItsWorkAndItsRequestsOnly) {
+    const Testing::ThreadsGone threadsGone;
+    using Clock = std::chrono::steady_clock;
+    {
+        CountingRealSleep sleep;
+        RecordingWorker worker(false, sleep, 300);
+        const Clock::time_point started = Clock::now();
+        worker.Launch();
+        while (worker.Calls() < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(600)) << "the delay is kept";
+        const int waits = sleep.WorkerWaits();
+        EXPECT_TRUE(worker.Shutdown(kPatience));
+        EXPECT_LE(waits, 3) << "woken " << waits << " times for 3 calls of DoWork";
+    }
+    {
+        CountingRealSleep sleep;
+        RecordingWorker worker(true, sleep, 0);
+        worker.Launch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        EXPECT_LE(sleep.WorkerWaits(), 1) << "a paused worker woke without a request";
+        const Clock::time_point asked = Clock::now();
+        EXPECT_TRUE(worker.Resume(kPatience));
+        EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(500));
+        while (worker.Calls() < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(worker.Shutdown(kPatience));
+    }
+}
+
 TEST(BackgroundWorker, TheRealClockEndsAWaitOnceTheSignalBringsWhatItWaitsFor) {
     WorkerSignal signal;
     std::atomic<bool> flag{false};

@@ -32,6 +32,33 @@ TEST(UnixProcessors, StatusInfoAndCount) {
     EXPECT_FALSE(UnixPlatform::ProcessorInfo(2, info));
 }
 
+// The first line of "online" decides, blanks around it aside; a processor "folder" that is a
+// file does not exist. A reading and a single call answer alike.
+TEST(UnixProcessors, TheOnlineFileDecidesTheStatus) {
+    struct Case {
+        const char* online;
+        int status;
+    };
+    const Case cases[] = {
+        {"0\n", UnixPlatform::processorOffline},      {"0", UnixPlatform::processorOffline},
+        {" 0 \n1\n", UnixPlatform::processorOffline}, {"1\n", UnixPlatform::processorOnline},
+        {"", UnixPlatform::processorOnline},          {"00\n", UnixPlatform::processorOnline},
+        {"\n0\n", UnixPlatform::processorOnline}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.online);
+        HardwareFixture machine;
+        machine.AddProcessor({0, 0, 0});
+        machine.Write("sys/devices/system/cpu/cpu0/online", c.online);
+        machine.Write("sys/devices/system/cpu/cpu1", "a file");
+        EXPECT_EQ(UnixPlatform::ProcessorStatus(0), c.status);
+        UnixPlatform::ProcessorReading reading = UnixPlatform::ReadProcessors();
+        EXPECT_EQ(reading.Status(0), c.status);
+        errno = 0;
+        EXPECT_EQ(reading.Status(1), -1);
+        EXPECT_EQ(errno, EINVAL);
+    }
+}
+
 TEST(UnixProcessors, StatisticsSkipMalformedBlocks) {
     HardwareFixture machine;
     EXPECT_FALSE(UnixPlatform::ReadProcessorStatistics().has_value());

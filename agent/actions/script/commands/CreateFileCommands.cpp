@@ -5,6 +5,7 @@
 // held in copies of its own.
 #include "agent/actions/script/ActionShellCommand.h"
 #include "agent/actions/script/commands/ActionFileWriter.h"
+#include "agent/actions/script/commands/SubstitutedLine.h"
 
 #include "agent/eval/substitution/RelevanceSubstitution.h"
 #include "files/storage/ReservedNames.h"
@@ -60,24 +61,31 @@ bool ActionShellCommand::CreateFileCommand(std::string& remainingScript,
         if (last) line.resize(found - lineStart);
         const std::uint64_t lineOffset = file->Size();
         // A UTF-8 line that is not the last is written as the substitution makes it; the last
-        // one is kept for the success line, and another encoding converts the line whole.
+        // one is kept for the success line (made in an unnamed file and read back mapped), and
+        // another encoding converts the line whole.
         const bool streamed = utf8 && !last;
         std::string substituted;
+        SubstitutedLine scratch;
+        std::string_view text;
         FileText encoded;
         if (streamed) {
             EncodeFileText({}, false, starting, true, encoded);
             file->Write(encoded.pieces[0]);
         }
         appendSubstituting = true;
-        const bool substitutedWell =
-            streamed
-                ? RelevanceSubstitution::SubstituteStrings(
-                      line, [&](std::string_view piece) { file->Write(piece); },
-                      context.GetInspectorContext(), context.GetSetupTimerFunction(),
-                      context.GetUpdateProcessTableFlagFunction())
-                : RelevanceSubstitution::SubstituteStrings(
-                      line, substituted, context.GetInspectorContext(),
-                      context.GetSetupTimerFunction(), context.GetUpdateProcessTableFlagFunction());
+        bool substitutedWell;
+        if (streamed)
+            substitutedWell = RelevanceSubstitution::SubstituteStrings(
+                line, [&](std::string_view piece) { file->Write(piece); },
+                context.GetInspectorContext(), context.GetSetupTimerFunction(),
+                context.GetUpdateProcessTableFlagFunction());
+        else if (last)
+            substitutedWell = SubstituteLine(line, scratch, substituted, text);
+        else
+            substitutedWell = RelevanceSubstitution::SubstituteStrings(
+                line, substituted, context.GetInspectorContext(), context.GetSetupTimerFunction(),
+                context.GetUpdateProcessTableFlagFunction());
+        if (!streamed && !last) text = substituted;
         appendSubstituting = false;
         if (!substitutedWell) {
             // Nothing of the failing line stays in the file.
@@ -87,7 +95,7 @@ bool ActionShellCommand::CreateFileCommand(std::string& remainingScript,
         if (streamed) {
             file->Write("\n");
         } else {
-            if (!EncodeFileText(substituted, !last, starting, true, encoded))
+            if (!EncodeFileText(text, !last, starting, true, encoded))
                 return fail("Transcoding error to " +
                             std::string(reinterpret_cast<const char*>(fileEncoding.Name().begin()),
                                         fileEncoding.Name().Size()) +
@@ -104,7 +112,7 @@ bool ActionShellCommand::CreateFileCommand(std::string& remainingScript,
             LogEchoFailure("Unable to create file", commandArgument);
             return false;
         }
-        LogEchoSuccess(substituted);
+        LogEchoSuccess(text);
         remainingScript = std::string(rest);
         return true;
     }

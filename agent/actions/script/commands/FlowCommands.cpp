@@ -3,6 +3,8 @@
 // client commands that hand their work to the evaluation context.
 #include "agent/actions/script/ActionShellCommand.h"
 #include "agent/actions/script/commands/ActionFileWriter.h"
+#include "agent/actions/script/commands/SubstitutedLine.h"
+#include "agent/eval/substitution/RelevanceSubstitution.h"
 #include "files/storage/ActionFolderModes.h"
 
 #include "files/storage/ReservedNames.h"
@@ -99,12 +101,38 @@ bool ActionShellCommand::RemoveAppendfile() {
     return true;
 }
 
+bool ActionShellCommand::SubstituteLine(std::string_view line, SubstitutedLine& scratch,
+                                        std::string& held, std::string_view& text) {
+    const auto substitute = [&](const RelevanceSubstitution::TextSink& sink) {
+        return RelevanceSubstitution::SubstituteStrings(
+            line, sink, context.GetInspectorContext(), context.GetSetupTimerFunction(),
+            context.GetUpdateProcessTableFlagFunction());
+    };
+    if (scratch.Open(actionFolder)) {
+        if (!substitute([&](std::string_view piece) { scratch.Write(piece); })) return false;
+        if (scratch.Finish()) {
+            text = scratch.Text();
+            return true;
+        }
+    }
+    // No unnamed file, or it could not be written or mapped: the text is made again in memory.
+    held.clear();
+    if (!substitute([&](std::string_view piece) { held.append(piece); })) return false;
+    text = held;
+    return true;
+}
+
 bool ActionShellCommand::AppendfileCommand() {
+    SubstitutedLine scratch;
+    std::string held;
+    std::string_view substituted;
     appendSubstituting = true;
-    std::string substituted;
-    const bool substitutedWell = SubstituteArgument(substituted);
+    const bool substitutedWell = SubstituteLine(commandArgument, scratch, held, substituted);
     appendSubstituting = false;
-    if (!substitutedWell) return false;
+    if (!substitutedWell) {
+        LogEchoSubstitutionFailure(commandArgument);
+        return false;
+    }
     if (appendFileCreated) {
         if (!AppendFileExists(appendFileLocation)) appendFileCreated = false;
     } else if (!RemoveAppendfile()) {

@@ -59,6 +59,21 @@ TEST_P(CreateFileCommandsTest, ATerminatorInsideAnEarlierLineEndsThere) {
     EXPECT_EQ(log.lines, (V{"Command succeeded|second |5|56|0"}));
 }
 
+// The line that holds the terminator is substituted, written and echoed whole, in UTF-8 and in
+// another encoding; when its substitution fails, nothing of it is written.
+TEST_P(CreateFileCommandsTest, TheTerminatorsLineIsSubstitutedWrittenAndEchoed) {
+    for (const char* encoding : {"UTF-8", "us-ascii"}) {
+        SCOPED_TRACE(encoding);
+        command.fileEncoding = IANANamedTextEncoding(encoding);
+        log.lines.clear();
+        EXPECT_TRUE(RunScript("createfile until @end\nfirst {2}\nlast {1+1}{\"x\"} @end\n"));
+        EXPECT_EQ(Created(), "first 2\nlast 2x ");
+        EXPECT_EQ(log.lines, (V{"Command succeeded|last 2x |5|56|0"}));
+        EXPECT_FALSE(RunScript("createfile until @end\nfirst\nlast {1 +} @end\n"));
+        EXPECT_EQ(Created(), "first\n");
+    }
+}
+
 TEST_P(CreateFileCommandsTest, AnOldFileIsReplaced) {
     EXPECT_TRUE(RunScript("createfile until EOF\nold one\nEOF\n"));
     EXPECT_TRUE(RunScript("createfile until EOF\nnew\nEOF\n"));

@@ -5,6 +5,7 @@
 #include "testing/ScopedLocale.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,37 @@ TEST_P(FlowCommandsTest, AVanishedAppendFileIsStartedAnew) {
     EXPECT_TRUE(Run("appendfile two"));
     EXPECT_EQ(AppendFile(), "two\n");
     EXPECT_EQ(log.lines.end()[-2], "Command succeeded (file created)|two|5|18|0");
+}
+
+// The line as substitution makes it, of literal text, doubled braces and values, empty or of
+// many pieces; a failed substitution changes nothing: the append file of an earlier action stays
+// and nothing else is left in the folder.
+TEST_P(FlowCommandsTest, AppendfileWritesAndEchoesTheSubstitutedLineOrNothing) {
+    command.fileEncoding = IANANamedTextEncoding("utf-8");
+    std::ofstream(Path("__appendfile"), std::ios::binary) << "earlier action\n";
+    EXPECT_FALSE(Run("appendfile {1 +}"));
+    EXPECT_EQ(AppendFile(), "earlier action\n");
+    EXPECT_EQ(log.lines.back(), "Relevance substitution failed|{1 +}|5|18|0");
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(command.actionFolder.LibPath().begin()))
+        entries.push_back(entry.path().filename());
+    EXPECT_EQ(entries, V{"__appendfile"});
+
+    struct Case {
+        const char* script;
+        const char* line;
+    };
+    const Case cases[] = {{"appendfile {\"\"}", ""},
+                          {"appendfile a{{b}}c{1+1}d{\"x\" & \"y\"}", "a{b}}c2dxy"},
+                          {"appendfile {(\"p\"; \"q\")} and {3}", "pq and 3"}};
+    std::string written;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_TRUE(Run(c.script));
+        written += std::string(c.line) + "\n";
+        EXPECT_EQ(AppendFile(), written);
+        EXPECT_EQ(log.lines.back(), std::string("Command succeeded|") + c.line + "|5|18|0");
+    }
 }
 
 TEST_P(FlowCommandsTest, AnUnencodableCharacterNamesTheEncoding) {

@@ -2,6 +2,7 @@
 // entries; restarts, overflow to the backup, the retention sweep, message entries and echo lines.
 #include "agent/control/log/AgentLog.h"
 #include "agent/control/log/AgentLogObject.h"
+#include "agent/control/log/EMsg.h"
 #include "agent/control/log/LogDate.h"
 #include "agent/control/log/tests/FixedLogServices.h"
 #include "agent/control/log/tests/ReadLogFile.h"
@@ -272,6 +273,47 @@ TEST_F(AgentLogTest, EchoLines) {
     EXPECT_EQ(text.find("secret"), std::string::npos) << "command-only logging";
     EXPECT_NE(text.find("   Command succeeded (exit 0) download c \n"), std::string::npos) << text;
     EXPECT_EQ(text.find("Command started"), std::string::npos) << "unknown command type";
+}
+
+// A huge command in an echo line: the day's file gets the line cut as any entry of that text is
+// cut, and the debug log the whole line, escaped.
+TEST_F(AgentLogTest, AHugeEchoLineIsCutInTheDaysFileAndWholeInTheDebugLog) {
+    const TemporaryFolder debugFolder;
+    FakeOptionValues debugOptions;
+    debugOptions.numeric[6] = 10;
+    debugOptions.numeric[7] = 52428800;
+    debugOptions.files[1] = debugFolder.Child("debug.log");
+    EMsg::SetLogDetail(debugOptions);
+    const std::string command = std::string(3 << 20, 'c') + "\n" + std::string(100, 'd');
+    const std::string whole = "Command succeeded download " + command + " (action:5)";
+    struct Case {
+        const char* name;
+        std::size_t maxSize;
+    };
+    for (const Case& c : {Case{"default limit", 524288}, Case{"small limit", 8192}}) {
+        SCOPED_TRACE(c.name);
+        services.maxSize = static_cast<std::uint32_t>(c.maxSize);
+        Log::ResetForTest();
+        ::unlink(Today().c_str());
+        ::unlink(debugFolder.Child("debug.log").c_str());
+        Log::LogEchoSuccess(command, 5, 3, 0);
+        Log::MakeEntry(whole);
+        const std::string text = ReadAll(Today());
+        const std::size_t first = text.find("   Command succeeded download c");
+        ASSERT_NE(first, std::string::npos);
+        const std::size_t end = text.find('\n', first);
+        const std::string echoed = text.substr(first, end + 1 - first);
+        EXPECT_NE(echoed.find(" ... (cut from " + std::to_string(whole.size()) + " bytes)\n"),
+                  std::string::npos);
+        EXPECT_EQ(Count(text, echoed), 2u) << "the echo line is cut as its entry is";
+
+        const std::string debug = ReadAll(debugFolder.Child("debug.log"));
+        std::string escaped = whole;
+        escaped.replace(escaped.find('\n'), 1, "\\n");
+        EXPECT_EQ(Count(debug, " DebugMessage " + escaped + " \n"), 2u);
+    }
+    debugOptions.numeric[6] = 0;
+    EMsg::SetLogDetail(debugOptions);
 }
 
 // Whatever an entry holds, it is one indented line: a line feed from a script or a user

@@ -260,6 +260,44 @@ TEST(ComplianceFiles, HostileEntriesOfTheRequestFolderAreRefused) {
     EXPECT_EQ(read.type, ClientComplianceType::Close);
 }
 
+// The request folder is made by the first call that finds the storage folder; the calls after it
+// (one per polling round) leave the folder alone, unless the making failed.
+TEST(ComplianceFiles, TheRequestFolderIsMadeOnceAndAgainOnlyAfterAFailure) {
+    const auto isFolder = [](const std::string& path, mode_t& mode) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+        mode = status.st_mode & 07777;
+        return true;
+    };
+    mode_t mode = 0;
+    {
+        ComplianceStorage folders;
+        RequestDir();
+        ASSERT_TRUE(isFolder(folders.RequestFolder(), mode));
+        EXPECT_EQ(mode, 0777u);
+        ASSERT_EQ(::rmdir(folders.RequestFolder().c_str()), 0);
+        RequestDir();
+        ClientComplianceRequest read;
+        EXPECT_FALSE(ClientComplianceRequestIORead(read));
+        EXPECT_FALSE(isFolder(folders.RequestFolder(), mode)) << "made again after the first call";
+    }
+    {
+        ComplianceStorage folders;
+        // A file in the folder's place: the first call cannot make it.
+        WriteWhole(folders.RequestFolder(), "x");
+        RequestDir();
+        EXPECT_FALSE(isFolder(folders.RequestFolder(), mode));
+        ASSERT_EQ(::unlink(folders.RequestFolder().c_str()), 0);
+        RequestDir();
+        ASSERT_TRUE(isFolder(folders.RequestFolder(), mode))
+            << "the call after a failure tries again";
+        EXPECT_EQ(mode, 0777u);
+        ASSERT_EQ(::rmdir(folders.RequestFolder().c_str()), 0);
+        RequestDir();
+        EXPECT_FALSE(isFolder(folders.RequestFolder(), mode));
+    }
+}
+
 TEST(ComplianceFiles, ALinkAtTheResponseIsReplacedNotFollowed) {
     ComplianceStorage folders;
     ResponseDir();

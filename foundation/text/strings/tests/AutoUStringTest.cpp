@@ -100,9 +100,10 @@ TEST(AutoUString, AppendGrowsToAtLeastTwiceTheOldLength) {
 TEST(AutoUString, AppendingAViewOfItselfDoublesTheText) {
     struct Case {
         std::size_t length, capacity;
-        bool reallocates;
+        bool grows;
     };
-    // Inline with room; inline overflowing to the heap; heap with room; heap overflowing.
+    // Inline with room; inline overflowing to the heap; heap with room; heap overflowing (its
+    // block is enlarged, and may move).
     for (const Case& c :
          {Case{20, 64, false}, Case{40, 64, true}, Case{100, 256, false}, Case{100, 100, true}}) {
         AutoUString<UTF8> s = Grown(c.length, c.capacity);
@@ -111,7 +112,17 @@ TEST(AutoUString, AppendingAViewOfItselfDoublesTheText) {
         const auto* before = s.begin();
         s += s.Ref();
         EXPECT_EQ(Text(s), text + text);
-        EXPECT_EQ(s.begin() != before, c.reallocates);
+        EXPECT_EQ(s.CapacityInUnits() > c.capacity, c.grows);
+        if (!c.grows) EXPECT_EQ(s.begin(), before);
+    }
+    // A view of the middle of the text while its block grows; blocks of other sizes beside it
+    // make some of the growths move it.
+    for (int round = 0; round < 12; ++round) {
+        AutoUString<UTF8> s = Grown(100, 100);
+        const std::string text = Text(s);
+        const AutoUString<UTF8> beside = Make(std::string(std::size_t(1) << round, 'p'));
+        s += UStringRef<UTF8>(s.Ref().Encoding(), s.begin() + 10, s.begin() + 90);
+        EXPECT_EQ(Text(s), text + text.substr(10, 80)) << round;
     }
     AutoUString<UTF8> s = Make("abcdef");
     s.append(s, 2, 2);
