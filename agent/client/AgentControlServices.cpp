@@ -88,7 +88,7 @@ public:
         ControlMilliSecondSleep(milliseconds);
     }
     void MilliSecondSleepOrWake(std::uint32_t milliseconds, WakeSignal& wake) override {
-        wake.WaitFor(milliseconds);
+        wake.WaitForUntakenRaising(milliseconds);
     }
 
 private:
