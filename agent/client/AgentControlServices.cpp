@@ -49,7 +49,12 @@ public:
 
     bool HasChildUIActive() override { return ::HasChildUIActive(); }
     bool PeekPendingUIMainCommand() override { return ::PeekPendingUIMainCommand(); }
-    bool PeekPendingFastQMessage() override { return ::PeekPendingFastQMessage(); }
+    // Only a notice that a running worker will take: one that waits for a paused worker, or for
+    // none, would end every sleep until the worker runs.
+    bool PeekPendingFastQMessage() override {
+        return ::PeekPendingFastQMessage() && FastEvaluationManager::IsInitialized() &&
+               !FastEvaluationManager::The().IsPaused();
+    }
     bool IsFastQueryBusy() override {
         return FastEvaluationManager::IsInitialized() &&
                FastEvaluationManager::The().WorkInProcessing() > 0;

@@ -351,6 +351,22 @@ void IOMan::PostCommand(UIDataQueue& queue, const ListenerCommand& command) {
     queue.WriteMessage(item);
 }
 
+void IOMan::PostFastQueryNotice(const ListenerCommand& command) {
+    if (toFastQuery_.ReaderConfigured()) return PostCommand(toFastQuery_, command);
+    ++droppedNotices_;
+    const Instant now = environment_.clock();
+    const TimeInterval interval = TimeInterval::Second() * cDroppedNoticeLogSeconds;
+    // A last time in the future means that the clock went back: the interval counts as passed.
+    if (droppedNoticeLogTime_ && !(now < *droppedNoticeLogTime_) &&
+        now - *droppedNoticeLogTime_ < interval)
+        return;
+    droppedNoticeLogTime_ = now;
+    ITListenerLog(StdToUTF8Ref("Query notices dropped, no query worker is configured: " +
+                               std::to_string(droppedNotices_)),
+                  false);
+    droppedNotices_ = 0;
+}
+
 void IOMan::Process_UDP_Messages(Instant now) {
     listener_->GetPendingMessage(now);
 }
@@ -367,7 +383,7 @@ void IOMan::ITListenerCommand(ListenerCommand& command) {
         PostCommand(toControl_, command);
         return;
     case cFastQuery:
-        PostCommand(toFastQuery_, command);
+        PostFastQueryNotice(command);
         return;
     case cPushNotification:
         return;

@@ -27,6 +27,7 @@
 #include "agent/ui/manager/UISessionFolders.h"
 #include "agent/ui/messages/ClientToUIMessages.h"
 #include "agent/ui/messages/InitializationInfo.h"
+#include "foundation/core/containers/NullOr.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/platformhelpers/AccessLock.h"
@@ -105,6 +106,8 @@ public:
 
     static constexpr std::uint32_t cUITerminateWaitMsec = 6000;
     static constexpr std::uint32_t cUITerminateSleepMsec = 100;
+    // Fast-query notices that no worker takes are logged at most once per this many seconds.
+    static constexpr std::int64_t cDroppedNoticeLogSeconds = 60;
 
     IOMan(UIDataQueue& fromMain, UIDataQueue& toMain, UIDataQueue& toControl,
           UIDataQueue& toFastQuery, const IOManSettings& settings, ClientBusyTracker& busy,
@@ -241,6 +244,9 @@ private:
     void Process_IThread_To_IOMan(Instant now);
     void Process_UDP_Messages(Instant now);
     void PostCommand(UIDataQueue& queue, const ListenerCommand& command);
+    // A fast-query notice to the worker, or dropped (and counted in the log at most once per
+    // cDroppedNoticeLogSeconds) while no worker is configured to take it.
+    void PostFastQueryNotice(const ListenerCommand& command);
 
     UIDataQueue& fromMain_;
     UIDataQueue& toMain_;
@@ -276,6 +282,9 @@ private:
     std::unique_ptr<ITListener> listener_;
     UILogLineBudget uiLogLines_;
 
+    // The fast-query notices dropped since the last line that told of them, and its time.
+    std::uint64_t droppedNotices_ = 0;
+    NullOr<Instant> droppedNoticeLogTime_;
     Instant lastPurgeDomainGroupTime_ = Instant::Jan_1_1970_GMT();
     Instant lastKilledChannelCheckTime_ = Instant::Jan_1_1970_GMT();
     Instant lastRefreshTime_ = Instant::Jan_1_1970_GMT();
