@@ -49,11 +49,12 @@ public:
 
     bool HasChildUIActive() override { return ::HasChildUIActive(); }
     bool PeekPendingUIMainCommand() override { return ::PeekPendingUIMainCommand(); }
-    // Only a notice that a running worker will take: one that waits for a paused worker, or for
-    // none, would end every sleep until the worker runs.
+    // Only a notice that the worker will take when the sleep ends: it runs, or a power save
+    // holds it, which the end of the sleep resumes. One that waits for a worker paused otherwise,
+    // or for none, would end every sleep until the worker runs.
     bool PeekPendingFastQMessage() override {
         return ::PeekPendingFastQMessage() && FastEvaluationManager::IsInitialized() &&
-               !FastEvaluationManager::The().IsPaused();
+               (!FastEvaluationManager::The().IsPaused() || PowerSaveHoldsFastQueryWorker());
     }
     bool IsFastQueryBusy() override {
         return FastEvaluationManager::IsInitialized() &&
