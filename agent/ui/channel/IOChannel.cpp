@@ -263,8 +263,7 @@ void IOChannel::KillFrom(unsigned generation, const IOChannelStatus& status) {
     killed_ = true;
     // What waits for the dead program is never written: a restarted one is sent the manager's
     // current state afresh, with the whole room of the queue.
-    UIMessageList unsent;
-    outgoing_.ReadMessages(unsent);
+    DropOutgoing();
     killEventLogged_ = !started_;
     killReason_ = status;
     started_ = false;
@@ -279,6 +278,8 @@ void IOChannel::Unkill() {
 
 void IOChannel::Reset() {
     const AccessLocker locker(stateLock_);
+    // A new program begins with what is sent to it, nothing older.
+    DropOutgoing();
     initializationState_ = 0;
     killed_ = false;
     disabled_ = false;
@@ -527,9 +528,25 @@ void IOChannel::WriteMessageToPipe(unsigned generation, int descriptor, const UI
 }
 
 bool IOChannel::Send(const UIMessage& message) {
-    if (outgoing_.WriteMessageWithin(message, cOutgoingBound)) return true;
+    {
+        // Under the state lock, so that a kill cannot come between the test and the queueing:
+        // the kill empties the queue, and nothing joins it afterwards.
+        const AccessLocker locker(stateLock_);
+        if (killed_) return false;
+        if (outgoing_.WriteMessageWithin(message, cOutgoingBound)) return true;
+    }
     Kill(Status(IOChannelStatusCode::documentNotWritten, ENOBUFS));
     return false;
+}
+
+void IOChannel::SendClose() {
+    const AccessLocker locker(stateLock_);
+    if (!killed_) outgoing_.WriteMessage(UIMessage(id_, CopiedUString<UTF8>()));
+}
+
+void IOChannel::DropOutgoing() {
+    UIMessageList unsent;
+    outgoing_.ReadMessages(unsent);
 }
 
 bool IOChannel::UpdateChildAppState(const UIMessage& message) {

@@ -52,7 +52,7 @@ void IOMan::AlertClient() {
 void IOMan::Process_Input_Message(const UIMessage& message, Instant now) {
     try {
         if (message.text.SizeInUnits() == 0) throw InvalidUIMessage();
-        const std::unique_ptr<XMLElement> root = SimpleXML::ParseXMLToTree(message.text.Ref());
+        const std::unique_ptr<XMLElement> root = ParseUIDocument(message.text.Ref());
         for (const XMLElement& element : root->Children()) {
             const std::string name = UTF8ToStd(element.GetName());
             IOChannel* channel = FindIOChannel(message.id);

@@ -44,7 +44,7 @@ bool Due(Instant now, Instant since, TimeInterval period) {
 } // namespace
 
 void ClosePipeMessage(IOChannel& channel) {
-    channel.OutgoingQueue().WriteMessage(UIMessage(channel.Id(), CopiedUString<UTF8>()));
+    channel.SendClose();
 }
 
 IOChannel* IOMan::FindIOChannel(std::uint32_t sessionId) const {

@@ -366,6 +366,31 @@ TEST_F(IOChannelTest, AProgramThatOverrunsAQueueIsDisconnected) {
     }
 }
 
+// What the manager still sends after a kill (the rest of a document's answers) is for no program:
+// nothing is queued, and a program started on the same channel begins with an empty queue, even
+// after a close was asked for before it.
+TEST_F(IOChannelTest, AKilledChannelTakesNothingAndAStartBeginsEmpty) {
+    IOChannel& channel = NewChannel();
+    ASSERT_EQ(Start(channel, "echo").code, Code::started);
+    ASSERT_TRUE(WaitForReady());
+    channel.Kill(IOChannelStatus{Code::started, 0, 0, false});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(channel.Send(Message(channel.Id(), "<late/>")));
+    channel.SendClose();
+    EXPECT_TRUE(channel.OutgoingQueue().IsEmpty());
+    EXPECT_EQ(channel.OutgoingQueue().Queued(channel.Id()).messages, 0u);
+
+    channel.Unkill();
+    channel.Reset();
+    EXPECT_TRUE(channel.Send(Message(channel.Id(), "<stale/>")));
+    channel.Reset();
+    EXPECT_TRUE(channel.OutgoingQueue().IsEmpty());
+    ASSERT_EQ(Start(channel, "echo").code, Code::started);
+    SendAndWaitFor(channel, "<fresh/>", "<fresh/>");
+    for (const std::string& text : IncomingNow())
+        EXPECT_EQ(text.find("stale"), std::string::npos) << text;
+}
+
 TEST_F(IOChannelTest, KillClosesBothPipes) {
     IOChannel& channel = NewChannel();
     ASSERT_EQ(Start(channel, "echo").code, Code::started);

@@ -233,6 +233,20 @@ TEST_F(IOManInputTest, DocumentsThatCannotBeReadEndOnlyThemselves) {
     log.message = CopiedUString<UTF8>(StdToUTF8Ref("a line"));
     Say("<UIToClient><Unknown/>" + Document(log).substr(Document(log).find("<UILogMessage>")));
     EXPECT_THAT(TakeLogLines(), ElementsAre("a line"));
+    // A document is read whole before it is handled: one of more elements than any message
+    // needs, which would make the agent hold a tree many times the frame's size, is not read.
+    for (const std::size_t elements : {cMaxUIDocumentElements, cMaxUIDocumentElements + 1}) {
+        std::string fillers;
+        // The root, the log message and its text are three.
+        for (std::size_t i = 3; i < elements; ++i)
+            fillers += "<a/>";
+        Say("<UIToClient><UILogMessage><Message>many</Message></UILogMessage>" + fillers +
+            "</UIToClient>");
+        if (elements == cMaxUIDocumentElements)
+            EXPECT_THAT(TakeLogLines(), ElementsAre("many"));
+        else
+            EXPECT_TRUE(TakeLogLines().empty());
+    }
 }
 
 // A program's log line is one line for the agent's log, and only so many a minute are passed
