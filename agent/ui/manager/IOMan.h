@@ -211,6 +211,8 @@ private:
     bool SessionBaseFolderReady();
     void LogSessionBaseFolderFailure();
     void LogKillEvent(IOChannel& channel);
+    // Has the allocator give back to the system what it holds unused (after a channel ended).
+    static void GiveBackFreedMemory();
     void LogSessionRemoval(IOChannel& channel);
     void ReexamineActions();
     void PostToMain(std::unique_ptr<UIData> item);
