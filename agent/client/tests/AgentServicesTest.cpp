@@ -7,8 +7,8 @@
 
 #include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/client/AgentInitialisationServices.h"
-#include "agent/client/InitialisationServices.h"
 #include "agent/client/FastQueryClientServices.h"
+#include "agent/client/InitialisationServices.h"
 #include "agent/client/commands/AgentControlCommandServices.h"
 #include "agent/client/registration/AgentRegistrationServices.h"
 #include "agent/client/tests/ClientFixture.h"

@@ -165,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, FastQueryInPowerSaveTest, ::testing::Values("C
 
 // The CPU time of the thread `tid` of process `pid`, in clock ticks; -1 when it cannot be read.
 long ThreadCpuTicks(pid_t pid, pid_t tid) {
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/task/" +
-                                      std::to_string(tid) + "/stat");
+    const std::string stat =
+        ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) return -1;
     std::istringstream fields(stat.substr(close + 2));

@@ -86,8 +86,8 @@ TEST_P(ZELClientUIBoundsTest, AProgramThatOverrunsTheAgentIsDisconnectedAndTheAg
               : "swamp:" + go;
     ApplySettings({{"_ZELClient_ActionManager_UIArg", argument}, PromptUILines()},
                   HeldComputerId());
-    Testing::ChildProcess agent(Command({"-noservice"}), WithFreedMemoryReturned(AgentEnvironment()),
-                                output);
+    Testing::ChildProcess agent(Command({"-noservice"}),
+                                WithFreedMemoryReturned(AgentEnvironment()), output);
     long before = 0;
     if (!flood) {
         ASSERT_TRUE(WaitForLog("Swamping user interface initialised", 150s)) << LogTail();
@@ -109,8 +109,9 @@ TEST_P(ZELClientUIBoundsTest, AProgramThatOverrunsTheAgentIsDisconnectedAndTheAg
     if (peak >= cResidentKilobytes) ::kill(agent.Pid(), SIGKILL);
     ASSERT_LT(peak, cResidentKilobytes) << "resident size in kB";
     // The program saw its pipes closed.
-    const pid_t program = static_cast<pid_t>(std::stol(
-        "0" + ReadFile(flood ? varOpt.Child("ZELClient/overrun.pid") : PrivateVarTmp() + "/go.pid")));
+    const pid_t program =
+        static_cast<pid_t>(std::stol("0" + ReadFile(flood ? varOpt.Child("ZELClient/overrun.pid")
+                                                          : PrivateVarTmp() + "/go.pid")));
     ASSERT_GT(program, 0);
     EXPECT_TRUE(WaitUntil([&] { return Ended(program); }, 30s));
     if (!Ended(program)) ::kill(program, SIGKILL);
@@ -119,7 +120,6 @@ TEST_P(ZELClientUIBoundsTest, AProgramThatOverrunsTheAgentIsDisconnectedAndTheAg
     EXPECT_LT(ResidentKilobytes(agent.Pid(), "VmHWM"), cResidentKilobytes);
     if (!flood) {
         const long after = ResidentBelow(agent.Pid(), before + cSwampGrowthKilobytes, 20s);
-        std::cerr << "MEASURE before " << before << " after " << after << "\n";
         EXPECT_LT(after - before, cSwampGrowthKilobytes) << "resident kB before " << before;
     }
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);

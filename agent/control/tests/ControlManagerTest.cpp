@@ -183,8 +183,11 @@ TEST_F(ControlManagerTest, TheLoopsWakeEndsOneSleepPerRaising) {
         std::uint32_t left;
         std::size_t slices;
     };
-    const Step steps[] = {{false, false, 1000, 0}, {false, false, 0, 4}, {true, false, 0, 4},
-                          {true, true, 1000, 0},   {false, false, 0, 4}};
+    const Step steps[] = {{false, false, 1000, 0},
+                          {false, false, 0, 4},
+                          {true, false, 0, 4},
+                          {true, true, 1000, 0},
+                          {false, false, 0, 4}};
     int step = 0;
     for (const Step& s : steps) {
         services.slept.clear();
