@@ -28,6 +28,8 @@ public:
     // False when the queue is empty; else moves the first item into `item`.
     bool ReadMessage(std::unique_ptr<UIData>& item);
     bool IsPendingMessage() const;
+    // How many items wait.
+    std::size_t Size() const;
     // The same test as a hint, without waiting for the lock.
     bool PeekPendingMessage() const { return pending.load(std::memory_order_relaxed); }
 
