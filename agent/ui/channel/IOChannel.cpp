@@ -17,9 +17,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -264,6 +266,7 @@ void IOChannel::KillFrom(unsigned generation, const IOChannelStatus& status) {
     // What waits for the dead program is never written: a restarted one is sent the manager's
     // current state afresh, with the whole room of the queue.
     DropOutgoing();
+    writing_ = UIMessageBound{0, 0};
     killEventLogged_ = !started_;
     killReason_ = status;
     started_ = false;
@@ -458,7 +461,7 @@ void IOChannel::ServiceWriteLoop(unsigned generation, int descriptor) {
     try {
         while (Serving(generation) && !ThreadKiller::IsKilled()) {
             UIMessageList messages;
-            outgoing_.ReadMessages(messages);
+            TakeBatch(generation, messages);
             for (const UIMessage& message : messages) {
                 if (message.text.IsEmpty()) {
                     KillFrom(generation, Status(IOChannelStatusCode::closePipeMessage));
@@ -466,6 +469,7 @@ void IOChannel::ServiceWriteLoop(unsigned generation, int descriptor) {
                 }
                 try {
                     WriteMessageToPipe(generation, descriptor, message);
+                    Written(generation, message);
                 } catch (const IOChannelError& error) {
                     KillFrom(generation, error.status);
                     break;
@@ -474,6 +478,7 @@ void IOChannel::ServiceWriteLoop(unsigned generation, int descriptor) {
                     break;
                 }
             }
+            Written(generation, std::nullopt);
             SleepLogic();
         }
     } catch (const IOChannelError& error) {
@@ -527,13 +532,37 @@ void IOChannel::WriteMessageToPipe(unsigned generation, int descriptor, const UI
     if (outcome) throw IOChannelError(Status(CodeOf(outcome.fault), outcome.error));
 }
 
+void IOChannel::TakeBatch(unsigned generation, UIMessageList& messages) {
+    const AccessLocker locker(stateLock_);
+    if (killed_ || generation != generation_) return;
+    outgoing_.ReadMessages(messages);
+    writing_ = UIMessageBound{messages.size(), 0};
+    for (const UIMessage& message : messages)
+        writing_.bytes += message.text.SizeInUnits();
+}
+
+void IOChannel::Written(unsigned generation, const std::optional<UIMessage>& message) {
+    const AccessLocker locker(stateLock_);
+    // A kill has counted the batch out already, and a later start has a writer of its own.
+    if (killed_ || generation != generation_) return;
+    if (!message) {
+        writing_ = UIMessageBound{0, 0};
+        return;
+    }
+    writing_.messages -= std::min<std::size_t>(writing_.messages, 1);
+    writing_.bytes -= std::min(writing_.bytes, message->text.SizeInUnits());
+}
+
 bool IOChannel::Send(const UIMessage& message) {
     {
         // Under the state lock, so that a kill cannot come between the test and the queueing:
-        // the kill empties the queue, and nothing joins it afterwards.
+        // the kill empties the queue, and nothing joins it afterwards. What the writer took and
+        // has not written yet waits for the program too.
         const AccessLocker locker(stateLock_);
         if (killed_) return false;
-        if (outgoing_.WriteMessageWithin(message, cOutgoingBound)) return true;
+        const UIMessageBound room{cOutgoingBound.messages - writing_.messages,
+                                  cOutgoingBound.bytes - writing_.bytes};
+        if (outgoing_.WriteMessageWithin(message, room)) return true;
     }
     Kill(Status(IOChannelStatusCode::documentNotWritten, ENOBUFS));
     return false;

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class PortableThread;
 
@@ -149,6 +150,11 @@ private:
     IOChannelStatus Status(IOChannelStatusCode code, int error = 0) const;
     // Empties the outgoing queue.
     void DropOutgoing();
+    // The side of the outgoing bound of the writer of `generation`: takes the whole queue into
+    // `messages`, counting it as taken but unwritten; then one message written, or (none) the
+    // batch over. Nothing once the channel is killed or started anew.
+    void TakeBatch(unsigned generation, UIMessageList& messages);
+    void Written(unsigned generation, const std::optional<UIMessage>& message);
     // A thread could not be started: the channel is not started after all.
     IOChannelStatus NotStarted(IOChannelStatusCode code);
     // Whether the threads of `generation` still serve the channel.
@@ -196,6 +202,8 @@ private:
     pid_t childProcessID_ = -1;
     UIMessageQueue& incoming_;
     UIMessageQueue outgoing_;
+    // What the writer took from the outgoing queue and has not written yet.
+    UIMessageBound writing_{0, 0};
     IOChannelOwner& owner_;
     const CopiedUString<UTF8> userName_;
     IOChannelStatus killReason_;

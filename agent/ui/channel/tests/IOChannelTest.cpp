@@ -391,6 +391,31 @@ TEST_F(IOChannelTest, AKilledChannelTakesNothingAndAStartBeginsEmpty) {
         EXPECT_EQ(text.find("stale"), std::string::npos) << text;
 }
 
+// What waits for a program that does not read is what is queued and what the writer took from the
+// queue but could not write yet: the bound holds for both together.
+TEST_F(IOChannelTest, TheWritersUnwrittenMessagesCountAgainstTheBound) {
+    Testing::TemporaryFolder folder;
+    IOChannel& channel = NewChannel();
+    ASSERT_EQ(
+        Start(channel, "hoard:" + folder.Child("marker") + ":" + folder.Child("answers")).code,
+        Code::started);
+    const UIMessage message = Message(channel.Id(), Document(std::string(1000, 'a')));
+    const std::size_t half = IOChannel::cOutgoingBound.messages / 2 + 100;
+    for (std::size_t i = 0; i < half; ++i)
+        ASSERT_TRUE(channel.Send(message));
+    // The writer took them all and waits for the pipe, which holds a few dozen.
+    ASSERT_TRUE(WaitFor([&] { return channel.OutgoingQueue().IsEmpty(); }));
+    bool refused = false;
+    for (std::size_t i = 0; i < half && !refused; ++i)
+        refused = !channel.Send(message);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(channel.Killed());
+    EXPECT_EQ(channel.GetKillReason().code, Code::documentNotWritten);
+    EXPECT_TRUE(WaitFor([&] { return channel.GetRefCount() == 1; }));
+    UIMessageList rest;
+    incoming.ReadMessages(rest);
+}
+
 TEST_F(IOChannelTest, KillClosesBothPipes) {
     IOChannel& channel = NewChannel();
     ASSERT_EQ(Start(channel, "echo").code, Code::started);
