@@ -49,7 +49,13 @@ public:
 
     bool HasChildUIActive() override { return ::HasChildUIActive(); }
     bool PeekPendingUIMainCommand() override { return ::PeekPendingUIMainCommand(); }
-    bool PeekPendingFastQMessage() override { return ::PeekPendingFastQMessage(); }
+    // Only a notice that the worker will take when the sleep ends: it runs, or a power save
+    // holds it, which the end of the sleep resumes. One that waits for a worker paused otherwise,
+    // or for none, would end every sleep until the worker runs.
+    bool PeekPendingFastQMessage() override {
+        return ::PeekPendingFastQMessage() && FastEvaluationManager::IsInitialized() &&
+               (!FastEvaluationManager::The().IsPaused() || PowerSaveHoldsFastQueryWorker());
+    }
     bool IsFastQueryBusy() override {
         return FastEvaluationManager::IsInitialized() &&
                FastEvaluationManager::The().WorkInProcessing() > 0;
@@ -88,7 +94,7 @@ public:
         ControlMilliSecondSleep(milliseconds);
     }
     void MilliSecondSleepOrWake(std::uint32_t milliseconds, WakeSignal& wake) override {
-        wake.WaitFor(milliseconds);
+        wake.WaitForUntakenRaising(milliseconds);
     }
 
 private:

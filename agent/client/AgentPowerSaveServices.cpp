@@ -27,12 +27,17 @@
 #include "foundation/core/time/TimeInterval.h"
 #include "platform/power/UnixBatteryState.h"
 
+#include <atomic>
 #include <memory>
 
 namespace {
 
 // Seconds a pause or a resume of the fast-query worker waits for it.
 constexpr unsigned long cWorkerWaitSeconds = 30;
+
+// Set from the power save's pause of the fast-query worker to its resume; read by the main
+// thread's sleep.
+std::atomic<bool> fastQueryHeld{false};
 constexpr int cPowerSaveLevels = 6;
 
 // The user-interface items of power save, by their type.
@@ -93,6 +98,7 @@ public:
         fastQueryPaused =
             FastEvaluationManager::IsInitialized() && !FastEvaluationManager::The().IsPaused();
         if (fastQueryPaused) FastEvaluationManager::The().Pause(cWorkerWaitSeconds);
+        fastQueryHeld = fastQueryPaused;
         ClientAPIManager& compliance = ClientAPIManager::The();
         complianceManagerPaused = !compliance.IsPaused();
         if (complianceManagerPaused) compliance.Pause();
@@ -102,6 +108,7 @@ public:
             FastEvaluationManager::The().Resume(cWorkerWaitSeconds);
         if (complianceManagerPaused) ClientAPIManager::The().Resume();
         fastQueryPaused = complianceManagerPaused = false;
+        fastQueryHeld = false;
     }
     void ResetTooSoonTimer() override { ResetAgentTooSoonTimer(); }
 
@@ -130,6 +137,10 @@ private:
 
 std::unique_ptr<PowerSaveServices> MakeAgentPowerSaveServices() {
     return std::make_unique<AgentPowerSaveServices>();
+}
+
+bool PowerSaveHoldsFastQueryWorker() {
+    return fastQueryHeld.load();
 }
 
 void ResetAgentTooSoonTimer() {

@@ -96,6 +96,8 @@ std::unique_ptr<ReportManagerServices> MakeAgentReportServices(ControlManager& c
 std::unique_ptr<ControlServices> MakeAgentControlServices();
 // Power save's services of the agent, as InstallEvaluationServices installs them.
 std::unique_ptr<PowerSaveServices> MakeAgentPowerSaveServices();
+// Whether a power save has paused the fast-query worker, which the end of its sleep resumes.
+bool PowerSaveHoldsFastQueryWorker();
 // Restarts the too-soon timer of the agent's inspector context's timing interrupter, when it has
 // one (after a command, and after power save).
 void ResetAgentTooSoonTimer();

@@ -292,6 +292,7 @@ void StartWorkers(ControlManager& control, OptionsManager& options, RunObjects& 
         options.GetBaseRelayUrl(relay);
         ConfigureAndResumeFastEvaluationManager(options, UTF8ToStd(report.UText()),
                                                 UTF8ToStd(relay.UText()));
+        SetFastQueryNoticesTaken(true);
     }
     ClientCpuBudget::The().Balance();
     if (registered && run.httpServer->IsPaused()) ConfigureAndResumeHttpServerManager(options);

@@ -97,6 +97,9 @@ public:
     virtual void ConfigureAndResumeFastEvaluation(const std::string& reportUrl,
                                                   const std::string& baseRelayUrl) = 0;
     virtual void ConfigureAndResumeHttpServer() = 0;
+    // Whether the fast-query worker serves the notices the relay sends: while it does not, the
+    // user-interface manager drops them and what waits is dropped too.
+    virtual void SetFastQueryNoticesTaken(bool taken) = 0;
 };
 
 // The option refreshes; each answers whether its settings changed where it answers at all.

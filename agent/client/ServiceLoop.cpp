@@ -301,8 +301,12 @@ void LoopPass::UploadWorker() {
 }
 
 void LoopPass::FastEvaluationWorker() {
-    if (!services.registration->IsUnregistered() && IsPaused(objects.fastEvaluationWorker) &&
-        services.capabilities->IsFastEvalCompatible()) {
+    const bool serves = objects.fastEvaluationWorker != nullptr &&
+                        !services.registration->IsUnregistered() &&
+                        services.capabilities->IsFastEvalCompatible();
+    // Also while it is paused for new settings: this step resumes it.
+    services.workers->SetFastQueryNoticesTaken(serves);
+    if (serves && IsPaused(objects.fastEvaluationWorker)) {
         services.refreshes->RefreshCommunicationControls();
         services.workers->SetAuthenticationFromOptions(auth);
         const std::string reportUrl = services.relays->BuildReportUrl();

@@ -1,7 +1,17 @@
 // The agent program ZELClient.
 #include "agent/client/AgentClientDriver.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Large blocks (a user-interface program's frames and documents, a peer's answers) are mapped
+    // on their own from 128 KiB and go back to the system when freed; without this the threshold
+    // rises to the largest block freed, and what later ones leave behind stays in the heap.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     AgentClientDriver driver;
     return ClientEntry(argc, argv, driver);
 }

@@ -144,8 +144,10 @@ std::uint32_t ControlManager::Sleep(std::uint32_t total, std::uint32_t slice, bo
              services->PeekPendingFastQMessage() || services->IsFastQueryBusy()))
             break;
         // Work finished on another thread for the loop to take up (a running action's wait, a
-        // download job) ends the sleep whatever the accelerate setting says.
-        if (wakeOnMessage && MainLoopWake().IsRaised()) {
+        // download job) ends the sleep whatever the accelerate setting says, once per raising:
+        // a sleep in a loop that waits for something else must not end at once again and again
+        // while the wake stays raised until the loop's step clears it.
+        if (wakeOnMessage && MainLoopWake().TakeRaising()) {
             services->DebugMessage("Sleep ended by the service loop's wake");
             break;
         }

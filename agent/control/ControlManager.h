@@ -60,9 +60,9 @@ public:
 
     // Sleeps `total` milliseconds in slices of `slice` (not 0); returns the milliseconds not
     // slept. A stop ends it before the next slice; with `wakeOnMessage` and the accelerate setting
-    // on, pending work does too; with `wakeOnMessage` the raised service-loop wake (MainLoopWake)
-    // ends it at once, also in the middle of a slice. While sleep is bypassed it returns `total` at
-    // once.
+    // on, pending work does too; with `wakeOnMessage` a raising of the service-loop wake
+    // (MainLoopWake) ends it at once, also in the middle of a slice, and ends no later sleep while
+    // the wake stays raised. While sleep is bypassed it returns `total` at once.
     std::uint32_t Sleep(std::uint32_t total, std::uint32_t slice, bool wakeOnMessage);
     std::uint32_t DoSleep(std::uint32_t milliseconds) override;
     void SetBypassSleep(bool bypass) { m_bypassSleep = bypass; }

@@ -55,8 +55,8 @@ public:
 
     // Blocks the main thread for `milliseconds`.
     virtual void MilliSecondSleep(std::uint32_t milliseconds) = 0;
-    // The same, ending early once `wake` is raised (another thread finished work that the main
-    // thread waits to take up).
+    // The same, ending early once `wake` is raised by a raising that no sleep has taken yet
+    // (another thread finished work that the main thread waits to take up).
     virtual void MilliSecondSleepOrWake(std::uint32_t milliseconds, WakeSignal& wake) = 0;
 };
 

@@ -37,6 +37,6 @@ public:
     // The wake is looked at before the slice only, so that a double's MilliSecondSleep sees
     // every slice.
     void MilliSecondSleepOrWake(std::uint32_t milliseconds, WakeSignal& wake) override {
-        if (!wake.IsRaised()) MilliSecondSleep(milliseconds);
+        if (!wake.WaitForUntakenRaising(0)) MilliSecondSleep(milliseconds);
     }
 };

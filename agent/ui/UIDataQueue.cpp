@@ -44,6 +44,11 @@ void UIDataQueue::ReadMessages(UIDataList& taken) {
     pending = !items.empty();
 }
 
+std::size_t UIDataQueue::Size() const {
+    std::lock_guard guard(lock);
+    return items.size();
+}
+
 bool UIDataQueue::ReadMessage(std::unique_ptr<UIData>& item) {
     std::lock_guard guard(lock);
     if (items.empty()) return false;

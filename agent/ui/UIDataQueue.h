@@ -28,6 +28,8 @@ public:
     // False when the queue is empty; else moves the first item into `item`.
     bool ReadMessage(std::unique_ptr<UIData>& item);
     bool IsPendingMessage() const;
+    // How many items wait.
+    std::size_t Size() const;
     // The same test as a hint, without waiting for the lock.
     bool PeekPendingMessage() const { return pending.load(std::memory_order_relaxed); }
 
@@ -38,6 +40,10 @@ public:
     const UnixPlatform::Event& GetDeepSleepEvent() const { return deepSleepEvent; }
     void SetRestartCommand(bool value) { restartCommand = value; }
     bool HasRestartCommand() const { return restartCommand; }
+    // Whether the queue's reader is configured to take its items: while it is not, a writer
+    // that knows drops what it would queue, which nothing would take.
+    void SetReaderConfigured(bool value) { readerConfigured = value; }
+    bool ReaderConfigured() const { return readerConfigured; }
     void SetChildUIActiveOneShot() { childUIActiveOneShot = true; }
     // Returns the flag and clears it.
     bool GetChildUIActiveOneShot() { return childUIActiveOneShot.exchange(false); }
@@ -55,4 +61,5 @@ private:
     UnixPlatform::Event deepSleepEvent;
     std::atomic<bool> restartCommand{false};
     std::atomic<bool> childUIActiveOneShot{false};
+    std::atomic<bool> readerConfigured{false};
 };

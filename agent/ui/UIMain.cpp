@@ -99,6 +99,14 @@ bool ReadCommand(UIDataQueue& queue, ControlCommand& command, UILogSink& log) {
     return false;
 }
 
+void SetFastQueryNoticesTaken(bool taken) {
+    UIDataQueue& queue = Queues().ioManToFastQMan;
+    queue.SetReaderConfigured(taken);
+    if (taken) return;
+    UIDataList dropped;
+    queue.ReadMessages(dropped);
+}
+
 bool PeekPendingFastQMessage() {
     return Queues().ioManToFastQMan.PeekPendingMessage();
 }

@@ -42,6 +42,11 @@ bool ReadCommand(ControlCommand& command, UILogSink& log);
 // The same from a given queue.
 bool ReadCommand(UIDataQueue& queue, ControlCommand& command, UILogSink& log);
 
+// Whether the fast-query worker is configured to take the relay's notices (the agent is
+// registered and its relay answers fast queries). While it is not, the user-interface manager
+// drops the notices; when it stops, the notices that wait are dropped too.
+void SetFastQueryNoticesTaken(bool taken);
+
 // Hints that an item waits, read without the queue's lock.
 bool PeekPendingFastQMessage();
 bool PeekPendingUIMainCommand();

@@ -6,7 +6,9 @@
 void WakeSignal::Raise() {
     {
         const std::lock_guard<std::mutex> hold(lock);
+        if (raised) return;
         raised = true;
+        taken = false;
     }
     raisedChanged.notify_all();
 }
@@ -25,6 +27,19 @@ bool WakeSignal::WaitFor(std::uint32_t milliseconds) {
     std::unique_lock<std::mutex> hold(lock);
     return raisedChanged.wait_for(hold, std::chrono::milliseconds(milliseconds),
                                   [this] { return raised; });
+}
+
+bool WakeSignal::TakeRaising() {
+    const std::lock_guard<std::mutex> hold(lock);
+    if (!raised || taken) return false;
+    taken = true;
+    return true;
+}
+
+bool WakeSignal::WaitForUntakenRaising(std::uint32_t milliseconds) {
+    std::unique_lock<std::mutex> hold(lock);
+    return raisedChanged.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                                  [this] { return raised && !taken; });
 }
 
 WakeSignal& MainLoopWake() {

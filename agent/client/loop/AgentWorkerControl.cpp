@@ -7,6 +7,7 @@
 #include "agent/main/workers/WorkerSetup.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/registration/ClientAuthentication.h"
+#include "agent/ui/UIMain.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/threads/BackgroundWorker.h"
 
@@ -46,6 +47,7 @@ public:
     void ConfigureAndResumeHttpServer() override {
         ConfigureAndResumeHttpServerManager(OptionsManager::The());
     }
+    void SetFastQueryNoticesTaken(bool taken) override { ::SetFastQueryNoticesTaken(taken); }
 };
 
 } // namespace

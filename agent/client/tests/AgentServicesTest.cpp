@@ -7,6 +7,7 @@
 
 #include "agent/actions/offers/VUPOfferManager.h"
 #include "agent/client/AgentInitialisationServices.h"
+#include "agent/client/FastQueryClientServices.h"
 #include "agent/client/InitialisationServices.h"
 #include "agent/client/commands/AgentControlCommandServices.h"
 #include "agent/client/registration/AgentRegistrationServices.h"
@@ -16,6 +17,7 @@
 #include "agent/control/commands/ControlCommandServices.h"
 #include "agent/control/gather/GatherManager.h"
 #include "agent/control/polling/CommandPollingManager.h"
+#include "agent/eval/fastquery/FastEvaluationManager.h"
 #include "agent/main/loop/SkipForChildUI.h"
 #include "agent/net/http/auth/AuthenticationHandler.h"
 #include "agent/net/relaycontrol/CommandPollHeaderHandler.h"
@@ -229,6 +231,38 @@ TEST_P(AgentCommandServicesTest, AWaitingCommandEndsTheSleepOnlyWhenTheSettingSa
     EXPECT_EQ(taken.type, reachabilityPing);
     EXPECT_EQ(taken.argument3, 3u);
 
+    control.SetServices(nullptr);
+    control.SetCommandServices(nullptr);
+}
+
+// A fast-query notice ends a sleep that may be woken only while a worker takes it: with no worker,
+// or a worker that is paused, the notice waits, and a sleep that it ended would end again at once
+// in every pass of the loop.
+TEST_P(AgentCommandServicesTest, AFastQueryNoticeEndsNoSleepWhileNoWorkerTakesIt) {
+    const std::unique_ptr<ControlCommandServices> commands = MakeAgentControlCommandServices();
+    const std::unique_ptr<ControlServices> services = MakeAgentControlServices();
+    ControlManager& control = *init.control;
+    control.SetCommandServices(commands.get());
+    control.SetServices(services.get());
+    MainLoopWake().Clear();
+    ClientSettings({{"_ZELClient_Resource_AccelerateForPendingMessage", "1"}});
+    control.UpdateAccelerateForPendingMessage();
+    std::unique_ptr<UIData> notice =
+        std::make_unique<UICommandData>(static_cast<ClientCommandID>(23), 7, 0);
+    GetIOManToFastQManQueue().WriteMessage(notice);
+    ASSERT_TRUE(PeekPendingFastQMessage());
+
+    EXPECT_FALSE(services->PeekPendingFastQMessage()) << "no worker";
+    EXPECT_EQ(control.Sleep(300, 100, true), 0u);
+    {
+        const std::unique_ptr<FastEvaluationManager> paused = FastEvaluationManager::Init(
+            std::make_unique<ClientFastEvaluationLog>(GetIOManToCtrlManQueue()), "", true);
+        EXPECT_FALSE(services->PeekPendingFastQMessage()) << "a paused worker";
+        EXPECT_EQ(control.Sleep(300, 100, true), 0u);
+    }
+    EXPECT_TRUE(PeekPendingFastQMessage()) << "the notice still waits";
+    UIDataList taken;
+    GetIOManToFastQManQueue().ReadMessages(taken);
     control.SetServices(nullptr);
     control.SetCommandServices(nullptr);
 }

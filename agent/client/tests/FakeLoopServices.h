@@ -67,6 +67,8 @@ struct FakeLoopState {
 
     // Workers.
     std::set<const BackgroundWorker*> paused;
+    // What each pass told of the fast-query notices: whether a worker takes them.
+    std::vector<bool> noticesTaken;
     std::vector<unsigned long> pauseSeconds;
 
     // Options.
@@ -205,6 +207,7 @@ public:
     void SetUploadRelayUrl(UploadManager*, const std::string&) override {}
     void ConfigureAndResumeFastEvaluation(const std::string&, const std::string&) override {}
     void ConfigureAndResumeHttpServer() override {}
+    void SetFastQueryNoticesTaken(bool taken) override { s.noticesTaken.push_back(taken); }
 };
 
 class FakeOptionRefreshes : public OptionRefreshes, protected FakeLoopPart {

@@ -464,6 +464,36 @@ TEST_F(ServiceLoopTest, PausedWorkersAreResumedOnceRegistered) {
     EXPECT_EQ(services.paused.count(&uploadWorker), 0u);
 }
 
+// Fast-query notices are taken only while the worker serves them: the agent is registered and its
+// relay answers fast queries. Otherwise a notice would wait for ever, and the loop's sleeps end
+// while one waits.
+TEST_F(ServiceLoopTest, FastQueryNoticesAreTakenOnlyWhileTheWorkerServesThem) {
+    class Capabilities : public FakeServerCapabilities {
+    public:
+        Capabilities(FakeLoopState& state, bool fast) : FakeServerCapabilities(state), fast(fast) {}
+        bool IsFastEvalCompatible() override { return fast; }
+        bool fast;
+    };
+    struct Case {
+        bool unregistered, compatible, worker, taken;
+    };
+    const Case cases[] = {{false, true, true, true},
+                          {true, true, true, false},
+                          {false, false, true, false},
+                          {false, true, false, false}};
+    for (const Case& c : cases) {
+        Capabilities capabilities(services, c.compatible);
+        services.set.capabilities = &capabilities;
+        services.unregistered = c.unregistered;
+        services.noticesTaken.clear();
+        services.passesRun = 0;
+        objects.fastEvaluationWorker = c.worker ? &fastEvaluationWorker : nullptr;
+        ServiceLoop(objects);
+        EXPECT_EQ(services.noticesTaken, std::vector<bool>{c.taken})
+            << c.unregistered << c.compatible << c.worker;
+    }
+}
+
 TEST_F(ServiceLoopTest, RegisteringPausesTheHttpServerWorkerAndAnUnregisteredAgentsWorkers) {
     services.needToRegister = true;
     services.onRegister = [this] { services.unregistered = true; };

@@ -4,7 +4,9 @@
 // asks for that) and posts the answers in a report of their own; a document whose signature
 // fails is refused without a report and without leaving its download behind, and a repeated notice
 // is skipped; the agent's own context hashes the kernel's generated files whole; a notice that
-// arrives during a light power save ends it when the accelerate setting is on.
+// arrives during a light power save ends it when the accelerate setting is on; a notice from a
+// relay that answers no fast queries, which no worker would take, is dropped and leaves the main
+// loop within its idle budget.
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/eval/fastquery/tests/QueryDocuments.h"
 #include "testing/KernelFiles.h"
@@ -170,6 +172,75 @@ TEST_P(FastQueryInPowerSaveTest, AnAnnouncedQueryEndsALightPowerSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, FastQueryInPowerSaveTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>&) { return "C"; });
+
+// The CPU time of the thread `tid` of process `pid`, in clock ticks; -1 when it cannot be read.
+long ThreadCpuTicks(pid_t pid, pid_t tid) {
+    const std::string stat =
+        ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long user = -1, system = -1;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14) user = std::stol(field);
+        if (number == 15) system = std::stol(field);
+    }
+    return user < 0 || system < 0 ? -1 : user + system;
+}
+
+// The share of one processor that the agent's main thread used over `window`.
+double MainThreadShare(pid_t agent, std::chrono::milliseconds window) {
+    const long before = ThreadCpuTicks(agent, agent);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(window);
+    const long after = ThreadCpuTicks(agent, agent);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (before < 0 || after < 0) return -1;
+    return static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) /
+           seconds;
+}
+
+// A relay that answers no fast queries announces one anyway (or anyone forges its datagram), with
+// "_ZELClient_Resource_AccelerateForPendingMessage" on: the paused worker would never take the
+// notice, and every sleep of the main loop ended while it waited. It is dropped with one line, and
+// the main thread stays within the idle budget (work 10 of every 490 ms by default) with room for
+// the pass it runs meanwhile.
+class ForgedFastQueryNoticeTest : public ZELClientProgramTest {};
+
+TEST_P(ForgedFastQueryNoticeTest, ANoticeThatNoWorkerTakesLeavesTheLoopIdle) {
+    ApplySettings({{"_ZELClient_Resource_AccelerateForPendingMessage", "1"}}, HeldComputerId());
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForLog("SetupListener success", 60s)) << LogTail();
+    ASSERT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+    const double idle = MainThreadShare(agent.Pid(), 1s);
+
+    const std::size_t offset = Log().size();
+    relay->NotifyTwo(23, 7, 0);
+    relay->NotifyTwo(23, 8, 0);
+    // The window begins as the notices arrive, within the loop's first sleep after them.
+    const double afterNotice = MainThreadShare(agent.Pid(), 3s);
+    // Twice the idle share (2%), and five points for a loaded machine; a loop that spins takes a
+    // whole processor.
+    constexpr double cBound = 2 * 10.0 / 490.0 + 0.05;
+    EXPECT_LT(afterNotice, cBound) << "idle before the notice: " << idle;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Log().find("Query notices dropped, no query worker is configured: 1", offset) !=
+                   std::string::npos;
+        },
+        30s))
+        << LogTail();
+    EXPECT_EQ(Log().find("Starting processing query id", offset), std::string::npos);
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ForgedFastQueryNoticeTest, ::testing::Values("C"),
                          [](const ::testing::TestParamInfo<const char*>&) { return "C"; });
 
 } // namespace

@@ -82,7 +82,7 @@ protected:
         WriteLoginRecord(session->Pid());
     }
 
-    void WriteLoginRecord(pid_t pid) {
+    void WriteLoginRecord(pid_t pid, const std::string& user = CurrentUser()) {
         const std::string path = platform + _PATH_UTMPX;
         std::FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr) << path;
@@ -90,7 +90,7 @@ protected:
         std::memset(&record, 0, sizeof record);
         record.ut_type = USER_PROCESS;
         record.ut_pid = pid;
-        std::strncpy(record.ut_user, CurrentUser().c_str(), sizeof record.ut_user);
+        std::strncpy(record.ut_user, user.c_str(), sizeof record.ut_user);
         std::strncpy(record.ut_line, ":0", sizeof record.ut_line);
         std::strncpy(record.ut_id, ":0", sizeof record.ut_id);
         record.ut_tv.tv_sec = static_cast<decltype(record.ut_tv.tv_sec)>(::time(nullptr));

@@ -171,6 +171,36 @@ TEST_F(ControlManagerTest, TheLoopsWakeEndsOnlyASleepThatMayBeWoken) {
     services.afterSlice = nullptr;
 }
 
+// A wake that nothing clears (its step is behind a loop that waits for something else) ends one
+// sleep, not every sleep after it: the loop around that sleep would otherwise spin. A raising
+// while it is raised is no new one; once cleared, the next raising ends a sleep again.
+TEST_F(ControlManagerTest, TheLoopsWakeEndsOneSleepPerRaising) {
+    MainLoopWake().Clear();
+    MainLoopWake().Raise();
+    struct Step {
+        bool raiseBefore;
+        bool clearBefore;
+        std::uint32_t left;
+        std::size_t slices;
+    };
+    const Step steps[] = {{false, false, 1000, 0},
+                          {false, false, 0, 4},
+                          {true, false, 0, 4},
+                          {true, true, 1000, 0},
+                          {false, false, 0, 4}};
+    int step = 0;
+    for (const Step& s : steps) {
+        services.slept.clear();
+        if (s.clearBefore) MainLoopWake().Clear();
+        if (s.raiseBefore) MainLoopWake().Raise();
+        EXPECT_EQ(control.Sleep(1000, 250, true), s.left) << "step " << step;
+        EXPECT_EQ(services.slept.size(), s.slices) << "step " << step;
+        ++step;
+    }
+    EXPECT_TRUE(MainLoopWake().IsRaised());
+    MainLoopWake().Clear();
+}
+
 TEST_F(ControlManagerTest, BypassedSleepReturnsAtOnce) {
     control.SetBypassSleep(true);
     EXPECT_EQ(control.Sleep(500, 250, true), 500u);

@@ -17,9 +17,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -263,8 +265,8 @@ void IOChannel::KillFrom(unsigned generation, const IOChannelStatus& status) {
     killed_ = true;
     // What waits for the dead program is never written: a restarted one is sent the manager's
     // current state afresh, with the whole room of the queue.
-    UIMessageList unsent;
-    outgoing_.ReadMessages(unsent);
+    DropOutgoing();
+    writing_ = UIMessageBound{0, 0};
     killEventLogged_ = !started_;
     killReason_ = status;
     started_ = false;
@@ -279,6 +281,8 @@ void IOChannel::Unkill() {
 
 void IOChannel::Reset() {
     const AccessLocker locker(stateLock_);
+    // A new program begins with what is sent to it, nothing older.
+    DropOutgoing();
     initializationState_ = 0;
     killed_ = false;
     disabled_ = false;
@@ -457,7 +461,7 @@ void IOChannel::ServiceWriteLoop(unsigned generation, int descriptor) {
     try {
         while (Serving(generation) && !ThreadKiller::IsKilled()) {
             UIMessageList messages;
-            outgoing_.ReadMessages(messages);
+            TakeBatch(generation, messages);
             for (const UIMessage& message : messages) {
                 if (message.text.IsEmpty()) {
                     KillFrom(generation, Status(IOChannelStatusCode::closePipeMessage));
@@ -465,6 +469,7 @@ void IOChannel::ServiceWriteLoop(unsigned generation, int descriptor) {
                 }
                 try {
                     WriteMessageToPipe(generation, descriptor, message);
+                    Written(generation, message);
                 } catch (const IOChannelError& error) {
                     KillFrom(generation, error.status);
                     break;
@@ -473,6 +478,7 @@ void IOChannel::ServiceWriteLoop(unsigned generation, int descriptor) {
                     break;
                 }
             }
+            Written(generation, std::nullopt);
             SleepLogic();
         }
     } catch (const IOChannelError& error) {
@@ -526,10 +532,50 @@ void IOChannel::WriteMessageToPipe(unsigned generation, int descriptor, const UI
     if (outcome) throw IOChannelError(Status(CodeOf(outcome.fault), outcome.error));
 }
 
+void IOChannel::TakeBatch(unsigned generation, UIMessageList& messages) {
+    const AccessLocker locker(stateLock_);
+    if (killed_ || generation != generation_) return;
+    outgoing_.ReadMessages(messages);
+    writing_ = UIMessageBound{messages.size(), 0};
+    for (const UIMessage& message : messages)
+        writing_.bytes += message.text.SizeInUnits();
+}
+
+void IOChannel::Written(unsigned generation, const std::optional<UIMessage>& message) {
+    const AccessLocker locker(stateLock_);
+    // A kill has counted the batch out already, and a later start has a writer of its own.
+    if (killed_ || generation != generation_) return;
+    if (!message) {
+        writing_ = UIMessageBound{0, 0};
+        return;
+    }
+    writing_.messages -= std::min<std::size_t>(writing_.messages, 1);
+    writing_.bytes -= std::min(writing_.bytes, message->text.SizeInUnits());
+}
+
 bool IOChannel::Send(const UIMessage& message) {
-    if (outgoing_.WriteMessageWithin(message, cOutgoingBound)) return true;
+    {
+        // Under the state lock, so that a kill cannot come between the test and the queueing:
+        // the kill empties the queue, and nothing joins it afterwards. What the writer took and
+        // has not written yet waits for the program too.
+        const AccessLocker locker(stateLock_);
+        if (killed_) return false;
+        const UIMessageBound room{cOutgoingBound.messages - writing_.messages,
+                                  cOutgoingBound.bytes - writing_.bytes};
+        if (outgoing_.WriteMessageWithin(message, room)) return true;
+    }
     Kill(Status(IOChannelStatusCode::documentNotWritten, ENOBUFS));
     return false;
+}
+
+void IOChannel::SendClose() {
+    const AccessLocker locker(stateLock_);
+    if (!killed_) outgoing_.WriteMessage(UIMessage(id_, CopiedUString<UTF8>()));
+}
+
+void IOChannel::DropOutgoing() {
+    UIMessageList unsent;
+    outgoing_.ReadMessages(unsent);
 }
 
 bool IOChannel::UpdateChildAppState(const UIMessage& message) {

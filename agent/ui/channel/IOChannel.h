@@ -26,6 +26,7 @@
 #include "agent/ui/channel/IOChannelOwner.h"
 #include "agent/ui/channel/IOChannelStatus.h"
 #include "agent/ui/messages/UIDocuments.h"
+#include "agent/ui/messages/UIFrames.h"
 #include "agent/ui/messages/UIMessage.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -37,6 +38,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class PortableThread;
 
@@ -57,12 +59,15 @@ public:
 
     // A launch failure before a child existed is reported at most once per this many seconds.
     static constexpr std::int64_t cLogFailedBeforeUILaunchIntervalSeconds = 3600;
+    // The bytes of documents that may wait in either direction of one channel: room for the
+    // longest frame and three more.
+    static constexpr std::size_t cQueuedBytesBound = std::size_t{4} * cMaxUIFrameLength;
     // What the program may have sent that the manager has not yet taken: far more than it sends
     // in the tenth of a second between two passes of the manager.
-    static constexpr UIMessageBound cIncomingBound{1000, std::size_t{8} << 20};
+    static constexpr UIMessageBound cIncomingBound{1000, cQueuedBytesBound};
     // What may wait to be written to the program: room for everything a new program is sent and
     // for long history answers.
-    static constexpr UIMessageBound cOutgoingBound{10000, std::size_t{32} << 20};
+    static constexpr UIMessageBound cOutgoingBound{10000, cQueuedBytesBound};
 
     // `incoming` (shared by the manager's channels) and `owner` must outlive the channel; `clock`
     // gives "now" for the kill time and the launch-failure log.
@@ -86,7 +91,7 @@ public:
     // Makes a killed channel live again, before it is started anew.
     void Unkill();
     // Clears the initialisation state, the killed, disabled, remote-session, started and
-    // window-visible flags and the program's process ID.
+    // window-visible flags and the program's process ID, and drops what waits to be written.
     void Reset();
 
     bool Killed() const;
@@ -123,8 +128,12 @@ public:
     UStringRef<UTF8> UserName() const { return userName_.Ref(); }
     UIMessageQueue& OutgoingQueue() { return outgoing_; }
     // Queues `message` to be written to the program, within cOutgoingBound; a channel whose
-    // program has let that much wait is killed instead (false).
+    // program has let that much wait is killed instead (false). A killed channel takes nothing
+    // (false).
     bool Send(const UIMessage& message);
+    // Queues the empty message with which the writer ends the channel (outside the bound, so
+    // that a full queue is closed too); nothing on a killed channel.
+    void SendClose();
     // The process ID of the child of the last start that made one, -1 before.
     pid_t ChildProcessID() const;
 
@@ -139,6 +148,13 @@ public:
 
 private:
     IOChannelStatus Status(IOChannelStatusCode code, int error = 0) const;
+    // Empties the outgoing queue.
+    void DropOutgoing();
+    // The side of the outgoing bound of the writer of `generation`: takes the whole queue into
+    // `messages`, counting it as taken but unwritten; then one message written, or (none) the
+    // batch over. Nothing once the channel is killed or started anew.
+    void TakeBatch(unsigned generation, UIMessageList& messages);
+    void Written(unsigned generation, const std::optional<UIMessage>& message);
     // A thread could not be started: the channel is not started after all.
     IOChannelStatus NotStarted(IOChannelStatusCode code);
     // Whether the threads of `generation` still serve the channel.
@@ -186,6 +202,8 @@ private:
     pid_t childProcessID_ = -1;
     UIMessageQueue& incoming_;
     UIMessageQueue outgoing_;
+    // What the writer took from the outgoing queue and has not written yet.
+    UIMessageBound writing_{0, 0};
     IOChannelOwner& owner_;
     const CopiedUString<UTF8> userName_;
     IOChannelStatus killReason_;

@@ -351,6 +351,37 @@ void IOMan::PostCommand(UIDataQueue& queue, const ListenerCommand& command) {
     queue.WriteMessage(item);
 }
 
+void IOMan::CountDrop(DropCount& count, std::string_view what) {
+    ++count.dropped;
+    const Instant now = environment_.clock();
+    const TimeInterval interval = TimeInterval::Second() * cDroppedLogSeconds;
+    // A last time in the future means that the clock went back: the interval counts as passed.
+    if (count.lastLine && !(now < *count.lastLine) && now - *count.lastLine < interval) return;
+    count.lastLine = now;
+    ITListenerLog(StdToUTF8Ref(std::string(what) + ": " + std::to_string(count.dropped)), false);
+    count.dropped = 0;
+}
+
+void IOMan::PostFastQueryNotice(const ListenerCommand& command) {
+    if (toFastQuery_.ReaderConfigured()) return PostCommand(toFastQuery_, command);
+    CountDrop(droppedNotices_, "Query notices dropped, no query worker is configured");
+}
+
+void IOMan::PostFromProgram(std::unique_ptr<UIData> item) {
+    if (toMain_.Size() < cProgramItemsBound) return PostToMain(std::move(item));
+    CountDrop(droppedProgramItems_,
+              "Messages of user-interface programs dropped, the agent has not taken them");
+}
+
+std::string IOMan::ProgramText(std::string text) {
+    if (text.size() <= cProgramTextBytes) return text;
+    std::size_t end = cProgramTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
 void IOMan::Process_UDP_Messages(Instant now) {
     listener_->GetPendingMessage(now);
 }
@@ -367,7 +398,7 @@ void IOMan::ITListenerCommand(ListenerCommand& command) {
         PostCommand(toControl_, command);
         return;
     case cFastQuery:
-        PostCommand(toFastQuery_, command);
+        PostFastQueryNotice(command);
         return;
     case cPushNotification:
         return;

@@ -27,6 +27,7 @@
 #include "agent/ui/manager/UISessionFolders.h"
 #include "agent/ui/messages/ClientToUIMessages.h"
 #include "agent/ui/messages/InitializationInfo.h"
+#include "foundation/core/containers/NullOr.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/platformhelpers/AccessLock.h"
@@ -105,6 +106,13 @@ public:
 
     static constexpr std::uint32_t cUITerminateWaitMsec = 6000;
     static constexpr std::uint32_t cUITerminateSleepMsec = 100;
+    // What programs' messages may have waiting for the main thread, in items; and the most bytes
+    // of a program's text that an item carries.
+    static constexpr std::size_t cProgramItemsBound = 1000;
+    static constexpr std::size_t cProgramTextBytes = 4096;
+    // Fast-query notices that no worker takes, and what programs hand the main thread beyond
+    // cProgramItemsBound, are logged at most once per this many seconds.
+    static constexpr std::int64_t cDroppedLogSeconds = 60;
 
     IOMan(UIDataQueue& fromMain, UIDataQueue& toMain, UIDataQueue& toControl,
           UIDataQueue& toFastQuery, const IOManSettings& settings, ClientBusyTracker& busy,
@@ -208,6 +216,8 @@ private:
     bool SessionBaseFolderReady();
     void LogSessionBaseFolderFailure();
     void LogKillEvent(IOChannel& channel);
+    // Has the allocator give back to the system what it holds unused (after a channel ended).
+    static void GiveBackFreedMemory();
     void LogSessionRemoval(IOChannel& channel);
     void ReexamineActions();
     void PostToMain(std::unique_ptr<UIData> item);
@@ -241,6 +251,14 @@ private:
     void Process_IThread_To_IOMan(Instant now);
     void Process_UDP_Messages(Instant now);
     void PostCommand(UIDataQueue& queue, const ListenerCommand& command);
+    // A fast-query notice to the worker, or dropped (and counted in the log at most once per
+    // cDroppedLogSeconds) while no worker is configured to take it.
+    void PostFastQueryNotice(const ListenerCommand& command);
+    // An item a program's message hands the main thread, unless cProgramItemsBound items wait
+    // already (then it is dropped and counted).
+    void PostFromProgram(std::unique_ptr<UIData> item);
+    // `text` cut to cProgramTextBytes, at a character's start.
+    static std::string ProgramText(std::string text);
 
     UIDataQueue& fromMain_;
     UIDataQueue& toMain_;
@@ -276,6 +294,15 @@ private:
     std::unique_ptr<ITListener> listener_;
     UILogLineBudget uiLogLines_;
 
+    // Drops counted and told of in one line at most once per cDroppedLogSeconds.
+    struct DropCount {
+        std::uint64_t dropped = 0;
+        NullOr<Instant> lastLine;
+    };
+    // Counts a drop; writes "`what`: {count}" when a line is due.
+    void CountDrop(DropCount& count, std::string_view what);
+    DropCount droppedNotices_;
+    DropCount droppedProgramItems_;
     Instant lastPurgeDomainGroupTime_ = Instant::Jan_1_1970_GMT();
     Instant lastKilledChannelCheckTime_ = Instant::Jan_1_1970_GMT();
     Instant lastRefreshTime_ = Instant::Jan_1_1970_GMT();

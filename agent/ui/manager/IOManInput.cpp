@@ -52,7 +52,7 @@ void IOMan::AlertClient() {
 void IOMan::Process_Input_Message(const UIMessage& message, Instant now) {
     try {
         if (message.text.SizeInUnits() == 0) throw InvalidUIMessage();
-        const std::unique_ptr<XMLElement> root = SimpleXML::ParseXMLToTree(message.text.Ref());
+        const std::unique_ptr<XMLElement> root = ParseUIDocument(message.text.Ref());
         for (const XMLElement& element : root->Children()) {
             const std::string name = UTF8ToStd(element.GetName());
             IOChannel* channel = FindIOChannel(message.id);
@@ -67,16 +67,16 @@ void IOMan::Process_Input_Message(const UIMessage& message, Instant now) {
             } else if (name == RemindTime::xmlTag) {
                 const RemindTime remind = Read<RemindTime>(element);
                 settings_.initialSettings.remindTime = remind.timeObject;
-                PostToMain(std::make_unique<UIRemindTimeData>(remind.timeObject));
+                PostFromProgram(std::make_unique<UIRemindTimeData>(remind.timeObject));
             } else if (name == RemindInterval::xmlTag) {
                 const RemindInterval remind = Read<RemindInterval>(element);
                 settings_.initialSettings.remindInterval = remind.timeInterval;
-                PostToMain(std::make_unique<UIRemindIntervalData>(remind.timeInterval));
+                PostFromProgram(std::make_unique<UIRemindIntervalData>(remind.timeInterval));
             } else if (name == ClientUIErrorMessage::xmlTag) {
                 const ClientUIErrorMessage error = Read<ClientUIErrorMessage>(element);
-                PostToMain(
-                    std::make_unique<UIErrorMessageData>(static_cast<std::int32_t>(error.errorCode),
-                                                         UTF8ToStd(error.debugString.Ref())));
+                PostFromProgram(std::make_unique<UIErrorMessageData>(
+                    static_cast<std::int32_t>(error.errorCode),
+                    ProgramText(UTF8ToStd(error.debugString.Ref()))));
             } else if (name == DescriptionRequest::xmlTag) {
                 const DescriptionRequest request = Read<DescriptionRequest>(element);
                 const auto offer = std::find_if(offers_.begin(), offers_.end(), [&](const auto& o) {
@@ -93,15 +93,15 @@ void IOMan::Process_Input_Message(const UIMessage& message, Instant now) {
                 if (channel == nullptr) continue;
                 const LoadRequest request = Read<LoadRequest>(element);
                 SetChildUIActive(FromChildUI(request.originator));
-                PostToMain(std::make_unique<UILoadRequestData>(UTF8ToStd(request.href.Ref()),
-                                                               UTF8ToStd(request.tabID.Ref()),
-                                                               channel->ProcessOrdinal()));
+                PostFromProgram(std::make_unique<UILoadRequestData>(
+                    ProgramText(UTF8ToStd(request.href.Ref())),
+                    ProgramText(UTF8ToStd(request.tabID.Ref())), channel->ProcessOrdinal()));
                 AlertClient();
             } else if (name == ActivityTracking::xmlTag) {
                 const ActivityTracking activity = Read<ActivityTracking>(element);
                 if (channel == nullptr) continue;
-                PostToMain(std::make_unique<UIActivityTracking>(activity.eventTime,
-                                                                activity.eventType, channel->Id()));
+                PostFromProgram(std::make_unique<UIActivityTracking>(
+                    activity.eventTime, activity.eventType, channel->Id()));
             } else if (name == ClientUIVisibility::xmlTag) {
                 const ClientUIVisibility visibility = Read<ClientUIVisibility>(element);
                 if (channel == nullptr) continue;
@@ -174,7 +174,7 @@ void IOMan::Process_Input_Message(const UIMessage& message, Instant now) {
                     continue;
                 SendActionProgressState(retry.id, *channel);
                 SetChildUIActive(FromChildUI(retry.originator));
-                PostToMain(
+                PostFromProgram(
                     std::make_unique<UIActionRetryData>(retry.id, UTF8ToStd(channel->UserName())));
                 AlertClient();
             }

@@ -12,6 +12,9 @@
 
 #include <pwd.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -44,7 +47,7 @@ bool Due(Instant now, Instant since, TimeInterval period) {
 } // namespace
 
 void ClosePipeMessage(IOChannel& channel) {
-    channel.OutgoingQueue().WriteMessage(UIMessage(channel.Id(), CopiedUString<UTF8>()));
+    channel.SendClose();
 }
 
 IOChannel* IOMan::FindIOChannel(std::uint32_t sessionId) const {
@@ -62,8 +65,10 @@ void IOMan::RefreshIOChannels(Instant now) {
     lastKilledChannelCheckTime_ = now;
 
     bool early = false;
+    bool ended = false;
     for (const IOChannelRef& channel : channels_) {
         if (!channel->Killed()) continue;
+        ended = ended || !channel->GetKillEventLogged();
         LogKillEvent(*channel);
         const Instant killed = channel->GetStateChangeTime();
         if ((!channel->GetKillReason().failedBeforeLaunch &&
@@ -71,6 +76,9 @@ void IOMan::RefreshIOChannels(Instant now) {
             now < killed)
             early = true;
     }
+    // What a program made the agent take (its documents, the answers that waited for it) was
+    // freed with its channel: the allocator gives back what it holds unused.
+    if (ended) GiveBackFreedMemory();
     if (!early && !Due(now, lastRefreshTime_, cSessionRefreshPeriod)) return;
 
     lastRefreshTime_ = now;
@@ -88,6 +96,7 @@ void IOMan::RefreshIOChannels(Instant now) {
     };
 
     bool changed = false;
+    bool removed = false;
     for (auto at = channels_.begin(); at != channels_.end();) {
         IOChannel& channel = **at;
         bool remove = false;
@@ -110,7 +119,7 @@ void IOMan::RefreshIOChannels(Instant now) {
         LogSessionRemoval(channel);
         at = channels_.erase(at);
         PostToMain(std::make_unique<UIActivityTrackingLogOff>(id));
-        changed = true;
+        changed = removed = true;
     }
 
     for (const SessionInfo& session : sessions) {
@@ -140,11 +149,18 @@ void IOMan::RefreshIOChannels(Instant now) {
         changed = true;
     }
 
+    if (removed) GiveBackFreedMemory();
     if (changed) {
         ReexamineActions();
         FindEarliestDeadline();
     }
     lastRefreshTime_ = environment_.clock();
+}
+
+void IOMan::GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 void IOMan::ReexamineActions() {

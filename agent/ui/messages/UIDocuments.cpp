@@ -20,9 +20,13 @@ ProgressNotificationDocuments(const std::vector<ProgressNotification>& notificat
     return documents;
 }
 
+std::unique_ptr<XMLElement> ParseUIDocument(const UStringRef<UTF8>& text) {
+    return SimpleXML::ParseXMLToTree(text, cMaxUIDocumentElements);
+}
+
 NullOr<ChildUIAppState> ReadChildUIAppState(const UStringRef<UTF8>& text) {
     if (!Contains(text, U8(ChildUIAppState::xmlTag))) return {};
-    const std::unique_ptr<XMLElement> root = SimpleXML::ParseXMLToTree(text);
+    const std::unique_ptr<XMLElement> root = ParseUIDocument(text);
     if (!root->HasChildren()) return {};
     const XMLElement& first = root->Children().front();
     if (first.GetName() != U8(ChildUIAppState::xmlTag)) return {};

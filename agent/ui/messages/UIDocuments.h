@@ -18,6 +18,7 @@
 #include "foundation/text/strings/UStringBuilder.h"
 
 #include <cstddef>
+#include <memory>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -138,3 +139,11 @@ void ReadUIMessages(const XMLElement& root, Handler&& handler) {
 // report, else null. A text that mentions it but does not parse, or whose report cannot be
 // read, throws the parser's or the field's error.
 NullOr<ChildUIAppState> ReadChildUIAppState(const UStringRef<UTF8>& text);
+
+// The most elements (the root among them) that a document from a user-interface program may hold:
+// each carries one message, or a few, of a handful of elements. A frame of tiny elements would
+// otherwise become a tree many times its own size.
+inline constexpr std::size_t cMaxUIDocumentElements = 4096;
+// The tree of a document from a user-interface program; FormatError (XMLTooManyElements among
+// them) for one that cannot be read or holds more than cMaxUIDocumentElements elements.
+std::unique_ptr<XMLElement> ParseUIDocument(const UStringRef<UTF8>& text);

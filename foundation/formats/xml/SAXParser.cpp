@@ -5,6 +5,8 @@
 #include "foundation/io/fileerrors/FormatError.h"
 #include "foundation/text/textops/TextComparison.h"
 
+#include <cstdint>
+
 namespace SimpleXML {
 
 bool SAXParser::HasUTF8Encoding(const XMLAttributePointers& attributes) {
@@ -31,7 +33,12 @@ void SAXParser::Characters(const UStringRef<UTF8>& text) {
 }
 
 std::unique_ptr<XMLElement> ParseXMLToTree(const UStringRef<UTF8>& text) {
-    XMLTreeParser tree;
+    return ParseXMLToTree(text, SIZE_MAX);
+}
+
+std::unique_ptr<XMLElement> ParseXMLToTree(const UStringRef<UTF8>& text,
+                                           std::size_t maximumElements) {
+    XMLTreeParser tree(maximumElements);
     SAXParser parser(tree);
     parser.Parse(text);
     std::unique_ptr<XMLElement> root = tree.TakeRoot();

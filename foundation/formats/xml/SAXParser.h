@@ -9,6 +9,7 @@
 #include "foundation/formats/xml/XMLElement.h"
 #include "foundation/formats/xml/XMLReceiver.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace SimpleXML {
@@ -37,5 +38,9 @@ private:
 // nests elements deeper than maximumXMLNestingDepth. Text behind the last tag is not part of any
 // element.
 std::unique_ptr<XMLElement> ParseXMLToTree(const UStringRef<UTF8>& text);
+// The same, and XMLTooManyElements (a FormatError) when the text holds more than
+// `maximumElements` elements, before the tree grows past them.
+std::unique_ptr<XMLElement> ParseXMLToTree(const UStringRef<UTF8>& text,
+                                           std::size_t maximumElements);
 
 } // namespace SimpleXML

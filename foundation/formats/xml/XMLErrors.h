@@ -25,6 +25,10 @@ class NoSuchChildElement : public DebuggableException {};
 // callers are concerned, hence a FormatError.
 class XMLNestingTooDeep : public FormatError {};
 
+// A document holds more elements than its reader allows. Malformed as far as callers are
+// concerned, hence a FormatError.
+class XMLTooManyElements : public FormatError {};
+
 // XMLWriterPL was asked to write an element whose name is not a valid XML name.
 class InvalidXMLElementName : public ExceptionPL {
 public:

@@ -6,6 +6,8 @@
 #include <utility>
 
 void XMLTreeParser::StartElement(const UStringRef<UTF8>& name, const XMLAttributeMap& attributes) {
+    if (elements_ == maximumElements_) throw XMLTooManyElements();
+    ++elements_;
     if (open_.empty()) {
         root_ = std::make_unique<XMLElement>(name, attributes);
         open_.push_back(root_.get());

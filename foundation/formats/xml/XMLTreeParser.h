@@ -7,11 +7,17 @@
 #include "foundation/formats/xml/XMLElement.h"
 #include "foundation/formats/xml/XMLReceiver.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 class XMLTreeParser : public XMLReceiver {
 public:
+    // At most `maximumElements` elements (the root among them); XMLTooManyElements for the next.
+    explicit XMLTreeParser(std::size_t maximumElements = SIZE_MAX)
+        : maximumElements_(maximumElements) {}
+
     // Throws XMLNestingTooDeep for an element below maximumXMLNestingDepth open ones.
     void StartElement(const UStringRef<UTF8>& name, const XMLAttributeMap& attributes) override;
     void EndElement() override;
@@ -26,4 +32,6 @@ private:
     // The open elements, innermost last. Only the innermost one gains children, so the vectors
     // holding the others never move them.
     std::vector<XMLElement*> open_;
+    const std::size_t maximumElements_;
+    std::size_t elements_ = 0;
 };

@@ -42,6 +42,12 @@
 //              reading nothing; it then waits, neither reading nor writing, until no one holds
 //              its input's other end any more (at most 30 seconds), reads its input to its end
 //              and ends with status 0; any other acts as "answer:FILE"
+//   swamp:GO   writes its process ID to the file GO.pid, sends ReadyForData and reads what it
+//              is sent (answering the initialisation info with the log line "Swamping user
+//              interface initialised") until the file GO exists; then it sends six frames of
+//              half the longest length, each of 2000 requests for an action's progress
+//              ("ActionProgressRequest") padded with blanks, reading nothing, waits as "hoard"
+//              does, reads its input to its end and ends with status 0
 //   flood ends with status 0 once the pipe to the agent is closed
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
@@ -268,28 +274,10 @@ bool First(const std::string& marker) {
     return written;
 }
 
-// Sends documents of 256 KiB, or progress requests at a pace, until the agent lets go.
-[[noreturn]] void Overrun(bool flood) {
-    const std::string big =
-        "<UIToClient><Filler>" + std::string(256 * 1024, 'f') + "</Filler></UIToClient>";
-    // One document of 500 requests.
-    ActionProgressRequest request;
-    request.id = 1;
-    const std::string one = EncodingCast<std::string>(ConvertToXML(request).Ref());
-    const std::size_t first = one.find("<ActionProgressRequest");
-    const std::size_t end = one.rfind("</");
-    std::string asked = one.substr(0, first);
-    for (int i = 0; i < 500; ++i)
-        asked += one.substr(first, end - first);
-    asked += one.substr(end);
-    if (flood)
-        for (;;)
-            Send(big);
-    // Twice as many requests as the agent lets answers wait, then a pause with nothing read or
-    // written until the agent has let go of the pipe (a poll for no event still sees its hang-up),
-    // then the end of the input read and the program ends.
-    for (int i = 0; i < 40; ++i)
-        Send(asked);
+// Neither reads nor writes until no one holds the input's other end any more (at most 30
+// seconds; a poll for no event still sees its hang-up), reads the input to its end and ends with
+// status 0.
+[[noreturn]] void WaitForTheEnd() {
     pollfd input{STDIN_FILENO, 0, 0};
     for (int waited = 0; waited < 30000 && (input.revents & POLLHUP) == 0; waited += 100)
         if (::poll(&input, 1, 100) < 0 && errno != EINTR) break;
@@ -297,6 +285,58 @@ bool First(const std::string& marker) {
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
     }
     ::_exit(0);
+}
+
+// A document of `count` requests for an action's progress, padded with blanks to `length` bytes
+// when it is shorter.
+std::string ProgressRequests(int count, std::size_t length = 0) {
+    ActionProgressRequest request;
+    request.id = 1;
+    const std::string one = EncodingCast<std::string>(ConvertToXML(request).Ref());
+    const std::size_t first = one.find("<ActionProgressRequest");
+    const std::size_t end = one.rfind("</");
+    std::string asked = one.substr(0, first);
+    for (int i = 0; i < count; ++i)
+        asked += one.substr(first, end - first);
+    const std::string tail = one.substr(end);
+    if (asked.size() + tail.size() < length)
+        asked += std::string(length - asked.size() - tail.size(), ' ');
+    return asked + tail;
+}
+
+// Sends documents of 256 KiB, or progress requests at a pace, until the agent lets go.
+[[noreturn]] void Overrun(bool flood) {
+    const std::string big =
+        "<UIToClient><Filler>" + std::string(256 * 1024, 'f') + "</Filler></UIToClient>";
+    if (flood)
+        for (;;)
+            Send(big);
+    // Twice as many requests as the agent lets answers wait, then a pause with nothing read or
+    // written until the agent has let go of the pipe, then the end of the input read.
+    const std::string asked = ProgressRequests(500);
+    for (int i = 0; i < 40; ++i)
+        Send(asked);
+    WaitForTheEnd();
+}
+
+// What it is sent read until the file `go` exists; then long frames of 2000 progress requests
+// each, and the end waited for.
+[[noreturn]] void Swamp(const std::string& go) {
+    std::ofstream(go + ".pid", std::ios::binary) << ::getpid() << "\n";
+    SendReady();
+    while (::access(go.c_str(), F_OK) != 0) {
+        if (!InputWithinAQuarterSecond()) continue;
+        std::string document;
+        if (ReadUIFrame(STDIN_FILENO, document)) ::_exit(7);
+        if (document.find("<InitializationInfo>") != std::string::npos)
+            SendLog("Swamping user interface initialised");
+    }
+    // Six frames of 2000 requests ask for more answers than may wait; at half the longest length
+    // they are less than may wait to be taken, so they are all read.
+    const std::string frame = ProgressRequests(2000, cMaxUIFrameLength / 2);
+    for (int i = 0; i < 6; ++i)
+        Send(frame);
+    WaitForTheEnd();
 }
 
 } // namespace
@@ -330,6 +370,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (mode.rfind("swamp:", 0) == 0) Swamp(mode.substr(6));
     if (mode == "deaf") {
         ::close(STDIN_FILENO);
         SendReady();

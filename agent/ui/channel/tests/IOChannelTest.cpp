@@ -366,6 +366,56 @@ TEST_F(IOChannelTest, AProgramThatOverrunsAQueueIsDisconnected) {
     }
 }
 
+// What the manager still sends after a kill (the rest of a document's answers) is for no program:
+// nothing is queued, and a program started on the same channel begins with an empty queue, even
+// after a close was asked for before it.
+TEST_F(IOChannelTest, AKilledChannelTakesNothingAndAStartBeginsEmpty) {
+    IOChannel& channel = NewChannel();
+    ASSERT_EQ(Start(channel, "echo").code, Code::started);
+    ASSERT_TRUE(WaitForReady());
+    channel.Kill(IOChannelStatus{Code::started, 0, 0, false});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(channel.Send(Message(channel.Id(), "<late/>")));
+    channel.SendClose();
+    EXPECT_TRUE(channel.OutgoingQueue().IsEmpty());
+    EXPECT_EQ(channel.OutgoingQueue().Queued(channel.Id()).messages, 0u);
+
+    channel.Unkill();
+    channel.Reset();
+    EXPECT_TRUE(channel.Send(Message(channel.Id(), "<stale/>")));
+    channel.Reset();
+    EXPECT_TRUE(channel.OutgoingQueue().IsEmpty());
+    ASSERT_EQ(Start(channel, "echo").code, Code::started);
+    SendAndWaitFor(channel, "<fresh/>", "<fresh/>");
+    for (const std::string& text : IncomingNow())
+        EXPECT_EQ(text.find("stale"), std::string::npos) << text;
+}
+
+// What waits for a program that does not read is what is queued and what the writer took from the
+// queue but could not write yet: the bound holds for both together.
+TEST_F(IOChannelTest, TheWritersUnwrittenMessagesCountAgainstTheBound) {
+    Testing::TemporaryFolder folder;
+    IOChannel& channel = NewChannel();
+    ASSERT_EQ(
+        Start(channel, "hoard:" + folder.Child("marker") + ":" + folder.Child("answers")).code,
+        Code::started);
+    const UIMessage message = Message(channel.Id(), Document(std::string(1000, 'a')));
+    const std::size_t half = IOChannel::cOutgoingBound.messages / 2 + 100;
+    for (std::size_t i = 0; i < half; ++i)
+        ASSERT_TRUE(channel.Send(message));
+    // The writer took them all and waits for the pipe, which holds a few dozen.
+    ASSERT_TRUE(WaitFor([&] { return channel.OutgoingQueue().IsEmpty(); }));
+    bool refused = false;
+    for (std::size_t i = 0; i < half && !refused; ++i)
+        refused = !channel.Send(message);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(channel.Killed());
+    EXPECT_EQ(channel.GetKillReason().code, Code::documentNotWritten);
+    EXPECT_TRUE(WaitFor([&] { return channel.GetRefCount() == 1; }));
+    UIMessageList rest;
+    incoming.ReadMessages(rest);
+}
+
 TEST_F(IOChannelTest, KillClosesBothPipes) {
     IOChannel& channel = NewChannel();
     ASSERT_EQ(Start(channel, "echo").code, Code::started);

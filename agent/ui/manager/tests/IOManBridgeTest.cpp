@@ -125,6 +125,28 @@ TEST_F(IOManBridgeTest, InDeepPowerSaveOnlyTheWakeCommandPasses) {
     EXPECT_THAT(CommandIds(toFastQuery), ElementsAre(23u));
 }
 
+// A notice while the fast-query worker is not configured (the agent is not registered, or its
+// relay answers no fast queries) would wait for ever, and while one waits the main thread's
+// sleeps end at once: it is dropped, the drops counted in one line at most once a minute.
+TEST_F(IOManBridgeTest, AFastQueryNoticeThatNoWorkerTakesIsDropped) {
+    Make(Settings());
+    toFastQuery.SetReaderConfigured(false);
+    const Instant start = now;
+    for (const int seconds : {0, 1, 30, 59, 61, 62}) {
+        now = start + TimeInterval::Second() * seconds;
+        Route(Command(23, static_cast<std::uint32_t>(seconds) + 1, 0, "query"));
+    }
+    EXPECT_TRUE(CommandIds(toFastQuery).empty());
+    std::vector<std::string> lines = TakeLogLines();
+    EXPECT_THAT(lines, ElementsAre("Query notices dropped, no query worker is configured: 1",
+                                   "Query notices dropped, no query worker is configured: 4"));
+
+    toFastQuery.SetReaderConfigured(true);
+    Route(Command(23, 9, 0, "query"));
+    EXPECT_THAT(CommandIds(toFastQuery), ElementsAre(23u));
+    EXPECT_TRUE(TakeLogLines().empty());
+}
+
 TEST_F(IOManBridgeTest, EqualCommandsReachTheMainThreadOnce) {
     Make(Settings());
     Route(Command(4, 1, 2));

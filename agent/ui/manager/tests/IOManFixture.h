@@ -164,6 +164,8 @@ protected:
                 echoed_.push_back(name);
             documents_.push_back(UTF8ToStd(message.text.Ref()));
         };
+        // A configured fast-query worker takes the notices, unless a test says otherwise.
+        toFastQuery.SetReaderConfigured(true);
         manager = std::make_unique<IOMan>(fromMain, toMain, toControl, toFastQuery, settings, busy,
                                           environment);
     }

@@ -233,6 +233,51 @@ TEST_F(IOManInputTest, DocumentsThatCannotBeReadEndOnlyThemselves) {
     log.message = CopiedUString<UTF8>(StdToUTF8Ref("a line"));
     Say("<UIToClient><Unknown/>" + Document(log).substr(Document(log).find("<UILogMessage>")));
     EXPECT_THAT(TakeLogLines(), ElementsAre("a line"));
+    // A document is read whole before it is handled: one of more elements than any message
+    // needs, which would make the agent hold a tree many times the frame's size, is not read.
+    for (const std::size_t elements : {cMaxUIDocumentElements, cMaxUIDocumentElements + 1}) {
+        std::string fillers;
+        // The root, the log message and its text are three.
+        for (std::size_t i = 3; i < elements; ++i)
+            fillers += "<a/>";
+        Say("<UIToClient><UILogMessage><Message>many</Message></UILogMessage>" + fillers +
+            "</UIToClient>");
+        if (elements == cMaxUIDocumentElements)
+            EXPECT_THAT(TakeLogLines(), ElementsAre("many"));
+        else
+            EXPECT_TRUE(TakeLogLines().empty());
+    }
+}
+
+// What a program's messages hand the main thread waits until the main thread takes it, which a
+// long pass of the main loop puts off: only so much waits, the rest is dropped and counted in one
+// line a minute, and the text an error report carries is cut to a bounded length.
+TEST_F(IOManInputTest, WhatProgramsHandTheMainThreadIsBounded) {
+    TakeLogLines();
+    std::string many = "<UIToClient>";
+    for (int i = 0; i < 1000; ++i)
+        many += "<ActivityTracking></ActivityTracking>";
+    many += "</UIToClient>";
+    Say(many);
+    Say(many + " ");
+    const std::string dropped =
+        "Messages of user-interface programs dropped, the agent has not taken them: ";
+    EXPECT_THAT(TakeLogLines(), ElementsAre(dropped + "1"));
+    now += TimeInterval::Second() * 61;
+    Say("<UIToClient><ActivityTracking></ActivityTracking></UIToClient>");
+    EXPECT_THAT(TakeLogLines(), ElementsAre(dropped + std::to_string(2001 - 1000 - 1)));
+    UIDataList items = TakeToMain();
+    EXPECT_EQ(items.size(), IOMan::cProgramItemsBound);
+
+    ClientUIErrorMessage error;
+    error.errorCode = 1;
+    error.debugString = CopiedUString<UTF8>(StdToUTF8Ref(std::string(100000, 'e')));
+    Say(Document(error));
+    items = TakeToMain();
+    ASSERT_THAT(Types(items), ElementsAre(UIErrorMessageData::messageType));
+    const std::string& text = static_cast<const UIErrorMessageData&>(*items[0]).text;
+    EXPECT_EQ(text.size(), IOMan::cProgramTextBytes);
+    EXPECT_EQ(text.find_first_not_of('e'), std::string::npos);
 }
 
 // A program's log line is one line for the agent's log, and only so many a minute are passed

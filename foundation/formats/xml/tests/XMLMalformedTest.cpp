@@ -1,6 +1,7 @@
 // Malformed documents: each gives a tree or the specified error (FormatError, and
 // XMLNestingTooDeep beyond the nesting limit of the tree builders), never a crash. Truncated
-// documents are tried at every byte, and deep nesting within and beyond the limit.
+// documents are tried at every byte, deep nesting within and beyond the limit, and documents of
+// more elements than a reader allows.
 #include "foundation/formats/xml/SAXParser.h"
 #include "foundation/formats/xml/XMLErrors.h"
 #include "foundation/formats/xml/XMLTreeParserPL.h"
@@ -135,6 +136,34 @@ TEST(MalformedXML, NestingBeyondTheLimitIsRefused) {
     parser.Parse(View("<r><x></x></r>"));
     EXPECT_EQ(Str(parser.GetRoot().GetName()), "r");
     EXPECT_EQ(parser.GetRoot().GetElementList().size(), 1u);
+}
+
+// A reader's element limit counts every start tag, the root and nested ones alike, and refuses
+// the document at the first one over it.
+TEST(MalformedXML, ElementsBeyondTheReadersLimitAreRefused) {
+    struct Case {
+        std::string document;
+        std::size_t limit;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"<r><a/><a/></r>", 3, true},
+        {"<r><a/><a/></r>", 2, false},
+        {"<r><a><b/></a></r>", 3, true},
+        {"<r><a><b/></a></r>", 2, false},
+        // Elements after the root's end are counted too: the tree parser takes the last root.
+        {"<r/><s/>", 1, false},
+        {"<r/>", 1, true},
+    };
+    for (const Case& c : cases) {
+        bool read = false;
+        try {
+            read = SimpleXML::ParseXMLToTree(View(c.document), c.limit) != nullptr;
+        } catch (const XMLTooManyElements&) {
+        }
+        EXPECT_EQ(read, c.read) << c.document << " within " << c.limit;
+    }
+    EXPECT_THROW(SimpleXML::ParseXMLToTree(View("<r><a/></r>"), 1), FormatError);
 }
 
 TEST(MalformedXML, TheReaderItselfNestsWithoutLimit) {
