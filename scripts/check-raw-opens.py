@@ -368,7 +368,7 @@ ALLOWED = {
          PLATFORM_FIXTURE),
     ],
     ("platform/hardware/UnixProcessors.cpp", "opendir"): [
-        ('opendir(PlatformPath("/sys/devices/system/cpu").c_str())',
+        ('opendir(ProcessorsFolder().c_str())',
          SYS),
     ],
     ("platform/scf/UnixSCFRepository.cpp", "ifstream"): [
