@@ -113,7 +113,9 @@ TEST(AutoUString, AppendingAViewOfItselfDoublesTheText) {
         s += s.Ref();
         EXPECT_EQ(Text(s), text + text);
         EXPECT_EQ(s.CapacityInUnits() > c.capacity, c.grows);
-        if (!c.grows) EXPECT_EQ(s.begin(), before);
+        if (!c.grows) {
+            EXPECT_EQ(s.begin(), before);
+        }
     }
     // A view of the middle of the text while its block grows; blocks of other sizes beside it
     // make some of the growths move it.
