@@ -245,8 +245,12 @@ TEST_F(CheckedReadOnlyTest, TheLogAndIndexOfAnotherUsersDatabaseAreNeverMadeWrit
             ASSERT_EQ(Testing::DatabaseOwner(owner, step, log).Ended(60), 0)
                 << Testing::ReadWholeFile(log);
         }
-        if (row.removed != nullptr) ASSERT_EQ(::unlink((owner + "/" + row.removed).c_str()), 0);
-        if (row.absent != nullptr) ASSERT_EQ(StateOfFile(owner + "/" + row.absent), "absent");
+        if (row.removed != nullptr) {
+            ASSERT_EQ(::unlink((owner + "/" + row.removed).c_str()), 0);
+        }
+        if (row.absent != nullptr) {
+            ASSERT_EQ(StateOfFile(owner + "/" + row.absent), "absent");
+        }
         const std::string database = owner + "/w.db";
         const std::string before[] = {StateOfFile(database + "-wal"),
                                       StateOfFile(database + "-shm")};

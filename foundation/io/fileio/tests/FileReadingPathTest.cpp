@@ -565,7 +565,9 @@ TEST(OwnReadingFolder, OnlyAFolderNobodyElseWritesIsHeldAndOnlyItsFilesOpen) {
     const bool canGiveAway = ::chown(others.c_str(), 65534, 65534) == 0;
     UnixPlatform::OwnReadingFolder held;
     EXPECT_FALSE(held.Take(FileTest::At(open)));
-    if (canGiveAway) EXPECT_FALSE(held.Take(FileTest::At(others)));
+    if (canGiveAway) {
+        EXPECT_FALSE(held.Take(FileTest::At(others)));
+    }
     EXPECT_FALSE(held.Take(FileTest::At(folder.Child("missing"))));
     ASSERT_TRUE(held.Take(FileTest::At(own)));
 
