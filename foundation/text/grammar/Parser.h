@@ -130,12 +130,12 @@ private:
                         return true;
                     }
                 } else {
-                    const auto* step = &run;
-                    while ((below >> step->choiceLeftSide & 1) == 0) {
-                        if (const auto action = grammar.Facts(step->choice).action)
-                            (semantics.*action)();
-                        step = &inColumn.Of(
-                            grammar.RootNumber(static_cast<PartOfSpeech>(step->choiceLeftSide)));
+                    // The state below takes some step's left-hand symbol, so the walk stops at
+                    // a step.
+                    const auto* step = &inColumn.steps[run.firstStep];
+                    while ((below >> step->leftSide & 1) == 0) {
+                        if (step->action) (semantics.*(step->action))();
+                        ++step;
                     }
                     stack.Top() = step->choice;
                 }
