@@ -101,6 +101,8 @@ void BM_ComplianceThousandItemsInSteps(benchmark::State& state) {
     StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(folder.Path())));
     const std::string site = folder.Path() + "/site-a";
     std::filesystem::create_directories(site + "/__Compliance");
+    // The response folder, as the installation makes it.
+    std::filesystem::create_directories(folder.Path() + "/ResponseDir");
     std::string document = "<ZELClientComplianceDocument>";
     std::string questions;
     for (int i = 0; i < cItems; ++i) {

@@ -37,6 +37,9 @@ std::string SettingsWith(std::string settings, const std::string& anchor,
 void MakeInstalledFolders(const std::string& varOpt, const std::string& etcOpt,
                           const std::string& opt, const std::string& cryptoBuilds) {
     fs::create_directories(fs::path(varOpt) / "ZELClient");
+    // The compliance interface's answers go here; the agent writes into it but never makes it.
+    fs::create_directory(fs::path(varOpt) / "ZELClient/ResponseDir");
+    fs::permissions(fs::path(varOpt) / "ZELClient/ResponseDir", fs::perms(0755));
     fs::create_directories(fs::path(etcOpt) / "ZELClient");
     std::ofstream(fs::path(varOpt) / "ZELClient/zelclient.config");
     const fs::path bin = fs::path(opt) / "ZELClient/bin";

@@ -79,8 +79,8 @@ private:
 };
 
 // The agent's folders as an installation leaves them, in the folders that stand for /var/opt,
-// /etc/opt and /opt: an empty settings file, a placeholder for the installed program, and links to
-// the crypto library builds in `cryptoBuilds`.
+// /etc/opt and /opt: an empty settings file, the compliance interface's response folder, a
+// placeholder for the installed program, and links to the crypto library builds in `cryptoBuilds`.
 void MakeInstalledFolders(const std::string& varOpt, const std::string& etcOpt,
                           const std::string& opt, const std::string& cryptoBuilds);
 

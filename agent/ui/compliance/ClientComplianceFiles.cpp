@@ -291,9 +291,8 @@ FileLocation RequestDir() {
 }
 
 FileLocation ResponseDir() {
-    const FileLocation folder = StorageChild("ResponseDir");
-    MakeFolders(LocalPath(folder), 0755);
-    return folder;
+    // The installation makes this folder; without it, answers fail to be written.
+    return StorageChild("ResponseDir");
 }
 
 FileLocation RequestFileName() {

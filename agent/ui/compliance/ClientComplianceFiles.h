@@ -82,8 +82,9 @@ inline constexpr std::size_t cMaximumRequestFileBytes = 64 * 1024;
 
 // The folders, inside the agent's storage folder. The first call of RequestDir makes its folder
 // (mode 0777: local programs of every user ask) and its missing parents, and a call after a
-// failed one tries again; later calls only name it. ResponseDir makes its folder with mode 0755,
-// owned by the agent, so that requesters read answers but none can plant one.
+// failed one tries again; later calls only name it. ResponseDir only names its folder: the
+// installation makes it (owned by the agent, so that requesters read answers but none can plant
+// one), and without it writing a response fails.
 FileLocation RequestDir();
 FileLocation ResponseDir();
 FileLocation RequestFileName();

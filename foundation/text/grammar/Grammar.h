@@ -85,6 +85,17 @@ public:
         RunEnd end;
         // Bit k: the run takes symbol k as a left-hand symbol.
         std::uint64_t leftSides;
+        // The unit reductions of the run one by one, for a state below that takes one of their
+        // left-hand symbols: steps[firstStep, firstStep + stepCount) of its column.
+        std::uint32_t firstStep;
+        std::uint32_t stepCount;
+    };
+    // One unit reduction of a run: the final state it reduces, its production's left-hand
+    // symbol and action.
+    struct RunStep {
+        StateNumber choice;
+        std::uint8_t leftSide;
+        typename Production<L, RPN>::Action action;
     };
     // Unit runs need a bit for each symbol below the sentence symbol.
     static constexpr bool hasUnitRuns = sentenceIndex<L> <= 64;
@@ -92,6 +103,7 @@ public:
     struct ColumnRuns {
         std::vector<UnitRun> runs;
         std::vector<typename Production<L, RPN>::Action> actions;
+        std::vector<RunStep> steps;
 
         const UnitRun& Of(StateNumber state) const { return runs[state]; }
     };
@@ -316,7 +328,7 @@ private:
                 const StateNumber choice = step.choice != noState ? step.choice : at;
                 const StateFacts& chosen = facts[choice];
                 UnitRun& run = made->runs[at];
-                run = UnitRun{choice, step.target, choice, 0, 0, 0, RunEnd::expects, 0};
+                run = UnitRun{choice, step.target, choice, 0, 0, 0, RunEnd::expects, 0, 0, 0};
                 ended = true;
                 if (!chosen.final) break;
                 run.end = RunEnd::reduces;
@@ -345,12 +357,33 @@ private:
                     continue;
                 }
                 const auto action = facts[run.choice].action;
-                run = UnitRun{rest.top, rest.target, run.choice, run.choiceLeftSide,
-                              0,        0,           rest.end,   run.leftSides | rest.leftSides};
+                run = UnitRun{rest.top,   rest.target,
+                              run.choice, run.choiceLeftSide,
+                              0,          0,
+                              rest.end,   run.leftSides | rest.leftSides,
+                              0,          0};
                 AppendActions(*made, run, action, &rest);
             }
         }
+        for (StateNumber state = 0; state < count; ++state)
+            ListSteps(*made, made->runs[state]);
         return made;
+    }
+
+    // Lists the unit reductions of `run` in order: each one's step, then those of the run from
+    // the root of its left-hand symbol, up to the first step that is no unit reduction (or whose
+    // left-hand symbol has no root). A run that never ends is walked otherwise and gets none.
+    void ListSteps(ColumnRuns& made, UnitRun& run) const {
+        if (run.end == RunEnd::unknown || run.leftSides == 0) return;
+        run.firstStep = static_cast<std::uint32_t>(made.steps.size());
+        for (const UnitRun* at = &run;;) {
+            made.steps.push_back({at->choice, at->choiceLeftSide, facts[at->choice].action});
+            const StateNumber root = rootNumbers[at->choiceLeftSide];
+            if (root == noState) break;
+            at = &made.runs[root];
+            if (at->leftSides == 0) break;
+        }
+        run.stepCount = static_cast<std::uint32_t>(made.steps.size() - run.firstStep);
     }
 
     // Gives `run` the actions `first` (when not null) and then those of `rest` (when given).

@@ -42,13 +42,14 @@ public:
     // symbol.
     void Append(PartOfSpeech symbol) {
         const std::size_t column = std::min(SymbolIndex<L>(symbol), sentenceIndex<L>);
+        const ColumnView view = ViewOf(column);
         StateNumber target;
         for (;;) {
             if (stack.IsEmpty()) {
                 target = grammar.RootNumber(symbol);
                 break;
             }
-            if (Advance(symbol, column, target)) break;
+            if (Advance(symbol, view, target)) break;
             if (accepted) throw ParsingFailure();
         }
         if (accepted || target == noState) throw ParsingFailure();
@@ -68,10 +69,11 @@ public:
     // The input has ended: reduces up to the sentence. Throws ParsingFailure when the input is
     // empty or stops inside a production.
     void Flush() {
+        const ColumnView view = ViewOf(sentenceIndex<L>);
         while (!accepted) {
             if (stack.IsEmpty()) throw ParsingFailure();
             StateNumber target;
-            if (Advance(L::sentenceSymbol, sentenceIndex<L>, target)) throw ParsingFailure();
+            if (Advance(L::sentenceSymbol, view, target)) throw ParsingFailure();
         }
     }
 
@@ -93,17 +95,28 @@ private:
 
     const typename Grammar<L, RPN>::StateFacts& Top() const { return grammar.Facts(stack.Top()); }
 
-    // Reacts to `symbol` (in table column `column`) arriving at the top of a non-empty stack:
+    // The unit runs that one incoming symbol sets off, looked up once for all the steps that the
+    // symbol makes; both null when the grammar has none.
+    struct ColumnView {
+        const typename Grammar<L, RPN>::UnitRuns* runs;
+        const typename Grammar<L, RPN>::ColumnRuns* inColumn;
+    };
+    ColumnView ViewOf(std::size_t column) const {
+        const auto* runs = grammar.Runs();
+        return {runs, runs ? &grammar.RunsOf(*runs, column) : nullptr};
+    }
+
+    // Reacts to `symbol` (whose runs `view` holds) arriving at the top of a non-empty stack:
     // performs the unit reductions it sets off; then either the new top takes the symbol or takes
     // nothing (returns true, with `target` where taking the symbol leads, noState for nowhere), or
     // the top is final and is reduced as usual (returns false: look again). Inlined into both
     // callers: Append runs it for every token.
-    [[gnu::always_inline]] bool Advance(PartOfSpeech symbol, std::size_t column,
+    [[gnu::always_inline]] bool Advance(PartOfSpeech symbol, const ColumnView& view,
                                         StateNumber& target) {
-        if (const auto* runs = grammar.Runs()) {
+        if (const auto* runs = view.runs) {
             // The unit reductions in one step when the state below takes none of their left-hand
             // symbols; otherwise up to the one it takes, which is reduced as usual.
-            const auto& inColumn = grammar.RunsOf(*runs, column);
+            const auto& inColumn = *view.inColumn;
             const auto& run = inColumn.Of(stack.Top());
             if (run.end != RunEnd::unknown) {
                 const std::uint64_t below = stack.Count() == 1 ? 0 : runs->takes[stack.Below(1)];
@@ -117,12 +130,12 @@ private:
                         return true;
                     }
                 } else {
-                    const auto* step = &run;
-                    while ((below >> step->choiceLeftSide & 1) == 0) {
-                        if (const auto action = grammar.Facts(step->choice).action)
-                            (semantics.*action)();
-                        step = &inColumn.Of(
-                            grammar.RootNumber(static_cast<PartOfSpeech>(step->choiceLeftSide)));
+                    // The state below takes some step's left-hand symbol, so the walk stops at
+                    // a step.
+                    const auto* step = &inColumn.steps[run.firstStep];
+                    while ((below >> step->leftSide & 1) == 0) {
+                        if (step->action) (semantics.*(step->action))();
+                        ++step;
                     }
                     stack.Top() = step->choice;
                 }

@@ -14,6 +14,16 @@ void Lexer::Start() {
     endAcceptor.Reset();
 }
 
+// Only Receive starts tokens; keeping this in its loop spares a call per token.
+inline void Lexer::LexNewToken(TokenPosition position, ConstBuffer& buffer) {
+    const std::uint8_t* firstByte = buffer.Cursor();
+    current = &ChooseLexeme(*firstByte);
+    currentStart = position;
+    current->Start(position);
+    current->Lex(TokenRange{position, position}, buffer);
+    if (buffer.Cursor() == firstByte) throw LexemeConsumedNothing();
+}
+
 void Lexer::Receive(ConstData bytes) {
     if (bytes.IsEmpty()) return;
     // Checking the end of the chunk up front makes every position inside it fit as well.
@@ -21,25 +31,22 @@ void Lexer::Receive(ConstData bytes) {
         throw RequiredValueWouldOverflow();
     const TokenPosition base = streamPosition;
     ConstBuffer buffer(bytes);
-    if (current) {
-        current->Lex(TokenRange{currentStart, base}, buffer);
-    } else {
-        LexNewToken(base, buffer);
-    }
+    if (current) current->Lex(TokenRange{currentStart, base}, buffer);
+    const std::uint8_t* const end = buffer.End();
     while (!buffer.IsEmpty()) {
-        const auto offset = static_cast<TokenPosition>(buffer.Cursor() - bytes.Start());
-        LexNewToken(base + offset, buffer);
+        const std::uint8_t* at = buffer.Cursor();
+        if (skipped != nullptr && skipped->Contains(*at)) {
+            // The run ends the open token as the ignoring lexeme would, and leaves none open.
+            do
+                ++at;
+            while (at != end && skipped->Contains(*at));
+            buffer.Skip(static_cast<std::uint32_t>(at - buffer.Cursor()));
+            current = nullptr;
+            continue;
+        }
+        LexNewToken(base + static_cast<TokenPosition>(at - bytes.Start()), buffer);
     }
     streamPosition = base + bytes.Size();
-}
-
-void Lexer::LexNewToken(TokenPosition position, ConstBuffer& buffer) {
-    const std::uint8_t* firstByte = buffer.Cursor();
-    current = &ChooseLexeme(*firstByte);
-    currentStart = position;
-    current->Start(position);
-    current->Lex(TokenRange{position, position}, buffer);
-    if (buffer.Cursor() == firstByte) throw LexemeConsumedNothing();
 }
 
 void Lexer::ReceiveEnd() {

@@ -5,6 +5,7 @@
 // chunking and nothing but the characters of a word is ever buffered.
 #pragma once
 
+#include "foundation/core/bytes/ByteSet.h"
 #include "foundation/text/lexer/Lexeme.h"
 #include "foundation/text/lexer/LexemeAcceptors.h"
 #include "foundation/text/streams/DataReceiver.h"
@@ -34,12 +35,19 @@ protected:
     // The lexeme that reads a token beginning with `firstByte`.
     virtual Lexeme& ChooseLexeme(std::uint8_t firstByte) = 0;
 
+    // Declares that every byte of `bytes` starts a token that only swallows a run of them and
+    // reports nothing (ChooseLexeme gives an IgnoredTextLexeme over the same set for each): the
+    // lexer then passes over such runs between tokens itself, without starting a lexeme. What the
+    // acceptors see is the same. The set must outlive the lexer.
+    void SkipBetweenTokens(const ByteSet& bytes) { skipped = &bytes; }
+
 private:
     // Makes the lexeme for the byte at the buffer's cursor current, its token starting at
     // `position`, and lets it read; it must consume that byte.
     void LexNewToken(TokenPosition position, ConstBuffer& buffer);
 
     Lexeme* current = nullptr;
+    const ByteSet* skipped = nullptr;
     TokenPosition currentStart = 0;
     TokenPosition streamPosition = 0;
     EndLexemeAcceptor& endAcceptor;

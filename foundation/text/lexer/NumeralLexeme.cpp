@@ -24,21 +24,26 @@ void RadixNumeralLexeme<Radix>::Start(TokenPosition) {
 
 template <unsigned Radix>
 void RadixNumeralLexeme<Radix>::Lex(TokenRange range, ConstBuffer& buffer) {
-    const std::uint8_t* first = buffer.Cursor();
-    while (!buffer.IsEmpty()) {
-        const int digit = DigitValue(*buffer.Cursor(), Radix);
-        if (digit < 0) {
-            Deliver(TokenRange{range.first, CursorPosition(buffer, range.second, first)});
-            return;
-        }
+    const std::uint8_t* const first = buffer.Cursor();
+    const std::uint8_t* const end = buffer.End();
+    const std::uint8_t* at = first;
+    // The value in a local while the digits last; once overflowed it stays as it was.
+    std::uint64_t sum = value;
+    bool over = overflow;
+    for (; at < end; ++at) {
+        const int digit = DigitValue(*at, Radix);
+        if (digit < 0) break;
         const auto step = static_cast<std::uint64_t>(digit);
-        if (value > (std::numeric_limits<std::uint64_t>::max() - step) / Radix) {
-            overflow = true;
-        } else if (!overflow) {
-            value = value * Radix + step;
+        if (sum > (std::numeric_limits<std::uint64_t>::max() - step) / Radix) {
+            over = true;
+        } else if (!over) {
+            sum = sum * Radix + step;
         }
-        buffer.Skip(1);
     }
+    value = sum;
+    overflow = over;
+    buffer.Skip(static_cast<std::uint32_t>(at - first));
+    if (at < end) Deliver(TokenRange{range.first, CursorPosition(buffer, range.second, first)});
 }
 
 template <unsigned Radix>

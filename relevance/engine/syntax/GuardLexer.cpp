@@ -90,7 +90,10 @@ GuardLexer::GuardLexer(GuardLexemeAcceptor& acceptor)
       commentOrOperatorLexeme(acceptor, operatorLexeme), numeralLexeme(acceptor),
       whiteSpaceLexeme(Ascii::WhiteSpace()), characterLexeme(acceptor),
       whiteSpace(Ascii::WhiteSpace()), numeric(Ascii::Numeric()), alphabetic(Ascii::Alphabetic_()),
-      operatorStarters(OperatorStarters()) {}
+      operatorStarters(OperatorStarters()), kinds(Kinds()) {
+    // White space between lexemes is only swallowed: the driver passes over it itself.
+    SkipBetweenTokens(whiteSpace);
+}
 
 const ByteSet& GuardLexer::OperatorStarters() {
     return operatorStarterSet;
@@ -118,15 +121,55 @@ void GuardLexer::InitializeStaticData() {
     Operators();
     IgnoredWords();
     ReservedPhrases();
+    Kinds();
     Ascii::LowerCase();
 }
 
+// The kind of lexeme a byte starts: the first of the tests in Kinds() that the byte passes.
+enum class GuardLexer::Kind : std::uint8_t {
+    whiteSpace,
+    phrase,
+    string,
+    numeral,
+    commentOrOperator,
+    operatorToken,
+    character,
+};
+
+const std::array<GuardLexer::Kind, 256>& GuardLexer::Kinds() {
+    static const std::array<Kind, 256> kinds = [] {
+        std::array<Kind, 256> made{};
+        for (unsigned value = 0; value < 256; ++value) {
+            const auto byte = static_cast<std::uint8_t>(value);
+            made[value] = Ascii::WhiteSpace().Contains(byte)    ? Kind::whiteSpace
+                          : Ascii::Alphabetic_().Contains(byte) ? Kind::phrase
+                          : byte == '"'                         ? Kind::string
+                          : Ascii::Numeric().Contains(byte)     ? Kind::numeral
+                          : byte == '/'                         ? Kind::commentOrOperator
+                          : OperatorStarters().Contains(byte)   ? Kind::operatorToken
+                                                                : Kind::character;
+        }
+        return made;
+    }();
+    return kinds;
+}
+
 Lexeme& GuardLexer::ChooseLexeme(std::uint8_t firstByte) {
-    if (whiteSpace.Contains(firstByte)) return whiteSpaceLexeme;
-    if (alphabetic.Contains(firstByte)) return phraseLexeme;
-    if (firstByte == '"') return stringLexeme;
-    if (numeric.Contains(firstByte)) return numeralLexeme;
-    if (firstByte == '/') return commentOrOperatorLexeme;
-    if (operatorStarters.Contains(firstByte)) return operatorLexeme;
+    switch (kinds[firstByte]) {
+    case Kind::whiteSpace:
+        return whiteSpaceLexeme;
+    case Kind::phrase:
+        return phraseLexeme;
+    case Kind::string:
+        return stringLexeme;
+    case Kind::numeral:
+        return numeralLexeme;
+    case Kind::commentOrOperator:
+        return commentOrOperatorLexeme;
+    case Kind::operatorToken:
+        return operatorLexeme;
+    case Kind::character:
+        break;
+    }
     return characterLexeme;
 }

@@ -27,6 +27,7 @@
 #include "relevance/engine/syntax/OperatorLexeme.h"
 #include "relevance/engine/syntax/PhraseLexeme.h"
 
+#include <array>
 #include <cstdint>
 
 class GuardParsingAction;
@@ -57,6 +58,10 @@ protected:
     Lexeme& ChooseLexeme(std::uint8_t firstByte) override;
 
 private:
+    enum class Kind : std::uint8_t;
+    // The kind of lexeme that each byte starts, by the sets below.
+    static const std::array<Kind, 256>& Kinds();
+
     std::uint8_t stringBuffer[stringBufferSize];
     PhraseLexeme<const GuardParsingAction*> phraseLexeme;
     OperatorLexeme<const GuardParsingAction*> operatorLexeme;
@@ -69,4 +74,5 @@ private:
     ByteSet numeric;
     ByteSet alphabetic;
     ByteSet operatorStarters;
+    const std::array<Kind, 256>& kinds;
 };

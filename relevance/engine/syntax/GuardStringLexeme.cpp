@@ -18,7 +18,7 @@ void GuardStringLexeme::Start(TokenPosition position) {
     output.Clear();
     overflow = false;
     start = position;
-    pendingEscapes.erase(0);
+    if (!pendingEscapes.IsEmpty()) pendingEscapes.erase(0);
 }
 
 void GuardStringLexeme::Lex(TokenRange range, ConstBuffer& buffer) {

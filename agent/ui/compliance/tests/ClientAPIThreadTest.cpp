@@ -88,7 +88,6 @@ TEST_F(PollingRound, ARefusedWriteOfTheResultsKeepsThemForTheNextRequest) {
     thread.SetCompleteResponse(complete);
 
     // A folder in the response's place makes the first answer's rename fail.
-    ResponseDir();
     ASSERT_EQ(::mkdir(folders.Response().c_str(), 0755), 0);
     WriteWhole(folders.Response() + "/block", "x");
     ClientComplianceRequestIOWrite(CreateComplianceRequestProgress());

@@ -193,7 +193,8 @@ TEST(ComplianceFiles, BothSidesExchangeThroughTheFolders) {
     ClientComplianceResponseIORelease();
     EXPECT_NE(::access(folders.Response().c_str(), F_OK), 0);
 
-    // The request folder takes requests of every user; the response folder is the agent's.
+    // The request folder takes requests of every user; the response folder keeps the mode its
+    // installation gave it.
     struct stat status {};
     ASSERT_EQ(::stat(folders.RequestFolder().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0777u);
@@ -260,6 +261,23 @@ TEST(ComplianceFiles, HostileEntriesOfTheRequestFolderAreRefused) {
     EXPECT_EQ(read.type, ClientComplianceType::Close);
 }
 
+// The response folder comes with the installation: naming it or its files makes nothing, and an
+// answer without it fails with the write failure, leaving nothing behind.
+TEST(ComplianceFiles, TheResponseFolderIsNeverMadeAndAnAnswerWithoutItFails) {
+    ComplianceStorage folders(ComplianceStorage::Installation::WithoutResponseFolder);
+    EXPECT_EQ(std::string(ResponseDir().LibPath().begin()), folders.ResponseFolder());
+    EXPECT_EQ(std::string(ResponseFileName().LibPath().begin()), folders.Response());
+    ResponseFileFullPath();
+    TempResponseFileName();
+    EXPECT_NE(::access(folders.ResponseFolder().c_str(), F_OK), 0);
+
+    EXPECT_THROW(ClientComplianceResponseIOWrite(ClientComplianceResponse()),
+                 ClientComplianceResponseIOWriteFailure);
+    EXPECT_NE(::access(folders.ResponseFolder().c_str(), F_OK), 0);
+    ClientComplianceResponseIORelease();
+    EXPECT_NE(::access(folders.ResponseFolder().c_str(), F_OK), 0);
+}
+
 // The request folder is made by the first call that finds the storage folder; the calls after it
 // (one per polling round) leave the folder alone, unless the making failed.
 TEST(ComplianceFiles, TheRequestFolderIsMadeOnceAndAgainOnlyAfterAFailure) {
@@ -300,7 +318,6 @@ TEST(ComplianceFiles, TheRequestFolderIsMadeOnceAndAgainOnlyAfterAFailure) {
 
 TEST(ComplianceFiles, ALinkAtTheResponseIsReplacedNotFollowed) {
     ComplianceStorage folders;
-    ResponseDir();
     const std::string target = folders.outside.WriteFile("victim", "untouched");
     ASSERT_EQ(::symlink(target.c_str(), folders.Response().c_str()), 0);
     ClientComplianceResponseIOWrite(ClientComplianceResponse(ClientComplianceType::Open));
@@ -313,7 +330,6 @@ TEST(ComplianceFiles, ALinkAtTheResponseIsReplacedNotFollowed) {
 
 TEST(ComplianceFiles, AFailedWriteLeavesNoTemporaryFileAndThrows) {
     ComplianceStorage folders;
-    ResponseDir();
     // A folder with an entry at the response's name: the rename cannot replace it.
     ASSERT_EQ(::mkdir(folders.Response().c_str(), 0755), 0);
     WriteWhole(folders.Response() + "/x", "x");

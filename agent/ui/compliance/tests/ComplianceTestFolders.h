@@ -6,14 +6,21 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "testing/TemporaryFolder.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
 
 class ComplianceStorage {
 public:
-    ComplianceStorage() {
+    // Whether the response folder is there, as an installation makes it; the agent never does.
+    enum class Installation { WithResponseFolder, WithoutResponseFolder };
+
+    explicit ComplianceStorage(Installation installation = Installation::WithResponseFolder) {
         StoragePath::SetStorageLocation(FileLocation(StdToUTF8Ref(storage.Path())));
+        if (installation == Installation::WithResponseFolder)
+            ::mkdir(ResponseFolder().c_str(), 0755);
     }
     std::string Request() const { return storage.Child("RequestDir/request.xml"); }
     std::string Response() const { return storage.Child("ResponseDir/response.xml"); }

@@ -97,6 +97,50 @@ TEST(Lexer, TokensDoNotDependOnTheChunking) {
         ExpectSameTokensWhateverTheCutting(c.setup, c.text);
 }
 
+// A lexer that passes over white space itself gives what its ignoring lexeme gives, cut the same
+// way: runs cut by chunk ends, runs at the start and end of the stream, and tokens of every
+// lexeme ended by a blank, one chunk before it or in the same chunk.
+TEST(Lexer, WhiteSpaceSkippedByTheDriverLexesAsTheIgnoringLexeme) {
+    const char* texts[] = {
+        "12 345 6",
+        "  ab\t\n\r 7 ",
+        "x",
+        " ",
+        "\t\t\t",
+        "1 2",
+        "ab  +12\tc-d \n",
+        "abcdefgh ABCD x",
+        "18446744073709551616 7",
+        "1.5 . 2.3.4",
+        "0005 123456 1",
+    };
+    for (const LexerSetup setup :
+         {filtered, straight, LexerSetup{WordKind::reserved, NumeralKind::floating},
+          LexerSetup{WordKind::filtered, NumeralKind::time}}) {
+        LexerSetup skipping = setup;
+        skipping.skipsBlanks = true;
+        for (const char* text : texts)
+            for (const auto& pieces : Cuttings(text))
+                EXPECT_EQ(LexPieces(skipping, pieces), LexPieces(setup, pieces))
+                    << text << " in " << pieces.size() << " pieces";
+    }
+    std::mt19937 random(20261231);
+    for (int round = 0; round < 200; ++round) {
+        std::string text(random() % 48, '\0');
+        for (char& byte : text)
+            byte = "a1 \t+.\xff"[random() % 7];
+        std::vector<std::string> pieces;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t size = random() % 5;
+            pieces.push_back(text.substr(at, size));
+            at += size;
+        }
+        LexerSetup skipping = filtered;
+        skipping.skipsBlanks = true;
+        EXPECT_EQ(LexPieces(skipping, pieces), LexPieces(filtered, pieces)) << text;
+    }
+}
+
 // Without a filter a word inside one chunk comes straight from the chunk, however long; a word
 // that had to be collected in the 4-byte buffer overflows once it fills it.
 TEST(Lexer, StraightWordOverflowsOnlyWhenItIsCollected) {

@@ -104,6 +104,9 @@ enum class NumeralKind { integer, floating, time };
 struct LexerSetup {
     WordKind words = WordKind::filtered;
     NumeralKind numerals = NumeralKind::integer;
+    // The driver passes over white space itself (SkipBetweenTokens) instead of starting the
+    // ignoring lexeme.
+    bool skipsBlanks = false;
 };
 
 // White space is ignored; letters make words, digits (and '.' for floating numerals) numerals;
@@ -116,7 +119,9 @@ public:
           filteredWords(Ascii::Alphabetic(), Data(wordBuffer, 4), Ascii::LowerCase(), recorder),
           reservedWords(Ascii::Alphabetic(), Data(wordBuffer, 5), Ascii::LowerCase(), recorder,
                         TestReservedWords()),
-          integers(recorder), floats(recorder), times(recorder) {}
+          integers(recorder), floats(recorder), times(recorder) {
+        if (setup.skipsBlanks) SkipBetweenTokens(Ascii::WhiteSpace());
+    }
 
 protected:
     Lexeme& ChooseLexeme(std::uint8_t byte) override {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,37 @@ TEST(GuardLexer, OperatorsTakeTheLongestMatch) {
 TEST(GuardLexer, NumeralsAreUnsigned64BitDecimalsAndStrayBytesAreCharacters) {
     for (const LexCase& test : numeralAndCharacterCases)
         ExpectLexes(test);
+}
+
+// Each of the 256 bytes, alone between blanks, starts the lexeme of its class.
+TEST(GuardLexer, EveryByteStartsTheLexemeOfItsClass) {
+    const std::string blanks = "\t\n\r ";
+    const std::string operators = "&()*+,-/;<=>|";
+    for (int value = 0; value < 256; ++value) {
+        const char byte = static_cast<char>(value);
+        std::string expected;
+        if (blanks.find(byte) != std::string::npos) {
+            expected = "";
+        } else if (byte == 'a' || byte == 'A') {
+            expected = ""; // the ignored word "a"
+        } else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_') {
+            expected =
+                "'" + std::string(1, static_cast<char>(byte | (byte == '_' ? 0 : 0x20))) + "'";
+        } else if (byte == '"') {
+            expected = "!UnfinishedString";
+        } else if (byte >= '0' && byte <= '9') {
+            expected = std::string(1, byte);
+        } else if (byte == '!') {
+            expected = "!BadOperator";
+        } else if (operators.find(byte) != std::string::npos) {
+            expected = std::string(1, byte);
+        } else {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "!Character(%02x)", value);
+            expected = hex;
+        }
+        EXPECT_EQ(Lexed(" " + std::string(1, byte) + " "), expected) << "byte " << value;
+    }
 }
 
 TEST(GuardLexer, QuotedStringsDecodePercentEscapes) {
