@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,24 @@ TEST(InstallTest, EachComponentInstallsItsFilesAndNothingElse) {
         ASSERT_EQ(install.status, 0) << install.output;
         EXPECT_EQ(install.Files(), expected) << install.output;
     }
+}
+
+// The compliance interface writes its answers into a folder it never makes itself: the
+// installation makes it, with the programs.
+TEST(InstallTest, TheProgramsComeWithTheComplianceResponseFolder) {
+    for (const std::string component : {"", "programs"}) {
+        SCOPED_TRACE("component '" + component + "'");
+        const StagedInstall install(component);
+        ASSERT_EQ(install.status, 0) << install.output;
+        struct stat status {};
+        ASSERT_EQ(::lstat(install.Path("var/opt/ZELClient/ResponseDir").c_str(), &status), 0)
+            << install.output;
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, 0755u);
+    }
+    const StagedInstall service("service");
+    ASSERT_EQ(service.status, 0) << service.output;
+    EXPECT_FALSE(fs::exists(service.Path("var/opt/ZELClient")));
 }
 
 TEST(InstallTest, TheProgramsAreExecutableAndTheCryptoBuildsLinkTheSystemLibrary) {
