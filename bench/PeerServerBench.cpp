@@ -2,14 +2,14 @@
 // default limits: 50 downloads at once, TLS 1.2 only, keep-alive, client certificates asked
 // for), beside nginx (a benchmark-only peer: bench/peer-packages.txt) set up to do the same work:
 // one worker, TLS 1.2, the same cipher list and ffdhe3072 group, client certificates verified,
-// no access log. Each server is pinned to one processor; the peers run on the others, over
-// `Testing::PeerClient` with the test CA's "peer" certificate. Measured: a 100 MB file on one and
-// on five connections (MB/s), and a 1 KiB file on 20 kept-alive connections (requests/s and the
-// 99th percentile of a request's time), alone and beside 1,000 connections that stay open and
-// ask nothing (the watch over many sockets). "ratio" is ours over nginx: 1 is as fast, above 1
-// faster. Two in-process cases have no peer: the readiness wait alone by the number of idle
-// sockets, and the server's own work of one pass over connections that have not finished asking,
-// far below its connection cap and at it.
+// no access log. Each server is a process started afresh, pinned to one processor; the peers run
+// on the others, over `Testing::PeerClient` with the test CA's "peer" certificate. Measured: a
+// 100 MB file on one and on five connections (MB/s), and a 1 KiB file on 20 kept-alive
+// connections (requests/s and the 99th percentile of a request's time), alone and beside 1,000
+// connections that stay open and ask nothing (the watch over many sockets). "ratio" is ours over
+// nginx: 1 is as fast, above 1 faster. Two in-process cases have no peer: the readiness wait alone
+// by the number of idle sockets, and the server's own work of one pass over connections that have
+// not finished asking, far below its connection cap and at it.
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/webserver/client/ClientHttpServer.h"
 #include "agent/webserver/config/HTTPServerConfiguration.h"
