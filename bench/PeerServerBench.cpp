@@ -2,14 +2,14 @@
 // default limits: 50 downloads at once, TLS 1.2 only, keep-alive, client certificates asked
 // for), beside nginx (a benchmark-only peer: bench/peer-packages.txt) set up to do the same work:
 // one worker, TLS 1.2, the same cipher list and ffdhe3072 group, client certificates verified,
-// no access log. Each server is pinned to one processor; the peers run on the others, over
-// `Testing::PeerClient` with the test CA's "peer" certificate. Measured: a 100 MB file on one and
-// on five connections (MB/s), and a 1 KiB file on 20 kept-alive connections (requests/s and the
-// 99th percentile of a request's time), alone and beside 1,000 connections that stay open and
-// ask nothing (the watch over many sockets). "ratio" is ours over nginx: 1 is as fast, above 1
-// faster. Two in-process cases have no peer: the readiness wait alone by the number of idle
-// sockets, and the server's own work of one pass over connections that have not finished asking,
-// far below its connection cap and at it.
+// no access log. Each server is a process started afresh, pinned to one processor; the peers run
+// on the others, over `Testing::PeerClient` with the test CA's "peer" certificate. Measured: a
+// 100 MB file on one and on five connections (MB/s), and a 1 KiB file on 20 kept-alive
+// connections (requests/s and the 99th percentile of a request's time), alone and beside 1,000
+// connections that stay open and ask nothing (the watch over many sockets). "ratio" is ours over
+// nginx: 1 is as fast, above 1 faster. Two in-process cases have no peer: the readiness wait alone
+// by the number of idle sockets, and the server's own work of one pass over connections that have
+// not finished asking, far below its connection cap and at it.
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/webserver/client/ClientHttpServer.h"
 #include "agent/webserver/config/HTTPServerConfiguration.h"
@@ -164,59 +164,92 @@ struct QuietLogger : HTTPServerLogger {
     void AuditSSL(const UStringRef<UTF8>&) override {}
 };
 
-// The agent's server in a pinned child process, built as the worker step builds it.
+// The argument that makes this program the agent's server (below, `ServeAsAgent`), and the
+// descriptor on which that process reports why it could not serve.
+const char* const cServeArgument = "--serve-as-agent";
+constexpr int cFailureDescriptor = 3;
+
+// The agent's server, built as the worker step builds it, pinned to `cpu`, until it is killed:
+// the body of the process that `OurServer` starts.
+int ServeAsAgent(std::uint16_t port, const std::string& root, const std::string& masthead,
+                 int cpu) {
+    PinThisThread(cpu);
+    ::signal(SIGPIPE, SIG_IGN);
+    if (!IsOpenSSLInitialized()) {
+        AutoMutexAquisition held(CryptoInitialisationState::The().SetUpMutex());
+        CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
+    }
+    QuietLogger logger;
+    ScopedHTTPServerLogger installed(logger);
+    HTTPServerConfiguration configuration;
+    configuration.SetDefaults();
+    // What the agent's option loader gives with the default options.
+    configuration.enabled = true;
+    configuration.maxActiveFileDownloads = 50;
+    configuration.maxConnections = std::max<std::uint32_t>(2048, 50 * 2);
+    configuration.tls12Only = true;
+    configuration.useTLS = false;
+    configuration.allowPlainHTTP = false;
+    configuration.useKeepAlive = true;
+    configuration.throttleKBPS = 0;
+    configuration.port = port;
+    configuration.documentRoot = FileLocation(StdToUTF8Ref(root));
+    const HTTPPlugInRegistry registry;
+    UnixPlatform::Event stop;
+    std::string failure;
+    try {
+        ClientHttpServer server(FileLocation(StdToUTF8Ref(masthead)), configuration, registry,
+                                stop);
+        server.SetSSLContext(MakeSharedSslContext(
+            FileLocation(StdToUTF8Ref(Testing::TestCAFile("peer-chain", ".pem"))),
+            FileLocation(StdToUTF8Ref(Testing::TestCAFile("peer", ".key"))), true, true));
+        server.Run();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "an unknown error";
+    }
+    if (!failure.empty() && ::write(cFailureDescriptor, failure.data(), failure.size()) < 0)
+        return 2;
+    return 1;
+}
+
+// The path of this program, so that the server's process carries its name.
+std::string ThisProgram() {
+    std::error_code failed;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", failed);
+    return failed ? std::string("/proc/self/exe") : path.string();
+}
+
+// The agent's server in a process of its own, started from this program afresh rather than
+// forked from it: a forked server would share this process's memory, and the peers' threads
+// would then copy each page they write to, and stop the other processors to flush it, during
+// the first turn after the start, which is the agent's (nginx, which is started afresh too,
+// pays nothing of the kind).
 class OurServer {
 public:
     OurServer(const Site& site, int cpu) : port_(FreePort()) {
         ::signal(SIGPIPE, SIG_IGN);
-        if (!IsOpenSSLInitialized()) {
-            AutoMutexAquisition held(CryptoInitialisationState::The().SetUpMutex());
-            CryptoInitialisationState::The().MarkInitialized("libZELcrypto");
-        }
-        configuration_.SetDefaults();
-        // What the agent's option loader gives with the default options.
-        configuration_.enabled = true;
-        configuration_.maxActiveFileDownloads = 50;
-        configuration_.maxConnections = std::max<std::uint32_t>(2048, 50 * 2);
-        configuration_.tls12Only = true;
-        configuration_.useTLS = false;
-        configuration_.allowPlainHTTP = false;
-        configuration_.useKeepAlive = true;
-        configuration_.throttleKBPS = 0;
-        configuration_.port = port_;
-        configuration_.documentRoot = FileLocation(StdToUTF8Ref(site.Root()));
-        // A process of its own, as in the agent: the peers' threads share no locks of the TLS
-        // library with it.
         int pipeEnds[2];
         if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
             failure_ = "no pipe";
             return;
         }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(pipeEnds[0]);
-            PinThisThread(cpu);
-            std::string failure;
-            try {
-                ClientHttpServer server(FileLocation(StdToUTF8Ref(site.Masthead())), configuration_,
-                                        registry_, stop_);
-                server.SetSSLContext(MakeSharedSslContext(
-                    FileLocation(StdToUTF8Ref(Testing::TestCAFile("peer-chain", ".pem"))),
-                    FileLocation(StdToUTF8Ref(Testing::TestCAFile("peer", ".key"))), true, true));
-                server.Run();
-            } catch (const std::exception& e) {
-                failure = e.what();
-            } catch (...) {
-                failure = "an unknown error";
-            }
-            if (!failure.empty() && ::write(pipeEnds[1], failure.data(), failure.size()) < 0)
-                ::_exit(2);
-            ::_exit(1);
-        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], cFailureDescriptor);
+        std::vector<std::string> arguments = {ThisProgram(), cServeArgument,  std::to_string(port_),
+                                              site.Root(),   site.Masthead(), std::to_string(cpu)};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
         ::close(pipeEnds[1]);
         if (pid_ < 0) {
             ::close(pipeEnds[0]);
-            failure_ = "no fork";
+            failure_ = "no process";
             return;
         }
         // Listening once a peer completes a handshake; a failure comes down the pipe.
@@ -253,13 +286,8 @@ public:
     std::uint16_t Port() const { return port_; }
 
 private:
-    QuietLogger logger_;
-    ScopedHTTPServerLogger installed_{logger_};
     std::uint16_t port_;
     std::string failure_;
-    HTTPServerConfiguration configuration_;
-    const HTTPPlugInRegistry registry_;
-    UnixPlatform::Event stop_;
     pid_t pid_ = -1;
     bool running_ = false;
 };
@@ -663,3 +691,13 @@ BENCHMARK(SmallFilesBesideIdle)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 6 && std::string(argv[1]) == cServeArgument)
+        return ServeAsAgent(std::uint16_t(std::stoi(argv[2])), argv[3], argv[4],
+                            std::stoi(argv[5]));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
