@@ -90,9 +90,6 @@ FOLDER_ONLY = ("a folder only (O_DIRECTORY): nothing else at the name is ever op
 X_SOCKETS = ("only the names of the X server's socket folder are read; the listing opens nothing "
              "but a folder")
 BOUND_NAME = "the name of a library function in the table it is bound by, no call"
-# Not yet through the file layer: true of every path that reaches them, and left open.
-OPEN_COPY_FOLDER = ("a report copy in the carbon-copy folder that a setting names: not yet "
-                    "through the writing path")
 
 
 # (file, call) -> one (anchor, reason) pair per call of that kind in the file: the anchor is a
@@ -208,10 +205,6 @@ ALLOWED = {
         ('open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND |',
          OWN_LOG),
     ],
-    ("agent/reports/ReportBuild.cpp", "std::filesystem::remove"): [
-        ('remove(target);',
-         OPEN_COPY_FOLDER),
-    ],
     ("agent/reports/ReportFolders.cpp", "std::filesystem::directory_iterator"): [
         ('directory_iterator entry(ReportPath(folder), error)',
          OWN_FOLDER),
@@ -223,26 +216,6 @@ ALLOWED = {
     ("agent/reports/ReportFolders.cpp", "std::filesystem::rename"): [
         ('rename(from, to, error);',
          OWN_ENTRY),
-    ],
-    ("agent/reports/ReportPosting.cpp", "std::filesystem::copy_file"): [
-        ('copy_file(ReportPath(report), target, error);',
-         OPEN_COPY_FOLDER),
-    ],
-    ("agent/reports/fastquery/FastEvalReportManager.cpp", "open"): [
-        ('open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL |',
-         EXCLUSIVE),
-    ],
-    ("agent/reports/fastquery/FastEvalReportManager.cpp", "std::filesystem::copy_file"): [
-        ('copy_file(ReportPath(report), target',
-         OPEN_COPY_FOLDER),
-    ],
-    ("agent/reports/fastquery/FastEvalReportManager.cpp", "std::filesystem::permissions"): [
-        ('permissions',
-         OPEN_COPY_FOLDER),
-    ],
-    ("agent/reports/fastquery/FastEvalReportManager.cpp", "std::filesystem::remove"): [
-        ('remove(target);',
-         OPEN_COPY_FOLDER),
     ],
     ("agent/secrets/UnixSystemKeyMaterial.cpp", "open"): [
         ('open(path.c_str(), O_RDONLY | O_CLOEXEC);',
