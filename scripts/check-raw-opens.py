@@ -83,8 +83,9 @@ OWN_DOWNLOADS = ("the agent's pre-cache download folders in its storage, which o
                  "only real folders are listed, a link there is never followed")
 OWN_CREDENTIALS = ("the agent's client credentials in its storage folders, which only root can "
                    "write; the hard link is made to the entry itself")
-TEMPORARY_ENTRY = ("the upload's temporary file, of a name the agent picked in the temporary "
-                   "folder: remove takes the entry itself, never what a link there leads to")
+TEMPORARY_ENTRY = ("the upload's temporary file, in a folder of the agent's own made with a name "
+                   "nobody can foresee (mkdtemp, 0700): remove takes the entry itself, never what "
+                   "a link there leads to")
 FOLDER_ONLY = ("a folder only (O_DIRECTORY): nothing else at the name is ever opened, and a "
                "folder's open neither waits nor acts")
 X_SOCKETS = ("only the names of the X server's socket folder are read; the listing opens nothing "
