@@ -9,6 +9,7 @@ and opens that very file only when it is a regular file; its stream open, for wh
 running a tool names as input, reads any kind. The writing path and the walk follow a link only
 when it is trusted. Everything else that opens a file by itself decides those things on its own,
 so each such call in the product's code is listed here: a raw `open`, `openat`, `fopen`,
+the file layer's retrying `RETRY_open` and `RETRY_open3` (an open by path like any other),
 `opendir`, `fdopendir`, `creat`, `popen`, `mkstemp`, `mkostemp`, `sqlite3_open*` or file stream
 (`std::ifstream`, `std::ofstream`, `std::fstream`); the libraries' opens by path (`BIO_new_file`,
 `SSL_CTX_*_file`, `xmlReadFile`), by any use of the name, since they are often called through a
@@ -37,7 +38,8 @@ import sys
 LEFT_OUT = ("bench/", "fuzz/", "testing/", "foundation/io/fileio/")
 
 CALLS = ("open", "open64", "openat", "openat2", "fopen", "fopen64", "freopen", "opendir",
-         "fdopendir", "creat", "creat64", "popen", "mkstemp", "mkstemps", "mkostemp", "mkostemps")
+         "fdopendir", "creat", "creat64", "popen", "mkstemp", "mkstemps", "mkostemp", "mkostemps",
+         "RETRY_open", "RETRY_open3")
 CALL = re.compile(r"(?P<member>(?:\.|->)\s*)?(?P<scope>\w+::)?(?:::)?\b(?P<name>" +
                   "|".join(CALLS) + r"|sqlite3_open\w*)\s*\(")
 STREAM = re.compile(r"\b(?:std::)?(?P<name>(?:basic_)?(?:ifstream|ofstream|fstream))\b")
@@ -81,20 +83,14 @@ OWN_DOWNLOADS = ("the agent's pre-cache download folders in its storage, which o
                  "only real folders are listed, a link there is never followed")
 OWN_CREDENTIALS = ("the agent's client credentials in its storage folders, which only root can "
                    "write; the hard link is made to the entry itself")
-TEMPORARY_ENTRY = ("the upload's temporary file, of a name the agent picked in the temporary "
-                   "folder: remove takes the entry itself, never what a link there leads to")
+TEMPORARY_ENTRY = ("the upload's temporary file, in a folder of the agent's own made with a name "
+                   "nobody can foresee (mkdtemp, 0700): remove takes the entry itself, never what "
+                   "a link there leads to")
 FOLDER_ONLY = ("a folder only (O_DIRECTORY): nothing else at the name is ever opened, and a "
                "folder's open neither waits nor acts")
 X_SOCKETS = ("only the names of the X server's socket folder are read; the listing opens nothing "
              "but a folder")
 BOUND_NAME = "the name of a library function in the table it is bound by, no call"
-# Not yet through the file layer: true of every path that reaches them, and left open.
-OPEN_TLS = ("a certificate, key or trust file that the TLS library reads by path, named by the "
-            "agent's settings or its storage: not yet read through the reading path")
-OPEN_BIO = ("a file the crypto library opens by path for its callers (the agent's stores, keys, "
-            "certificate requests and signed files): not yet through the file layer")
-OPEN_COPY_FOLDER = ("a report copy in the carbon-copy folder that a setting names: not yet "
-                    "through the writing path")
 
 
 # (file, call) -> one (anchor, reason) pair per call of that kind in the file: the anchor is a
@@ -206,29 +202,9 @@ ALLOWED = {
         ('std::filesystem::remove(path, ec);',
          OWN_ENTRY),
     ],
-    ("agent/net/http/tls/TlsLibrary.cpp", "SSL_CTX_load_verify_locations"): [
-        ('SSL_CTX_load_verify_locations(context, path, nullptr)',
-         OPEN_TLS),
-    ],
-    ("agent/net/http/tls/TlsLibrary.cpp", "SSL_CTX_use_PrivateKey_file"): [
-        ('SSL_CTX_use_PrivateKey_file(context, path, der ?',
-         OPEN_TLS),
-    ],
-    ("agent/net/http/tls/TlsLibrary.cpp", "SSL_CTX_use_certificate_chain_file"): [
-        ('SSL_CTX_use_certificate_chain_file(context, path) == 1;',
-         OPEN_TLS),
-    ],
-    ("agent/net/http/tls/TlsLibrary.cpp", "SSL_CTX_use_certificate_file"): [
-        ('SSL_CTX_use_certificate_file(context, path',
-         OPEN_TLS),
-    ],
     ("agent/registration/RelayChain.cpp", "open"): [
         ('open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND |',
          OWN_LOG),
-    ],
-    ("agent/reports/ReportBuild.cpp", "std::filesystem::remove"): [
-        ('remove(target);',
-         OPEN_COPY_FOLDER),
     ],
     ("agent/reports/ReportFolders.cpp", "std::filesystem::directory_iterator"): [
         ('directory_iterator entry(ReportPath(folder), error)',
@@ -241,26 +217,6 @@ ALLOWED = {
     ("agent/reports/ReportFolders.cpp", "std::filesystem::rename"): [
         ('rename(from, to, error);',
          OWN_ENTRY),
-    ],
-    ("agent/reports/ReportPosting.cpp", "std::filesystem::copy_file"): [
-        ('copy_file(ReportPath(report), target, error);',
-         OPEN_COPY_FOLDER),
-    ],
-    ("agent/reports/fastquery/FastEvalReportManager.cpp", "open"): [
-        ('open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL |',
-         EXCLUSIVE),
-    ],
-    ("agent/reports/fastquery/FastEvalReportManager.cpp", "std::filesystem::copy_file"): [
-        ('copy_file(ReportPath(report), target',
-         OPEN_COPY_FOLDER),
-    ],
-    ("agent/reports/fastquery/FastEvalReportManager.cpp", "std::filesystem::permissions"): [
-        ('permissions',
-         OPEN_COPY_FOLDER),
-    ],
-    ("agent/reports/fastquery/FastEvalReportManager.cpp", "std::filesystem::remove"): [
-        ('remove(target);',
-         OPEN_COPY_FOLDER),
     ],
     ("agent/secrets/UnixSystemKeyMaterial.cpp", "open"): [
         ('open(path.c_str(), O_RDONLY | O_CLOEXEC);',
@@ -303,9 +259,6 @@ ALLOWED = {
     ("agent/ui/compliance/ClientComplianceLock.cpp", "open"): [
         ('open(path.c_str(), cOpenFlags | O_CREAT | O_EXCL, 0666);',
          EXCLUSIVE),
-        ('open(path.c_str(), cOpenFlags);',
-         "the compliance lock as it stands in the request folder, opened O_NOFOLLOW | O_NONBLOCK "
-         "and checked on the descriptor, and only locked, never written nor given another mode"),
     ],
     ("agent/ui/manager/IOManInitialize.cpp", "std::filesystem::directory_iterator"): [
         ('directory_iterator(root, error)) {',
@@ -340,12 +293,6 @@ ALLOWED = {
     ("foundation/formats/sqlite/SQLiteDatabase.cpp", "sqlite3_open_v2"): [
         ('sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, vfs);',
          'read-only opens, given a name of the checked VFS (CheckedFileVFS.h) by OpenSQLiteDatabase'),
-    ],
-    ("foundation/io/cryptoseam/AutoBIO.cpp", "BIO_new_file"): [
-        ('BIO_new_file(path.begin(), "r"));',
-         OPEN_BIO),
-        ('BIO_new_file(path.begin(), "w"));',
-         OPEN_BIO),
     ],
     ("foundation/io/cryptoseam/CryptoFunctions.h", "BIO_new_file"): [
         ('BIO_new_file, (const char*, const char*))',

@@ -25,6 +25,7 @@
 #include "foundation/formats/reportseq/ReportSequenceData.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/measurelog/ClientMeasureLogger.h"
 
 #include <filesystem>
@@ -75,11 +76,13 @@ public:
     CarbonCopy(const FileLocation& folder, std::uint32_t seq) {
         if (folder.IsEmpty()) return;
         try {
-            std::filesystem::create_directories(ReportPath(folder));
-            const std::filesystem::path target = ReportPath(folder) / ReportCopyName(seq, ".txt");
-            std::filesystem::remove(target);
+            // Walked from descriptors: no link that another user may have planted on the way
+            // to the folder a setting names is followed.
+            CreateDirectoryTree(folder);
+            const FileLocation target = folder.Child(StdToUTF8Ref(ReportCopyName(seq, ".txt")));
+            ForceNonexistence(target);
             sink.emplace();
-            receiver = &(*sink)(LocationOfPath(target));
+            receiver = &(*sink)(target);
         } catch (...) {
             sink.reset();
             receiver = nullptr;

@@ -22,6 +22,7 @@
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/reportseq/ReportSequenceData.h"
 #include "foundation/formats/url/URLPath.h"
+#include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/measurelog/MeasureLogger.h"
 
 #include <charconv>
@@ -74,11 +75,10 @@ bool ReportManager::DoUploadFile(const URL& url, const FileLocation& file,
 void ReportManager::CarbonCopyEncryptedReport(const FileLocation& report,
                                               const FileLocation& folder, std::uint32_t seq) {
     try {
-        std::filesystem::create_directories(ReportPath(folder));
-        const std::filesystem::path target = ReportPath(folder) / ReportCopyName(seq, ".enc");
-        std::error_code error;
-        if (std::filesystem::exists(target, error) || error) return;
-        std::filesystem::copy_file(ReportPath(report), target, error);
+        // Walked from descriptors, made exclusively: no link that another user may have planted
+        // on the way to the folder a setting names, or at the copy's name, is followed.
+        CreateDirectoryTree(folder);
+        CopyFile(report, folder.Child(StdToUTF8Ref(ReportCopyName(seq, ".enc"))));
     } catch (...) {
     }
 }

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 // A named namespace: the unity build puts this file beside the other client tests.
 namespace ConfiguredLogTesting {
 
@@ -67,30 +69,35 @@ protected:
         struct stat status {};
         return ::lstat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & S_IFMT) : -1;
     }
+    // The user's folder and root's (0700); then `command` run as the user inside its folder, as
+    // the user may not pass the test's own folders.
+    void PlantAsUser(const std::string& command) {
+        fs::create_directories(users);
+        ASSERT_EQ(::chown(users.c_str(), 4242, 4242), 0);
+        fs::create_directories(varOpt.Child("ZELSecret"));
+        ASSERT_EQ(::chmod(varOpt.Child("ZELSecret").c_str(), 0700), 0);
+        ASSERT_EQ(Testing::RunProgram({"/bin/sh", "-c",
+                                       "cd \"$0\" && exec /usr/bin/setpriv --reuid 4242 --regid "
+                                       "4242 --clear-groups /bin/sh -c \"$1\"",
+                                       users, command},
+                                      Environment(), work.Child("plant.txt"), 30s),
+                  0)
+            << ReadFile(work.Child("plant.txt"));
+    }
     const std::string users = varOpt.Child("ZELUser");
     const std::string secret = varOpt.Child("ZELSecret/secret");
 };
 
 TEST_P(ZELClientConfiguredLogTest, AUsersLinkOrFifoAtALogsPathIsRefusedOnceAndLeftAsItIs) {
     fs::create_directories(users);
-    ASSERT_EQ(::chown(users.c_str(), 4242, 4242), 0);
     fs::create_directories(varOpt.Child("ZELSecret"));
-    ASSERT_EQ(::chmod(varOpt.Child("ZELSecret").c_str(), 0700), 0);
     std::ofstream(secret) << "root's own";
     ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
     // The hard link root's file keeps in the user's folder, for the swaps: in place of a user
     // whom no kernel setting keeps from linking another's file.
     ASSERT_EQ(::link(secret.c_str(), (users + "/hard").c_str()), 0);
     // As the user: the debug log's name a link to root's file, the peer log's a FIFO.
-    // The user works from inside the folder, as it may not pass the test's own folders.
-    ASSERT_EQ(Testing::RunProgram(
-                  {"/bin/sh", "-c",
-                   "cd \"$0\" && exec /usr/bin/setpriv --reuid 4242 --regid 4242 --clear-groups "
-                   "/bin/sh -c 'ln -s /var/opt/ZELSecret/secret debug.log && mkfifo peers.log'",
-                   users},
-                  Environment(), work.Child("plant.txt"), 30s),
-              0)
-        << ReadFile(work.Child("plant.txt"));
+    PlantAsUser("ln -s /var/opt/ZELSecret/secret debug.log && mkfifo peers.log");
     ApplySettings({{"_ZELClient_EMsg_Detail", "10"},
                    {"_ZELClient_EMsg_File", "/var/opt/ZELUser/debug.log"},
                    {"_ZELClient_EMsg_MaxSize", "2000"},
@@ -130,6 +137,23 @@ TEST_P(ZELClientConfiguredLogTest, AUsersLinkOrFifoAtALogsPathIsRefusedOnceAndLe
     EXPECT_EQ(LogCount(debugRefused), 1u) << LogTail();
     EXPECT_EQ(LogCount(peersRefused), 1u) << LogTail();
     EXPECT_EQ(KindAt(users + "/peers.log"), S_IFIFO);
+}
+
+// The carbon-copy folder a global option names, in a folder uid 4242 owns, reached through the
+// user's link to a folder of root's (0700): the agent makes and writes nothing there, and posts
+// its report all the same.
+TEST_P(ZELClientConfiguredLogTest, ACopyFolderThroughAUsersLinkIsNeverWritten) {
+    PlantAsUser("ln -s /var/opt/ZELSecret link");
+    ApplySettings();
+    const std::optional<std::string> value = EncodeValueForFile("/var/opt/ZELUser/link/copies");
+    ASSERT_TRUE(value);
+    std::ofstream(varOpt.Child("ZELClient/zelclient.config"), std::ios::app)
+        << "[" + SectionNameOfPath(U8("Software\\Tarnel\\Morvane\\GlobalOptions")) +
+               "]\nCarbonCopyPath = " + *value + "\n";
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("Report posted successfully", 120s)) << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+    EXPECT_TRUE(fs::is_empty(varOpt.Child("ZELSecret")));
 }
 
 // The refusal lines carry the paths as they stand, in either locale.

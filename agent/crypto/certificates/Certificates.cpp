@@ -476,8 +476,9 @@ void PEMWriteX509WithText(BIO* bio, X509* certificate) {
 }
 
 void PEMWriteX509File(X509* certificate, const FileLocation& file) {
-    AutoBIO bio = NewFileWriteBIO(file);
+    FileWriteBIO bio(file);
     PEMWriteX509(bio.Get(), certificate);
+    bio.Commit();
 }
 
 void RSAEncryptWithPublicKeyInternal(ConstData in, Buffer& out, EVP_PKEY* key) {

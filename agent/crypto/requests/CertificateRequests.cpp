@@ -74,10 +74,10 @@ AutoX509_REQ PEMReadX509_REQString(std::string_view text) {
 
 void WriteX509_REQFile(X509_REQ* request, const FileLocation& file) {
     try {
-        AutoBIO bio = NewFileWriteBIO(file);
+        FileWriteBIO bio(file);
         if (Crypto().PEM_write_bio_X509_REQ(bio.Get(), request) == 0)
             throw WriteX509_REQFileFailed();
-        // The file BIO closes the file when it is freed.
+        bio.Commit();
     } catch (const WriteX509_REQFileFailed&) {
         throw;
     } catch (const OpenSSLError&) {

@@ -197,11 +197,12 @@ AutoX509Stack ReadX509FilesIntoStack(const std::set<FileLocation>& files) {
 }
 
 void PEMWriteX509StackFile(stack_st_X509* stack, const FileLocation& file) {
-    AutoBIO bio = NewFileWriteBIO(file);
+    FileWriteBIO bio(file);
     for (int i = 0; i < X509StackCount(stack); ++i) {
         PEMWriteX509(bio.Get(), X509StackAt(stack, i));
         Crypto().BIO_write(bio.Get(), "\n", 1);
     }
+    bio.Commit();
 }
 
 AutoX509Stack ReadX509StackString(const UStringRef<UTF8>& bytes) {

@@ -2,7 +2,9 @@
 #include "agent/eval/locks/LockFileCalls.h"
 
 #include "agent/eval/locks/FileErrors.h"
-#include "foundation/io/fileio/SystemCallRetry.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,9 +52,18 @@ namespace LockFileCalls {
 
 FileWriteLock::FileDescriptor Open(const FileLocation& location, mode_t mode) {
     const auto path = location.LibPath();
+    // Looked at before it is opened: a pipe or a device at the name is never opened (the open of
+    // some devices acts by itself), only a regular file, or a new one made exclusively.
+    struct stat status {};
     const int descriptor =
-        RETRY_open3(path.begin(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+        UnixPlatform::OpenLookedAt(AT_FDCWD, path.begin(), O_RDWR | O_CREAT, mode, status);
     if (descriptor == -1) FileErrors::ThrowOpenError(location, errno);
+    // Lock requests wait by blocking.
+    if (::fcntl(descriptor, F_SETFL, 0) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        FileErrors::ThrowOpenError(location, error);
+    }
     return FileWriteLock::FileDescriptor(descriptor);
 }
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -61,33 +62,39 @@ bool ReadUploadNumber(const std::string& text, std::size_t first, std::size_t la
     return true;
 }
 
-std::string UniqueTempPath() {
-    static std::atomic<unsigned> counter{0};
+// A folder of the agent's own in the temporary folder, made with a name nobody can foresee
+// (mkdtemp: exclusive, mode 0700), so that no other user can have put a link or a file at the
+// names of the chunk file and its response file beside it first. Empty when it cannot be made.
+std::string PrivateTempFolder() {
     std::error_code ec;
     auto folder = std::filesystem::temp_directory_path(ec);
     if (ec) folder = "/tmp";
-    for (;;) {
-        const auto path =
-            folder / ("zel-upload-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        if (!std::filesystem::exists(path, ec)) return path.string();
-    }
+    std::string pattern = (folder / "zel-upload-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a folder in " + folder.string());
+    return pattern;
 }
 
-// A file deleted when the step ends, whatever the outcome; a failed delete is ignored.
+// A file deleted when the step ends, whatever the outcome; a failed delete is ignored. Without a
+// location it is a file of its own in a private folder, which goes with it.
 class TempFile {
 public:
     explicit TempFile(const std::string& location)
-        : path_(location.empty() ? UniqueTempPath() : location) {}
+        : folder_(location.empty() ? PrivateTempFolder() : std::string()),
+          path_(location.empty() ? folder_ + "/chunk" : location) {}
     ~TempFile() {
         std::error_code ec;
         for (int attempt = 0; attempt < 3 && std::filesystem::exists(path_, ec); ++attempt)
             std::filesystem::remove(path_, ec);
+        // Only once empty: the response file beside the chunk goes first.
+        if (!folder_.empty()) ::rmdir(folder_.c_str());
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     const std::string& Path() const { return path_; }
 
 private:
+    std::string folder_;
     std::string path_;
 };
 

@@ -17,15 +17,17 @@
 #include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "foundation/io/fileerrors/FileErrorMessage.h"
 #include "foundation/io/fileerrors/FileIOError.h"
+#include "foundation/io/fileio/FileOperations.h"
+#include "foundation/io/fileio/FileWriter.h"
+#include "foundation/io/fileio/FileWritingPath.h"
+#include "foundation/io/fileio/ReadWholeFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <charconv>
-#include <filesystem>
+#include <exception>
 #include <optional>
-#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -46,21 +48,16 @@ bool StatusSaysOne(const std::string& value) {
     return error == std::errc() && end != value.data() && number == 1;
 }
 
-// Makes the copy folder (0700) when it is missing.
-void EnsureCopyFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error)) return;
-    std::filesystem::create_directories(folder.parent_path(), error);
-    if (::mkdir(folder.c_str(), cCopyFolderMode) != 0 && errno != EEXIST) throw FileIOError(errno);
+// Makes the copy folder (0700) when it is missing. The folder a setting names is walked to from
+// descriptors, so that no link another user may have planted on the way is followed.
+void EnsureCopyFolder(const FileLocation& folder) {
+    CreateDirectoryTree(folder.Parent());
+    ForceDirectoryExistence(folder, UnixPlatform::DirectoryCreatingInfo{cCopyFolderMode});
 }
 
-// Creates `path` empty with mode 0600; false when something is already there.
-bool CreatePrivateFile(const std::filesystem::path& path) {
-    const int descriptor =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, cCopyFileMode);
-    if (descriptor < 0) return false;
-    ::close(descriptor);
-    return true;
+// The copy's location in the folder.
+FileLocation CopyIn(const FileLocation& folder, std::uint32_t queryId, const char* extension) {
+    return folder.Child(StdToUTF8Ref(FastReportCopyName(queryId, extension)));
 }
 
 // The plain carbon copy of one attempt: the report's text as it is written.
@@ -69,13 +66,13 @@ public:
     PlainCarbonCopy(const FileLocation& folder, std::uint32_t queryId) {
         if (folder.IsEmpty()) return;
         try {
-            const std::filesystem::path base = ReportPath(folder);
-            EnsureCopyFolder(base);
-            const std::filesystem::path target = base / FastReportCopyName(queryId, ".txt");
-            std::filesystem::remove(target);
-            if (!CreatePrivateFile(target)) return;
+            EnsureCopyFolder(folder);
+            const FileLocation target = CopyIn(folder, queryId, ".txt");
+            ForceNonexistence(target);
+            // Made exclusively: nothing another process put at the name meanwhile is written.
+            CreateFile(target, UnixPlatform::FileCreatingInfo{cCopyFileMode});
             sink_.emplace();
-            receiver_ = &(*sink_)(FileLocation(StdToUTF8Ref(target.string())));
+            receiver_ = &(*sink_)(target);
         } catch (...) {
             // The report goes without its copy.
             sink_.reset();
@@ -328,22 +325,27 @@ void FastEvalReportManager::CarbonCopyEncryptedReport(const FileLocation& report
                                                       std::uint32_t queryId,
                                                       FastEvaluationLog& log) {
     try {
-        const std::filesystem::path base = ReportPath(folder);
-        EnsureCopyFolder(base);
-        const std::filesystem::path target = base / FastReportCopyName(queryId, ".enc");
-        // Only a new name is written; an existing copy stays.
-        if (!CreatePrivateFile(target)) return;
-        std::error_code error;
-        std::filesystem::copy_file(ReportPath(report), target,
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        // The copy takes the posted file's mode; it stays the agent's own.
-        if (!error)
-            std::filesystem::permissions(
-                target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                std::filesystem::perm_options::replace, error);
-        if (error)
+        EnsureCopyFolder(folder);
+        const FileLocation target = CopyIn(folder, queryId, ".enc");
+        // Only a new name is written, made exclusively and the agent's own; an existing copy
+        // stays.
+        FileWritingPath copy;
+        try {
+            copy.OpenNew(target, cCopyFileMode);
+        } catch (const FileIOError&) {
+            return;
+        }
+        try {
+            const UnixPlatform::FileReadingPath posted(report, false);
+            FileWriter writer(copy, 0);
+            std::vector<std::uint8_t> block(64 * 1024);
+            ReadWholeFile(Data(block.data(), block.size()), posted,
+                          [&writer](ConstData chunk) { writer << chunk; });
+        } catch (const std::exception&) {
             log.LogDebugMessage("QueryReportManager: Retry error, attempt 1 failed for CopyFile (" +
-                                ReportPath(report).string() + " ," + target.string() + ")");
+                                UTF8ToStd(report.PathRef()) + " ," + UTF8ToStd(target.PathRef()) +
+                                ")");
+        }
     } catch (...) {
         // A copy that cannot be made leaves the report posted.
     }

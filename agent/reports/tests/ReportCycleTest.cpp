@@ -514,6 +514,24 @@ TEST_F(ReportCycleTest, ThePlainCarbonCopyHoldsTheReportTextUnderItsSequenceNumb
     EXPECT_TRUE(Send());
 }
 
+// The copy folder reached through another user's link to a folder of root's: nothing is made,
+// removed or written there, and the report goes without its copy.
+TEST_F(ReportCycleTest, ThePlainCarbonCopyNeverGoesThroughAUsersLink) {
+    const std::string roots = folder.Child("roots");
+    WriteText(roots + "/copies/00000001.txt", "root's own");
+    const std::string link = folder.Child("users-link");
+    ASSERT_EQ(::symlink(roots.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+    global()["CarbonCopyPath"] = link + "/copies";
+    ASSERT_TRUE(Send());
+    EXPECT_EQ(ReadText(roots + "/copies/00000001.txt"), "root's own");
+    global()["CarbonCopyPath"] = link + "/new/copies";
+    relevant->SetUserNotify(true);
+    Advance(61);
+    EXPECT_TRUE(Send());
+    EXPECT_FALSE(std::filesystem::exists(roots + "/new"));
+}
+
 // The agent runs as a service without LANG: a folder name beyond ASCII works in the C locale as
 // well as in a UTF-8 one.
 class NonAsciiFolderTest : public ReportCycleTest,

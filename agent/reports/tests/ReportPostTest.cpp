@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -355,6 +357,24 @@ TEST_F(ReportPostTest, AnEncryptedReportIsCopiedOncePerSequenceNumber) {
     ASSERT_TRUE(
         manager().PostReport(true, LocationOf(workFile), true, &measure, auth, true, nullptr, 42));
     EXPECT_EQ(ReadText(copies + "/0000002a.enc"), body);
+}
+
+// The encrypted copy's folder reached through another user's link to a folder of root's: nothing
+// is made or written there.
+TEST_F(ReportPostTest, AnEncryptedCopyNeverGoesThroughAUsersLink) {
+    const std::string roots = folder.Child("roots");
+    std::filesystem::create_directories(roots + "/copies");
+    const std::string link = folder.Child("users-link");
+    ASSERT_EQ(::symlink(roots.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+    for (const char* below : {"/copies", "/new/copies"}) {
+        SCOPED_TRACE(below);
+        global()["EncryptedCarbonCopyPath"] = link + below;
+        ASSERT_TRUE(manager().PostReport(true, LocationOf(workFile), true, &measure, auth, true,
+                                         nullptr, 42));
+        EXPECT_TRUE(std::filesystem::is_empty(roots + "/copies"));
+        EXPECT_FALSE(std::filesystem::exists(roots + "/new"));
+    }
 }
 
 TEST_F(ReportPostTest, WithoutAdvancingTheStateASuccessChangesOnlyTheReportTime) {

@@ -3,6 +3,7 @@
 #include "agent/ui/compliance/ClientComplianceLock.h"
 
 #include "agent/ui/compliance/ClientComplianceFiles.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,7 +29,10 @@ int OpenLockFile(const std::string& path) {
             return -1;
         }
         if (errno != EEXIST) return -1;
-        const int standing = ::open(path.c_str(), cOpenFlags);
+        // Looked at before it is opened: a pipe or a device a user put there is never opened.
+        struct stat status {};
+        const int standing =
+            UnixPlatform::OpenLookedAt(AT_FDCWD, path.c_str(), cOpenFlags, 0, status);
         // Gone again between the two opens: made on the next round.
         if (standing != -1 || errno != ENOENT) return standing;
     }

@@ -4,6 +4,7 @@
 
 #include "agent/crypto/CryptoInitialisationState.h"
 #include "agent/net/http/tls/TlsBinding.h"
+#include "agent/net/http/tls/TlsFiles.h"
 #include "agent/net/http/tls/TlsLibrary.h"
 #include "agent/webserver/config/HTTPServerLogger.h"
 #include "agent/webserver/net/SSLErrors.h"
@@ -41,18 +42,15 @@ bool Exists(const FileLocation& file) {
 
 void LoadPEMFiles(ssl_ctx_st* context, const FileLocation& certificateFile,
                   const FileLocation& privateKeyFile) {
-    ThrowSSLError(
-        int(TlsLibrary::UseCertificateChainFile(context, certificateFile.LibPath().begin())));
+    ThrowSSLError(int(TlsFiles::UseCertificateChainFile(context, certificateFile)));
     const FileLocation& keyFile = Exists(privateKeyFile) ? privateKeyFile : certificateFile;
-    ThrowSSLError(int(TlsLibrary::UsePrivateKeyFile(context, keyFile.LibPath().begin(), false)));
+    ThrowSSLError(int(TlsFiles::UsePrivateKeyFile(context, keyFile, false)));
 }
 
 void LoadDERFiles(ssl_ctx_st* context, const FileLocation& certificateFile,
                   const FileLocation& privateKeyFile) {
-    ThrowSSLError(
-        int(TlsLibrary::UseCertificateFile(context, certificateFile.LibPath().begin(), true)));
-    ThrowSSLError(
-        int(TlsLibrary::UsePrivateKeyFile(context, privateKeyFile.LibPath().begin(), true)));
+    ThrowSSLError(int(TlsFiles::UseCertificateFile(context, certificateFile, true)));
+    ThrowSSLError(int(TlsFiles::UsePrivateKeyFile(context, privateKeyFile, true)));
 }
 
 } // namespace
@@ -171,8 +169,7 @@ AutoSSL_CTX CreateSSLContext(const FileLocation& certificateChainFile, EVP_PKEY*
                              bool requestClientCertificate) {
     CheckOpenSSLInitialized();
     AutoSSL_CTX context = NewContext();
-    ThrowSSLError(int(TlsLibrary::UseCertificateChainFile(context.Get(),
-                                                          certificateChainFile.LibPath().begin())));
+    ThrowSSLError(int(TlsFiles::UseCertificateChainFile(context.Get(), certificateChainFile)));
     ThrowSSLError(int(TlsLibrary::UsePrivateKey(context.Get(), privateKey)));
     ThrowSSLError(int(TlsLibrary::CheckPrivateKey(context.Get())));
     Finish(context.Get(), ciphers, tls12Only, requestClientCertificate);

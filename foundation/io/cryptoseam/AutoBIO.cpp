@@ -3,11 +3,17 @@
 
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
+#include "foundation/io/fileio/ReadWholeFile.h"
+#include "foundation/io/fileio/UnixFileReadingPath.h"
+#include "foundation/io/fileio/UnixFileReplacement.h"
+#include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/text/streams/DataReader.h"
 #include "foundation/text/streams/DataReceiver.h"
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <vector>
 
 namespace {
 
@@ -18,6 +24,8 @@ constexpr std::uint32_t largestSlice = 1u << 30;
 constexpr int bioTypeSourceSink = 0x400;
 constexpr int bioControlEndOfData = 2;
 constexpr int bioControlPending = 10;
+// What a memory BIO's read answers at the end of its bytes (BIO_set_mem_eof_return).
+constexpr int bioControlSetEndOfDataAnswer = 130;
 
 template <class Stream>
 Stream& StreamOf(BIO* bio) {
@@ -135,17 +143,37 @@ AutoBIO NewDigestBIO(const EVP_MD* digest) {
 }
 
 AutoBIO NewFileReadBIO(const FileLocation& file) {
-    const auto path = file.LibPath();
-    AutoBIO bio(Crypto().BIO_new_file(path.begin(), "r"));
-    if (!bio.Get()) throw BIO_read_filenameFailed();
+    AutoBIO bio = NewBIO(Crypto().BIO_s_mem());
+    try {
+        const UnixPlatform::FileReadingPath path(file, false);
+        std::vector<std::uint8_t> block(64 * 1024);
+        ReadWholeFile(Data(block.data(), block.size()), path,
+                      [&bio](ConstData chunk) { bio.Get() << chunk; });
+    } catch (const OpenSSLError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw BIO_read_filenameFailed();
+    }
+    // The end of the bytes is the end of the data, as a file's end is, not a read to retry.
+    Crypto().BIO_ctrl(bio.Get(), bioControlSetEndOfDataAnswer, 0, nullptr);
     return bio;
 }
 
-AutoBIO NewFileWriteBIO(const FileLocation& file) {
-    const auto path = file.LibPath();
-    AutoBIO bio(Crypto().BIO_new_file(path.begin(), "w"));
-    if (!bio.Get()) throw BIO_write_filenameFailed();
-    return bio;
+FileWriteBIO::FileWriteBIO(const FileLocation& file)
+    : file_(file), bio_(NewBIO(Crypto().BIO_s_mem())) {}
+
+void FileWriteBIO::Commit() {
+    char* bytes = nullptr;
+    const long size = Crypto().BIO_ctrl(bio_.Get(), cryptoBIOControlInfo, 0, &bytes);
+    if (size < 0 || (size > 0 && !bytes)) throw BIO_write_filenameFailed();
+    try {
+        UnixPlatform::FileReplacement replacement(file_);
+        UnixPlatform::FileWriter(replacement.Path(), 0)
+            << ConstData(bytes, static_cast<std::uint32_t>(size));
+        replacement.Commit();
+    } catch (const std::exception&) {
+        throw BIO_write_filenameFailed();
+    }
 }
 
 AutoBIO NewReadingBIO(DataReader& reader) {

@@ -64,11 +64,31 @@ AutoBIO NewBIO(const BIO_METHOD* method);
 AutoBIO NewBIO(ConstData bytes);
 // A message-digest filter BIO (BIO_f_md) set to `digest`. Throws NewDigestBIOFailed.
 AutoBIO NewDigestBIO(const EVP_MD* digest);
-// A file BIO reading the file. Throws BIO_read_filenameFailed when it cannot be opened.
+// A memory BIO holding the whole content of the file, read through the file layer's reading path
+// (UnixFileReadingPath.h: only a regular file is ever opened, a pipe or a device is refused
+// unopened). Throws BIO_read_filenameFailed when the file cannot be read.
 AutoBIO NewFileReadBIO(const FileLocation& file);
-// A file BIO writing the file from its start (created or truncated). Throws
-// BIO_write_filenameFailed when it cannot be opened.
-AutoBIO NewFileWriteBIO(const FileLocation& file);
+
+// A file that the library writes: it writes a memory BIO, and Commit puts what it holds in the
+// file's place through the file layer's writing path, as a new file (owner read and write only)
+// made beside the file and renamed over it. No link that another user could have planted is
+// followed, a file that shares its content with another name is never written into, and the file
+// is there whole or not at all. Dropped without Commit, it leaves the file as it was.
+class FileWriteBIO {
+public:
+    // Throws NewBIOFailed.
+    explicit FileWriteBIO(const FileLocation& file);
+    FileWriteBIO(const FileWriteBIO&) = delete;
+    FileWriteBIO& operator=(const FileWriteBIO&) = delete;
+
+    BIO* Get() const noexcept { return bio_.Get(); }
+    // Throws BIO_write_filenameFailed when the file cannot be put in place.
+    void Commit();
+
+private:
+    FileLocation file_;
+    AutoBIO bio_;
+};
 // A "data reader" BIO that reads from `reader`. Throws NewBIOFailed.
 AutoBIO NewReadingBIO(DataReader& reader);
 // A "data writer" BIO that writes to `writer`. Throws NewBIOFailed.

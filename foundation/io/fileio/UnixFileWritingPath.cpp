@@ -3,12 +3,15 @@
 // Every open walks the path from descriptors (UnixPathWalk.h), so a link on the way is followed
 // only when it is trusted, and opens the last name relative to its folder, never through a link,
 // without blocking (a FIFO or a device put at the name is never waited on) and decides what it
-// opened on the descriptor. What is written is never written into another file's content: a
-// file that is emptied for new content is emptied in place only when it is a regular file with
-// no other name; a file with other names, a FIFO or a socket at the name is left as it is and a
-// new file, made exclusively beside it, is renamed over the name; a device is refused. The opens
-// that keep the content (the existing file, the existing or new one, appending) write in place,
-// so they refuse a file with other names and leave it as it is.
+// opened on the descriptor. A name is looked at before anything is opened (O_PATH), and only a
+// regular file is then opened, from that look: the open of a device at a name someone else
+// controls may act by itself (a watchdog arms, a serial line raises its control lines) before any
+// status of the open descriptor could refuse it. What is written is never written into another
+// file's content: a file that is emptied for new content is emptied in place only when it is a
+// regular file with no other name; a file with other names, a FIFO or a socket at the name is left
+// as it is and a new file, made exclusively beside it, is renamed over the name; a device is
+// refused. The opens that keep the content (the existing file, the existing or new one, appending)
+// write in place, so they refuse a file with other names and leave it as it is.
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 
 #include "foundation/io/fileio/FileLayerErrors.h"
@@ -22,6 +25,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace UnixPlatform {
@@ -42,6 +46,41 @@ int CloseFailed(int descriptor, int error) {
     ::close(descriptor);
     errno = error;
     return -1;
+}
+
+// How often a name that is missing when looked at, and made by another process before this one can
+// make it, is looked at again.
+constexpr int cLookAttempts = 8;
+
+// The open(2) flags that say how a name is to be found or made; the reopen of a file that was
+// looked at takes only the others.
+constexpr int cNameFlags = O_CREAT | O_EXCL | O_NOFOLLOW | O_TRUNC | O_DIRECTORY;
+
+int Refused(int error) {
+    errno = error;
+    return -1;
+}
+
+// A new file made exclusively at `name` (O_CREAT | O_EXCL are in `flags`), with its status.
+int MadeAt(int folder, const char* name, int flags, mode_t mode, struct stat& status) {
+    const int descriptor = OpenAt(folder, name, flags & ~O_TRUNC, mode);
+    if (descriptor == -1) return -1;
+    if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
+    return descriptor;
+}
+
+// The regular file that the O_PATH descriptor `looked` holds, opened with `flags` through
+// /proc/self/fd: the very file that was looked at, whatever its name leads to by now.
+int Reopened(int looked, int flags, struct stat& status) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", looked);
+    int descriptor;
+    do
+        descriptor = ::open(path, (flags & ~cNameFlags) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (descriptor == -1 && errno == EINTR);
+    if (descriptor == -1) return -1;
+    if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
+    return descriptor;
 }
 
 // Gives an open regular file blocking reads and writes again; O_NONBLOCK only kept the open
@@ -94,14 +133,14 @@ bool OneNameAt(int folder, const char* name, int descriptor) {
 
 // OpenRegularFileAt, keeping the status the open was decided on.
 int OpenRegularAt(int folder, const char* name, int flags, mode_t mode, struct stat& status) {
-    const int descriptor = OpenAt(folder, name, flags, mode);
+    const int descriptor = OpenLookedAt(folder, name, flags, mode, status);
     if (descriptor == -1) return -1;
-    if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
-    if (!S_ISREG(status.st_mode)) return CloseFailed(descriptor, EINVAL);
     // What is written in place lands in every name of the file: another user's hard link to a
     // file of root's would have root write into that file.
     if ((flags & O_ACCMODE) != O_RDONLY && !OneNameAt(folder, name, descriptor))
         return CloseFailed(descriptor, EMLINK);
+    if ((flags & O_TRUNC) != 0 && ::ftruncate(descriptor, 0) != 0)
+        return CloseFailed(descriptor, errno);
     return Blocking(descriptor, flags);
 }
 
@@ -148,36 +187,44 @@ std::string NameBeside(const std::string& name) {
 
 int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode) {
     const auto mode = static_cast<mode_t>(creationMode);
-    // What stands at the name is looked at first so that nothing but a regular file of its own
-    // is ever opened; the open descriptor then decides, should the name have changed meanwhile.
+    // Nothing but a regular file is ever opened: a link or a folder at the name is refused, a
+    // device left as it is and refused, a FIFO or a socket replaced without being opened.
     struct stat status {};
-    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(status.st_mode)) {
-            errno = ELOOP;
-            return -1;
-        }
-        if (S_ISDIR(status.st_mode)) {
-            errno = EISDIR;
-            return -1;
-        }
-        if (IsDevice(status)) {
-            errno = EINVAL;
-            return -1;
-        }
-        if (!OwnRegularFile(status)) return ReplaceAt(folder, name, mode);
-    } else if (errno != ENOENT) {
-        return -1;
+    const int descriptor = OpenLookedAt(folder, name, O_RDWR | O_CREAT, mode, status);
+    if (descriptor == -1) {
+        if (errno != EINVAL || status.st_mode == 0 || IsDevice(status)) return -1;
+        return ReplaceAt(folder, name, mode);
     }
-    const int descriptor = OpenAt(folder, name, O_RDWR | O_CREAT, mode);
-    if (descriptor == -1) return -1;
-    if (::fstat(descriptor, &status) != 0) return CloseFailed(descriptor, errno);
-    if (IsDevice(status)) return CloseFailed(descriptor, EINVAL);
-    if (!S_ISREG(status.st_mode) || !OneNameAt(folder, name, descriptor)) {
+    if (!OneNameAt(folder, name, descriptor)) {
         ::close(descriptor);
         return ReplaceAt(folder, name, mode);
     }
     if (::ftruncate(descriptor, 0) != 0) return CloseFailed(descriptor, errno);
     return Blocking(descriptor, O_RDWR);
+}
+
+int OpenLookedAt(int folder, const char* name, int flags, std::uint32_t creationMode,
+                 struct stat& status) {
+    const auto mode = static_cast<mode_t>(creationMode);
+    // An exclusive creation never opens what is there already.
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))
+        return MadeAt(folder, name, flags, mode, status);
+    for (int attempt = 0; attempt < cLookAttempts; ++attempt) {
+        status = {};
+        OwnedDescriptor looked(OpenToLookAt(folder, name, false, status));
+        if (!looked.IsOpen()) {
+            if (errno != ENOENT || (flags & O_CREAT) == 0) return -1;
+            const int made = MadeAt(folder, name, flags | O_EXCL, mode, status);
+            // Another process made the name meanwhile: what it made is looked at in turn.
+            if (made == -1 && errno == EEXIST) continue;
+            return made;
+        }
+        if (S_ISLNK(status.st_mode)) return Refused(ELOOP);
+        if (S_ISDIR(status.st_mode)) return Refused(EISDIR);
+        if (!S_ISREG(status.st_mode)) return Refused(EINVAL);
+        return Reopened(looked.Get(), flags, status);
+    }
+    return Refused(EEXIST);
 }
 
 int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t creationMode) {

@@ -8,6 +8,8 @@
 
 #include "foundation/io/fileio/UnixFileReadingPath.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,12 +27,24 @@ enum class LastLink;
 // a device is neither written nor replaced. The descriptor (close-on-exec, blocking), or -1 with
 // errno: ELOOP for a link at the name, EISDIR for a folder, EINVAL for a device.
 int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode = 0666);
-// Opens the entry `name` of `folder` with the open(2) `flags` (O_CREAT with `creationMode`)
-// without blocking or following a link at the name, and keeps it only when it is a regular file,
-// and, when `flags` ask to write, one that no other name shares. The descriptor (close-on-exec,
-// blocking), or -1 with errno: ELOOP for a link at the name, EINVAL for anything that is no
-// regular file, EMLINK for a file to be written that has other names (or none left).
+// Opens the entry `name` of `folder` with the open(2) `flags` (O_CREAT with `creationMode`) as
+// OpenLookedAt below does, so that nothing but a regular file is ever opened, and keeps it, when
+// `flags` ask to write, only when no other name shares it (O_TRUNC empties it after that). The
+// descriptor (close-on-exec, blocking), or -1 with errno: ELOOP for a link at the name, EINVAL
+// for anything that is no regular file, EMLINK for a file to be written that has other names (or
+// none left).
 int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t creationMode = 0666);
+// The open below both, for a caller that only locks what it opens (no other name is written
+// through it): the entry `name` of `folder` (AT_FDCWD: `name` is a path) is looked at before
+// anything is opened (an O_PATH open, never through a link at the name): an existing regular file
+// is then opened with `flags` from that look (through /proc/self/fd, so it is the very file looked
+// at); a missing one is created exclusively (O_CREAT | O_EXCL with `creationMode`) when `flags`
+// ask to create, and looked at again should another process make it first; anything else is never
+// opened. The descriptor (close-on-exec, non-blocking) and the status of the opened file in
+// `status`, or -1 with errno: ELOOP for a link at the name, EISDIR for a folder, EINVAL for
+// anything else that is no regular file (`status` then holds its status).
+int OpenLookedAt(int folder, const char* name, int flags, std::uint32_t creationMode,
+                 struct stat& status);
 
 // A name beside `name` for a new file that is to be made exclusively: the start of `name` (short
 // enough to leave room for the suffix) and a dot with six random letters and digits.

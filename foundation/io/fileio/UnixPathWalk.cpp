@@ -6,6 +6,7 @@
 
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/filelocation/PathBytes.h"
 
 #include <fcntl.h>
@@ -316,12 +317,12 @@ OwnedDescriptor OpenWalkedFolder(const ::FileLocation& folder) {
 OwnedDescriptor OpenWalkedEntry(const ::FileLocation& location, LastLink last, int flags,
                                 mode_t mode) {
     const WalkedEntry entry = WalkTo(location, last);
-    int descriptor;
-    do
-        descriptor = ::openat(entry.Folder(), entry.Name(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-    while (descriptor == -1 && errno == EINTR);
-    if (descriptor == -1 && errno == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
-    if (descriptor == -1) ThrowFileError(location, errno);
+    const int descriptor = OpenRegularFileAt(entry.Folder(), entry.Name(), flags, mode);
+    const int error = errno;
+    if (descriptor == -1 && error == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
+    if (descriptor == -1 && error == EMLINK) throw FileWithOtherNames(location, EMLINK);
+    if (descriptor == -1 && error == EINVAL) throw FileIOError(location, EINVAL);
+    if (descriptor == -1) ThrowFileError(location, error);
     return OwnedDescriptor(descriptor);
 }
 

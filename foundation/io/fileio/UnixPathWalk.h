@@ -114,9 +114,12 @@ void SetPathWalkHookForTesting(std::function<void(std::string_view path)> hook);
 // Errors as WalkTo; nothing there throws FileNotFoundError, no folder there
 // DirectoryNotFoundError, a link swapped in since the walk SymbolicLinkInTheWay.
 OwnedDescriptor OpenWalkedFolder(const ::FileLocation& folder);
-// Opens the entry `location` names with the open(2) `flags` (O_CREAT with `mode`), never
-// through a link at the entry itself (O_NOFOLLOW is added: a link there, which LastLink::Followed
-// has not resolved, throws SymbolicLinkInTheWay). Other failures throw the mapped file error.
+// Opens the regular file `location` names with the open(2) `flags` (O_CREAT with `mode`) as
+// OpenRegularFileAt does (UnixFileWritingPath.h): looked at before it is opened, never through a
+// link at the entry itself (one there, which LastLink::Followed has not resolved, throws
+// SymbolicLinkInTheWay), and, to be written, a file no other name shares (FileWithOtherNames).
+// Anything that is no regular file is never opened: FileIOError, code EINVAL. Other failures
+// throw the mapped file error. The descriptor is blocking.
 OwnedDescriptor OpenWalkedEntry(const ::FileLocation& location, LastLink last, int flags,
                                 mode_t mode = 0);
 // Opens the regular file `location` names for reading (its descriptor also serves fchmod and

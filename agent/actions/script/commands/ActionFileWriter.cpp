@@ -20,14 +20,10 @@ constexpr std::size_t cBufferBytes = 64 * 1024;
 
 ActionFileWriter::ActionFileWriter(const FileLocation& location)
     : location(location),
-      // Never waiting in the open for a reader of a named pipe put in its place: anything but a
-      // regular file there is refused on the open descriptor.
+      // Looked at before it is opened: anything but a regular file put in its place (a named
+      // pipe, a device) is refused without being opened, and a file with other names too.
       file(UnixPlatform::OpenWalkedEntry(location, UnixPlatform::LastLink::Kept,
-                                         O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY,
-                                         cActionFileMode)) {
-    struct stat status {};
-    if (::fstat(file.Get(), &status) != 0) throw FileIOError(location, errno);
-    if (!S_ISREG(status.st_mode)) throw FileIOError(location, ENXIO);
+                                         O_WRONLY | O_CREAT | O_APPEND, cActionFileMode)) {
     // Root or a "runas" user may run the file: writable by the agent alone, whatever was there.
     SetActionFileMode(file.Get(), location);
 }

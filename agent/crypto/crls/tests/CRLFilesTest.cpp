@@ -45,8 +45,9 @@ protected:
     }
     std::string PemOf(X509_CRL* crl) const {
         {
-            AutoBIO bio = NewFileWriteBIO(At("pem"));
+            FileWriteBIO bio(At("pem"));
             Crypto().PEM_write_bio_X509_CRL(bio.Get(), crl);
+            bio.Commit();
         }
         std::ifstream file(folder.Child("pem"), std::ios::binary);
         std::stringstream text;

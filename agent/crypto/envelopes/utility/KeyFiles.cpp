@@ -18,9 +18,9 @@ AutoEVP_PKEY ReadEVP_PKEY(const FileLocation& file, const UStringRef<UTF8>& pass
 
 void WritePrivateKey(EVP_PKEY* key, const FileLocation& file, const UStringRef<UTF8>& passPhrase) {
     CheckOpenSSLInitialized();
-    AutoBIO out = NewFileWriteBIO(file);
+    FileWriteBIO out(file);
     WritePrivateKey(out.Get(), key, Crypto().EVP_aes_256_cbc(), passPhrase);
-    FlushBIO(out.Get());
+    out.Commit();
 }
 
 namespace OpenSSLUtility {

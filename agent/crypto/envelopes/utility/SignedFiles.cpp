@@ -50,12 +50,13 @@ void SignBinaryFile(const FileLocation& in, const FileLocation& out, const Signe
     const AutoPKCS7 p7 = Sign(signers, key, digests, extraCertificates, U8(""), omitCertificates);
     if (crls != nullptr) AddRevocationLists(p7.Get(), crls);
     const AutoBIO content = NewFileReadBIO(in);
-    const AutoBIO message = NewFileWriteBIO(out);
+    FileWriteBIO message(out);
     if (Crypto().SMIME_write_PKCS7(message.Get(), p7.Get(), content.Get(),
                                    detachedSignature | binaryContent) != 1)
         throw SMIMEWritePKCS7Failed();
     if (Crypto().BIO_ctrl(message.Get(), cryptoBIOControlFlush, 0, nullptr) != 1)
         throw SMIMEWritePKCS7Failed();
+    message.Commit();
 }
 
 } // namespace OpenSSLUtility

@@ -5,6 +5,7 @@
 #include "files/storage/StoragePath.h"
 #include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "foundation/io/filelocation/FileLocationErrors.h"
+#include "testing/OpenWatch.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,14 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -314,6 +317,31 @@ TEST_F(FileWriteLockTest, FilesThatCannotBeOpenedThrowAndLeaveTheObjectUnlocked)
     FileWriteLock nowhere;
     EXPECT_THROW(nowhere.Lock(TimeInterval::Zero()), EmptyFileLocationError);
     EXPECT_THROW(LockingDataLocation().IsDataWriteLocked(), EmptyFileLocationError);
+}
+
+// A pipe or a device node (/dev/null's numbers) at a lock file's name is refused without being
+// opened, and stays as it is.
+TEST_F(FileWriteLockTest, APipeOrDeviceAtALockFileIsNeverOpened) {
+    for (const mode_t kind : {S_IFIFO, S_IFCHR}) {
+        for (const std::string* file : {&writeFile, &readFile}) {
+            SCOPED_TRACE(*file + (kind == S_IFIFO ? " pipe" : " device"));
+            ::unlink(writeFile.c_str());
+            ::unlink(readFile.c_str());
+            if (::mknod(file->c_str(), kind | 0600, makedev(1, 3)) != 0)
+                GTEST_SKIP() << "cannot make a device node here";
+            Testing::OpenWatch watch({*file});
+            if (!watch.Unusable().empty()) GTEST_SKIP() << watch.Unusable();
+            FileWriteLock lock;
+            testing::internal::CaptureStderr();
+            EXPECT_THROW(lock.Lock(data, TimeInterval::Zero()), FileIOError);
+            testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(lock.IsLocked());
+            EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
+            struct stat status {};
+            ASSERT_EQ(::lstat(file->c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & S_IFMT, kind);
+        }
+    }
 }
 
 TEST_F(FileWriteLockTest, TheRootIsTheStorageFolder) {

@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -159,6 +165,56 @@ TEST_F(UploadManagerTest, SendsProbeThenRestAndDeletesCompleteFile) {
     EXPECT_TRUE(log_.Has("Starting upload of file 'F' of size 1000"));
     EXPECT_TRUE(log_.Has("Successfully uploaded file '" + file + "'"));
     EXPECT_EQ(manager.GetUploadProgress(), "F: 1000 of 1000 bytes in 0 seconds");
+}
+
+// Another user (uid 4242, a second process) fills the temporary folder first with links at the
+// names a chunk file and its response file could get, leading to a name in a folder of root's
+// where nothing is yet: the upload follows none of them (nothing is made there), the links stay
+// as they were, and the file is sent.
+TEST_F(UploadManagerTest, NamesAnotherUserPlantedInTheTemporaryFolderAreNeverFollowed) {
+    std::error_code error;
+    const std::string temporary = std::filesystem::temp_directory_path(error).string();
+    ASSERT_FALSE(error);
+    const std::string secret = folder_.Child("made-by-root");
+    std::vector<std::string> planted;
+    for (int n = 0; n < 1024; ++n) {
+        const std::string name =
+            temporary + "/zel-upload-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        planted.push_back(name);
+        planted.push_back(name + "_reponse");
+    }
+    const pid_t user = ::fork();
+    if (user == 0) {
+        if (::setresgid(4242, 4242, 4242) != 0 || ::setresuid(4242, 4242, 4242) != 0) ::_exit(2);
+        for (const std::string& name : planted)
+            if (::symlink(secret.c_str(), name.c_str()) != 0 && errno != EEXIST) ::_exit(3);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(user, &status, 0), user);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    struct Removed {
+        const std::vector<std::string>& names;
+        ~Removed() {
+            for (const std::string& name : names)
+                ::unlink(name.c_str());
+        }
+    } removed{planted};
+
+    auto& manager = Make();
+    const std::string file = Buffer("sha256", "F");
+    WriteBytes(file, 1000);
+    const std::string content = Testing::ReadWholeFile(file);
+    manager.DoWorkStep(); // the file list
+    manager.DoWorkStep(); // bytes 0-199
+    manager.DoWorkStep(); // bytes 200-999
+    EXPECT_EQ(Testing::ReadWholeFile(relay_->UploadPath("sha256", "F")), content);
+    EXPECT_FALSE(std::filesystem::exists(secret));
+    for (const std::string& name : {planted.front(), planted[1]}) {
+        struct stat link {};
+        EXPECT_EQ(::lstat(name.c_str(), &link), 0) << name;
+        EXPECT_TRUE(S_ISLNK(link.st_mode)) << name;
+    }
 }
 
 TEST_F(UploadManagerTest, SmallFileGoesInOneChunkAndOldestFileFirst) {

@@ -8,6 +8,7 @@
 #include "agent/crypto/stores/CertificateStores.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
 #include "agent/net/http/tls/TlsBinding.h"
+#include "agent/net/http/tls/TlsFiles.h"
 #include "agent/net/http/tls/TlsLibrary.h"
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 
@@ -211,13 +212,12 @@ void TlsClientSession::ConfigureTrust() {
             DownloadTrust{settings_.downloadCABundle, settings_.allowUntrustedSites});
         if (trust.allowUntrustedSites || exchange_.proxyConnect) return;
         // A file that does not load (or none at all) shows as a failed handshake.
-        if (!trust.bundle.IsEmpty())
-            TlsLibrary::LoadVerifyFile(context_, trust.bundle.LibPath().begin());
+        if (!trust.bundle.IsEmpty()) TlsFiles::LoadTrustFile(context_, trust.bundle);
         TlsLibrary::RequirePeerVerification(context_, nullptr);
         return;
     }
     if (!settings_.tunnelCAFile.IsEmpty()) {
-        TlsLibrary::LoadVerifyFile(context_, settings_.tunnelCAFile.LibPath().begin());
+        TlsFiles::LoadTrustFile(context_, settings_.tunnelCAFile);
         TlsLibrary::RequirePeerVerification(context_, verify_tunnel_callback);
         return;
     }

@@ -40,8 +40,8 @@ bool SetCipherList(ssl_ctx_st* context, const char* ciphers) {
     return SSL_CTX_set_cipher_list(context, ciphers) == 1;
 }
 
-bool LoadVerifyFile(ssl_ctx_st* context, const char* path) {
-    return SSL_CTX_load_verify_locations(context, path, nullptr) == 1;
+x509_store_st* TrustStore(ssl_ctx_st* context) {
+    return SSL_CTX_get_cert_store(context);
 }
 
 void RequirePeerVerification(ssl_ctx_st* context, VerifyCallback* callback) {
@@ -148,18 +148,12 @@ bool SetSessionIdContext(ssl_ctx_st* context, const unsigned char* bytes, unsign
     return SSL_CTX_set_session_id_context(context, bytes, length) == 1;
 }
 
-bool UseCertificateChainFile(ssl_ctx_st* context, const char* path) {
-    return SSL_CTX_use_certificate_chain_file(context, path) == 1;
+bool ClearChainCertificates(ssl_ctx_st* context) {
+    return SSL_CTX_clear_chain_certs(context) == 1;
 }
 
-bool UseCertificateFile(ssl_ctx_st* context, const char* path, bool der) {
-    return SSL_CTX_use_certificate_file(context, path,
-                                        der ? SSL_FILETYPE_ASN1 : SSL_FILETYPE_PEM) == 1;
-}
-
-bool UsePrivateKeyFile(ssl_ctx_st* context, const char* path, bool der) {
-    return SSL_CTX_use_PrivateKey_file(context, path, der ? SSL_FILETYPE_ASN1 : SSL_FILETYPE_PEM) ==
-           1;
+bool AddChainCertificate(ssl_ctx_st* context, x509_st* certificate) {
+    return SSL_CTX_add0_chain_cert(context, certificate) == 1;
 }
 
 bool CheckPrivateKey(ssl_ctx_st* context) {

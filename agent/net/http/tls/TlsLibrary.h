@@ -8,6 +8,7 @@
 struct ssl_st;
 struct ssl_ctx_st;
 struct x509_st;
+struct x509_store_st;
 struct evp_pkey_st;
 struct x509_store_ctx_st;
 struct X509_VERIFY_PARAM_st;
@@ -40,8 +41,8 @@ void FreeContext(ssl_ctx_st* context);
 // the end of the stream.
 void SetProtocolOptions(ssl_ctx_st* context, bool noSsl3, bool tls12Only);
 bool SetCipherList(ssl_ctx_st* context, const char* ciphers);
-// The file as the only verification source (no folder).
-bool LoadVerifyFile(ssl_ctx_st* context, const char* path);
+// The context's store of trusted certificates and revocation lists, owned by the context.
+x509_store_st* TrustStore(ssl_ctx_st* context);
 // Peer verification required, with `callback` (null: the library's own verdict).
 void RequirePeerVerification(ssl_ctx_st* context, VerifyCallback* callback);
 void SetClientCertificateCallback(ssl_ctx_st* context, ClientCertificateCallback* callback);
@@ -83,11 +84,10 @@ bool SetServerPolicy(ssl_ctx_st* context, bool tls12Only);
 // The group of the Diffie-Hellman key exchange; the context keeps its own copy.
 bool SetTemporaryDH(ssl_ctx_st* context, dh_st* group);
 bool SetSessionIdContext(ssl_ctx_st* context, const unsigned char* bytes, unsigned length);
-// The first certificate of the PEM file and the chain behind it.
-bool UseCertificateChainFile(ssl_ctx_st* context, const char* path);
-// One certificate, or the private key, from a file in PEM or DER form.
-bool UseCertificateFile(ssl_ctx_st* context, const char* path, bool der);
-bool UsePrivateKeyFile(ssl_ctx_st* context, const char* path, bool der);
+// The chain sent behind the context's own certificate: emptied, and one certificate added, which
+// the context takes over when this succeeds.
+bool ClearChainCertificates(ssl_ctx_st* context);
+bool AddChainCertificate(ssl_ctx_st* context, x509_st* certificate);
 // Whether the key belongs to the certificate.
 bool CheckPrivateKey(ssl_ctx_st* context);
 // Asks every client once for a certificate, which it need not send; `callback` judges it.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -235,6 +236,27 @@ TEST_P(FastEvalReportManagerTest, CarbonCopiesOfQuery255) {
     for (const char* name : {"000000ff_fe.txt", "000000ff_fe.enc"}) {
         ASSERT_EQ(::stat((fresh / name).c_str(), &info), 0) << name;
         EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
+}
+
+// The copy folder a setting names, reached through another user's link to a folder of root's:
+// nothing is made or written there, and the report goes without its copies.
+TEST_P(FastEvalReportManagerTest, CarbonCopiesNeverGoThroughAUsersLink) {
+    query.id = 255;
+    query.answers = {Answer({{false, "5"}})};
+    data.reportEncryption = 1;
+    UseCertificate();
+    const fs::path roots = fs::path(copies.Path()) / "roots";
+    fs::create_directories(roots / "cc");
+    const fs::path link = fs::path(copies.Path()) / "users-link";
+    fs::create_directory_symlink(roots, link);
+    ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+    for (const fs::path& folder : {link / "cc", link / "new" / "cc"}) {
+        SCOPED_TRACE(folder.string());
+        data.carbonCopyFolder = FileLocation(StdToUTF8Ref(folder.string()));
+        ASSERT_TRUE(Send());
+        EXPECT_TRUE(fs::is_empty(roots / "cc"));
+        EXPECT_FALSE(fs::exists(roots / "new"));
     }
 }
 

@@ -64,8 +64,9 @@ protected:
     std::string Pem(X509_CRL* crl) {
         const std::string path = storage.Child("crl.pem");
         {
-            AutoBIO bio = NewFileWriteBIO(FileLocation(StdToUTF8Ref(path)));
+            FileWriteBIO bio(FileLocation(StdToUTF8Ref(path)));
             Crypto().PEM_write_bio_X509_CRL(bio.Get(), crl);
+            bio.Commit();
         }
         return ReadBytes(path);
     }

@@ -378,6 +378,32 @@ TEST(ComplianceLock, ALinkedOrHeldLockFileIsNotTaken) {
     }
 }
 
+// A pipe or a device node (/dev/null's numbers) that a user put at the lock file's name in the
+// world-writable folder, directly or through a link, is looked at and refused, never opened.
+TEST(ComplianceLock, APipeOrDeviceAtTheLockFileIsNeverOpened) {
+    for (const mode_t kind : {S_IFIFO, S_IFCHR}) {
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(std::string(kind == S_IFIFO ? "pipe" : "device") +
+                         (linked ? " through a link" : ""));
+            ComplianceStorage folders;
+            RequestDir();
+            const std::string lockFile = folders.RequestFolder() + "/lockfile";
+            const std::string node = linked ? folders.outside.Child("node") : lockFile;
+            if (::mknod(node.c_str(), kind | 0666, makedev(1, 3)) != 0)
+                GTEST_SKIP() << "cannot make a device node here";
+            if (linked) ASSERT_EQ(::symlink(node.c_str(), lockFile.c_str()), 0);
+            Testing::OpenWatch watch({node});
+            if (!watch.Unusable().empty()) GTEST_SKIP() << watch.Unusable();
+            ClientComplianceLock lock;
+            EXPECT_FALSE(lock.Lock());
+            EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
+            struct stat status {};
+            ASSERT_EQ(::lstat(node.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & S_IFMT, kind);
+        }
+    }
+}
+
 // The process's umask as the kernel states it, read without changing it.
 unsigned StatedUmask() {
     std::ifstream status("/proc/self/status");

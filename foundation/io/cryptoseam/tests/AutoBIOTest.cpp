@@ -8,9 +8,20 @@
 #include "foundation/io/cryptoseam/OpenSSLError.h"
 #include "foundation/text/streams/ConstDataReader.h"
 #include "foundation/text/streams/StringReceiver.h"
+#include "testing/OpenWatch.h"
+#include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +53,26 @@ private:
     }
     ScopedCryptoBinding binding_;
 };
+
+FileLocation At(const std::string& path) {
+    return FileLocation(EncodingCast<UStringRef<UTF8>>(path));
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Everything the BIO gives until its end.
+std::string Drain(BIO* bio) {
+    std::string text;
+    char block[256];
+    for (int got; (got = Crypto().BIO_read(bio, block, sizeof block)) > 0;)
+        text.append(block, static_cast<std::size_t>(got));
+    return text;
+}
 
 AutoBIO NullSink() {
     return NewBIO(Crypto().BIO_s_null());
@@ -206,6 +237,99 @@ TEST(AutoBIOTest, AWritingBIOPassesWritesAndPutsToItsWriter) {
     EXPECT_NO_THROW(FlushBIO(bio.Get()));
     EXPECT_EQ(crypto.BIO_ctrl(bio.Get(), 2, 0, nullptr), 0);
     EXPECT_EQ(collected, "PEM text");
+}
+
+} // namespace
+
+namespace {
+
+// The file BIOs read and write through the file layer: a named pipe or a device node (/dev/null's
+// numbers, a stand-in for one whose open acts by itself) at the name, directly or through a link,
+// is never opened; a regular file is read whole, also through a link.
+TEST(FileBIOs, ReadingOpensNothingButARegularFile) {
+    const Testing::TemporaryFolder folder;
+    const std::string pipe = folder.Child("pipe");
+    const std::string node = folder.Child("node");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    ASSERT_EQ(::symlink(pipe.c_str(), folder.Child("link-to-pipe").c_str()), 0);
+    ASSERT_EQ(::symlink(node.c_str(), folder.Child("link-to-node").c_str()), 0);
+    // A writer that keeps an open of the pipe from waiting, should it be opened.
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_NE(writer, -1);
+    Testing::OpenWatch watch({pipe, node});
+    if (!watch.Unusable().empty()) GTEST_SKIP() << watch.Unusable();
+    for (const char* name : {"pipe", "node", "link-to-pipe", "link-to-node", "missing"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(NewFileReadBIO(At(folder.Child(name))), BIO_read_filenameFailed);
+    }
+    EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
+    ::close(writer);
+    Crypto().ERR_clear_error();
+
+    const std::string content = "-----BEGIN X-----\n" + std::string(100000, 'a') + "\n";
+    const std::string file = folder.WriteFile("file.pem", content);
+    ASSERT_EQ(::symlink(file.c_str(), folder.Child("link-to-file").c_str()), 0);
+    for (const char* name : {"file.pem", "link-to-file"}) {
+        SCOPED_TRACE(name);
+        const AutoBIO bio = NewFileReadBIO(At(folder.Child(name)));
+        EXPECT_EQ(Drain(bio.Get()), content);
+        // The end is the end of the data, not a read to retry.
+        EXPECT_EQ(Crypto().BIO_ctrl(bio.Get(), 2, 0, nullptr), 1);
+    }
+}
+
+// What the library writes lands in the file's place whole, on Commit only, never through a link
+// at the name or into a file that shares its content with another name; a pipe at the name is
+// replaced, never opened; a file that cannot be put in place throws the failure class.
+TEST(FileBIOs, WritingPutsANewFileOfOneNameInPlaceOnCommit) {
+    const Testing::TemporaryFolder folder;
+    const auto write = [](const std::string& path, const std::string& text, bool commit) {
+        FileWriteBIO file(At(path));
+        file.Get() << ConstData(text.data(), text.size());
+        if (commit) file.Commit();
+    };
+    const std::string target = folder.Child("out.pem");
+    write(target, "dropped", false);
+    EXPECT_NE(::access(target.c_str(), F_OK), 0) << "written before Commit";
+    write(target, "first", true);
+    EXPECT_EQ(Slurp(target), "first");
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    write(target, "kept", false);
+    EXPECT_EQ(Slurp(target), "first");
+
+    // Another name of the file, a link at the name, a pipe at the name.
+    const std::string other = folder.WriteFile("other", "root's own");
+    const std::string linked = folder.Child("linked.pem");
+    ASSERT_EQ(::link(other.c_str(), linked.c_str()), 0);
+    write(linked, "new", true);
+    EXPECT_EQ(Slurp(other), "root's own");
+    EXPECT_EQ(Slurp(linked), "new");
+
+    const std::string pipe = folder.Child("pipe.pem");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    {
+        Testing::OpenWatch watch({pipe});
+        if (watch.Unusable().empty()) {
+            write(pipe, "new", true);
+            EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
+            EXPECT_EQ(Slurp(pipe), "new");
+        }
+    }
+
+    // A link of another user's at the name is removed by the rename, never followed.
+    const std::string away = folder.WriteFile("away", "root's own");
+    const std::string planted = folder.Child("planted.pem");
+    ASSERT_EQ(::symlink(away.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(::lchown(planted.c_str(), 4242, 4242), 0);
+    write(planted, "new", true);
+    EXPECT_EQ(Slurp(away), "root's own");
+
+    EXPECT_THROW(write(folder.Child("no/such/folder.pem"), "x", true), BIO_write_filenameFailed);
+    Crypto().ERR_clear_error();
 }
 
 } // namespace

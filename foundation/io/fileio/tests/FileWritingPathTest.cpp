@@ -5,7 +5,9 @@
 #include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
+#include "testing/OpenWatch.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +19,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,6 +142,113 @@ TEST_F(FileWritingPathTest, ADeviceIsNeitherWrittenNorReplaced) {
         UnixPlatform::FileWritingPath file;
         EXPECT_THROW(how.open(file, folder, "device"), FileIOError);
         EXPECT_TRUE(S_ISCHR(EntryStatus(device).st_mode));
+    }
+}
+
+// What a name leads to is looked at before anything opens it for writing, by each of the file
+// layer's writing opens: a named pipe or a device node (made with /dev/null's numbers, a stand-in
+// for one whose open acts by itself: a watchdog that arms, a serial line that raises its control
+// lines), directly or through a link, is never opened. A device stays; a pipe is left alone or,
+// by the opens that replace what is no file of its own, replaced; a regular file is still written.
+TEST_F(FileWritingPathTest, APipeOrDeviceIsNeverOpenedForWriting) {
+    using UnixPlatform::FileWritingPath;
+    // The open descriptor, or -1 when refused.
+    using Open = std::function<int(FileWritingPath&, int folder, const std::string& name,
+                                   const std::string& path)>;
+    const auto byPath = [](void (FileWritingPath::*open)(const UnixPlatform::FileLocation&)) {
+        return Open(
+            [open](FileWritingPath& file, int, const std::string&, const std::string& path) {
+                (file.*open)(At(path));
+                return file.Descriptor();
+            });
+    };
+    const auto below =
+        [](void (FileWritingPath::*open)(int, const char*, const UnixPlatform::FileLocation&)) {
+            return Open([open](FileWritingPath& file, int folder, const std::string& name,
+                               const std::string& path) {
+                (file.*open)(folder, name.c_str(), At(path));
+                return file.Descriptor();
+            });
+        };
+    const auto stream = [](UnixPlatform::PathOpen how) {
+        return Open([how](FileWritingPath&, int, const std::string&, const std::string& path) {
+            return UnixPlatform::OpenPath(path, how);
+        });
+    };
+    struct Opener {
+        const char* what;
+        Open open;
+        // Whether the descriptor given is blocking again.
+        bool blocking = true;
+    };
+    const Opener openers[] = {
+        {"existing", byPath(&FileWritingPath::OpenExisting)},
+        {"existing or new", byPath(&FileWritingPath::OpenExistingOrNew)},
+        {"new or as new", byPath(&FileWritingPath::OpenNewOrAsNew)},
+        {"existing below a folder", below(&FileWritingPath::OpenExistingAt)},
+        {"existing or new below a folder", below(&FileWritingPath::OpenExistingOrNewAt)},
+        {"new or as new below a folder", below(&FileWritingPath::OpenNewOrAsNewAt)},
+        {"appending by path", stream(UnixPlatform::PathOpen::Appending)},
+        {"as new by path", stream(UnixPlatform::PathOpen::AsNew)},
+        {"the walked entry",
+         [](FileWritingPath&, int, const std::string&, const std::string& path) {
+             return UnixPlatform::OpenWalkedEntry(At(path), UnixPlatform::LastLink::Kept,
+                                                  O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, 0600)
+                 .Release();
+         }},
+        {"looked at below a folder",
+         [](FileWritingPath&, int folder, const std::string& name, const std::string&) {
+             struct stat status {};
+             return UnixPlatform::OpenLookedAt(folder, name.c_str(), O_RDWR | O_CREAT, 0600,
+                                               status);
+         },
+         false},
+    };
+    for (const Opener& opener : openers) {
+        SCOPED_TRACE(opener.what);
+        // Each opener its own pipe and node: one that replaces a pipe takes its name.
+        const Testing::TemporaryFolder place;
+        const std::string pipe = place.Child("pipe");
+        const std::string node = place.Child("node");
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        if (::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0)
+            GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+        Link(pipe, place.Child("link-to-pipe"));
+        Link(node, place.Child("link-to-node"));
+        const UnixPlatform::OwnedDescriptor opened(
+            ::open(place.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(opened.IsOpen());
+        Testing::OpenWatch watch({pipe, node});
+        if (!watch.Unusable().empty()) GTEST_SKIP() << watch.Unusable();
+        for (const char* name : {"node", "link-to-node", "pipe", "link-to-pipe"}) {
+            SCOPED_TRACE(name);
+            FileWritingPath file;
+            int descriptor = -1;
+            try {
+                descriptor = opener.open(file, opened.Get(), name, place.Child(name));
+            } catch (const FileIOError&) {
+            }
+            // What a replacing open gives is the new file made beside the pipe's name.
+            struct stat status {};
+            if (descriptor != -1) {
+                EXPECT_EQ(::fstat(descriptor, &status), 0);
+                EXPECT_TRUE(S_ISREG(status.st_mode));
+                if (descriptor != file.Descriptor()) ::close(descriptor);
+            }
+        }
+        EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
+        EXPECT_TRUE(S_ISCHR(EntryStatus(node).st_mode));
+        // A regular file is opened as before, blocking, to be written.
+        place.WriteFile("file", "abc");
+        FileWritingPath path;
+        const int descriptor = opener.open(path, opened.Get(), "file", place.Child("file"));
+        ASSERT_NE(descriptor, -1);
+        EXPECT_EQ(::fcntl(descriptor, F_GETFL) & O_PATH, 0);
+        EXPECT_EQ((::fcntl(descriptor, F_GETFL) & O_NONBLOCK) == 0, opener.blocking);
+        EXPECT_EQ(::pwrite(descriptor, "x", 1, 0), 1);
+        if (descriptor != path.Descriptor()) ::close(descriptor);
+        // (An appending open writes at the end, wherever pwrite is asked to.)
+        EXPECT_NE(Slurp(place.Child("file")).find('x'), std::string::npos);
     }
 }
 

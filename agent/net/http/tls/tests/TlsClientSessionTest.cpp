@@ -14,18 +14,26 @@
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "testing/LoopbackRelay.h"
 #include "testing/LoopbackTlsServer.h"
+#include "testing/OpenWatch.h"
 #include "testing/TemporaryFolder.h"
 #include "testing/TestCertificateAuthority.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -227,6 +235,69 @@ TEST_F(TlsClientSessionTest, ATunnelCertificateIsTheOnlyTrust) {
         EXPECT_EQ(Handshake(exchange), entry.expected);
         EXPECT_FALSE(session_->VerificationError());
     }
+}
+
+// A trust file (the tunnel certificate, the download bundle) that a setting names is read through
+// the file layer: a named pipe or a device node (/dev/null's numbers) there, directly or through
+// another user's link, is refused without being opened, and the connection fails as a failed
+// handshake; a bundle of several certificates is trusted whole, also through a link.
+TEST_F(TlsClientSessionTest, ATrustFileIsReadOnlyWhenItIsARegularFile) {
+    const Testing::TemporaryFolder folder;
+    const std::string pipe = folder.Child("pipe");
+    const std::string node = folder.Child("node");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    for (const char* target : {"pipe", "node"}) {
+        const std::string link = folder.Child(std::string("users-link-to-") + target);
+        ASSERT_EQ(::symlink(folder.Child(target).c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+    }
+    const std::string bundle = folder.Child("bundle.pem");
+    std::ofstream(bundle) << Testing::ReadTestCAFile("foreign-root.pem")
+                          << Testing::ReadTestCAFile("root.pem");
+    ASSERT_EQ(::symlink(bundle.c_str(), folder.Child("link-to-bundle").c_str()), 0);
+    // Should the pipe be opened, a writer that goes after a moment ends its read.
+    std::atomic<int> writer{::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)};
+    ASSERT_NE(writer.load(), -1);
+    std::atomic<bool> done{false};
+    std::thread closer([&] {
+        for (int wait = 0; wait < 300 && !done; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::close(writer.exchange(-1));
+    });
+    Testing::OpenWatch watch({pipe, node});
+    const std::string unusable = watch.Unusable();
+    struct Use {
+        const char* what;
+        void (*set)(const FileLocation& file);
+        bool downloadAction;
+    };
+    const Use uses[] = {
+        {"tunnel certificate", [](const FileLocation& file) { OverrideHttps(file); }, false},
+        {"download bundle", [](const FileLocation& file) { SetCaCertPath(file); }, true},
+    };
+    for (const Use& use : uses) {
+        SCOPED_TRACE(use.what);
+        TlsExchange exchange;
+        exchange.downloadAction = use.downloadAction;
+        for (const char* name : {"pipe", "node", "users-link-to-pipe", "users-link-to-node"}) {
+            SCOPED_TRACE(name);
+            ResetHttpsTrustSettings();
+            use.set(TlsTestLocation(folder.Child(name)));
+            EXPECT_EQ(Handshake(exchange), TlsHandshakeFailed);
+        }
+        for (const char* name : {"bundle.pem", "link-to-bundle"}) {
+            SCOPED_TRACE(name);
+            ResetHttpsTrustSettings();
+            use.set(TlsTestLocation(folder.Child(name)));
+            EXPECT_EQ(Handshake(exchange), TlsSucceeded);
+        }
+    }
+    done = true;
+    closer.join();
+    if (!unusable.empty()) GTEST_SKIP() << unusable;
+    EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
 }
 
 TEST_F(TlsClientSessionTest, APeerWithoutTlsIsReportedAsSuch) {
