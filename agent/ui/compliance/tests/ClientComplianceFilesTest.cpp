@@ -391,7 +391,9 @@ TEST(ComplianceLock, APipeOrDeviceAtTheLockFileIsNeverOpened) {
             const std::string node = linked ? folders.outside.Child("node") : lockFile;
             if (::mknod(node.c_str(), kind | 0666, makedev(1, 3)) != 0)
                 GTEST_SKIP() << "cannot make a device node here";
-            if (linked) ASSERT_EQ(::symlink(node.c_str(), lockFile.c_str()), 0);
+            if (linked) {
+                ASSERT_EQ(::symlink(node.c_str(), lockFile.c_str()), 0);
+            }
             Testing::OpenWatch watch({node});
             if (!watch.Unusable().empty()) GTEST_SKIP() << watch.Unusable();
             ClientComplianceLock lock;
