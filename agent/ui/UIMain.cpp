@@ -72,7 +72,10 @@ bool ReadCommand(ControlCommand& command, UILogSink& log) {
 
 bool ReadCommand(UIDataQueue& queue, ControlCommand& command, UILogSink& log) {
     std::unique_ptr<UIData> item;
-    while (queue.ReadMessage(item)) {
+    // Only the items that wait now: the server's threads may queue lines as fast as they are
+    // written here (a connect flood), and the main thread must get back to its loop; what comes
+    // meanwhile is the next call's.
+    for (std::size_t waiting = queue.Size(); waiting != 0 && queue.ReadMessage(item); --waiting) {
         if (item->Type() == UICommandData::messageType) {
             const auto& data = static_cast<const UICommandData&>(*item);
             command.type = data.command;

@@ -36,7 +36,8 @@ void ReadFromIOMan(UIDataList& items);
 // Takes items from the queue toward the control manager: writes each log line met on the way
 // ("[ThreadTime:{time of day}] {text}", to the debug log when the line says so, else to the
 // agent log), drops items of other kinds, and stops at the first command, which it copies into
-// `command`. False when the queue ran empty before a command.
+// `command`. It takes only the items that waited when it began, so that threads that keep
+// queuing lines cannot hold the caller. False when those ran out before a command.
 bool ReadCommand(ControlCommand& command);
 bool ReadCommand(ControlCommand& command, UILogSink& log);
 // The same from a given queue.

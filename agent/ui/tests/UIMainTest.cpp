@@ -62,6 +62,41 @@ TEST(UIMainTest, ReadCommandWritesTheLinesBeforeTheFirstCommand) {
     EXPECT_EQ(log.agent.back(), "[ThreadTime:00:00:01] third line");
 }
 
+// A log that queues a new line behind each line it writes, as the server's threads do while a
+// connect flood lasts, up to `left` lines (so that a reader that never stops still ends).
+struct RefillingLog : RecordingLog {
+    RefillingLog(UIDataQueue& queue, std::size_t left) : queue(queue), left(left) {}
+    void AgentLogEntry(std::string_view text) override {
+        RecordingLog::AgentLogEntry(text);
+        if (left == 0) return;
+        --left;
+        Post(queue, std::make_unique<UILogData>(At(1, 2, 3), "later line", false));
+    }
+    UIDataQueue& queue;
+    std::size_t left;
+};
+
+// What comes while a call writes the lines waits for the next call: a queue that others keep
+// filling as fast as the main thread writes must not hold it in one call, and a command behind
+// the lines that the last call left is taken by the next one after them.
+TEST(UIMainTest, ReadCommandWritesOnlyWhatWaitedWhenItBegan) {
+    UIDataQueue queue;
+    for (int line = 0; line < 3; ++line)
+        Post(queue, std::make_unique<UILogData>(At(9, 0, 0), "waiting line", false));
+    RefillingLog log(queue, 10000);
+    ControlCommand command;
+    EXPECT_FALSE(ReadCommand(queue, command, log));
+    EXPECT_EQ(log.agent.size(), 3u);
+    EXPECT_EQ(queue.Size(), 3u);
+
+    Post(queue, std::make_unique<UICommandData>(ClientCommandID::ForceRefresh, 0, 0));
+    log.left = 0;
+    ASSERT_TRUE(ReadCommand(queue, command, log));
+    EXPECT_EQ(command.type, ClientCommandID::ForceRefresh);
+    EXPECT_EQ(log.agent.size(), 6u);
+    EXPECT_FALSE(queue.IsPendingMessage());
+}
+
 TEST(UIMainTest, ReadCommandOnAnEmptyQueueChangesNothing) {
     UIDataQueue queue;
     RecordingLog log;
