@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,5 +73,16 @@ private:
     std::map<int, std::string> watched_;
     std::string unusable_;
 };
+
+// Makes what a test watches: a named pipe at `pipe` and a character device of /dev/null's numbers
+// at `node` (a stand-in for one whose open acts by itself), both 0600. Empty, or why they cannot
+// be made here.
+inline std::string MakePipeAndNode(const std::string& pipe, const std::string& node) {
+    if (::mkfifo(pipe.c_str(), 0600) != 0)
+        return "cannot make a named pipe here: " + std::string(std::strerror(errno));
+    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        return "cannot make a device node here: " + std::string(std::strerror(errno));
+    return "";
+}
 
 } // namespace Testing

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <regex>
 
@@ -423,66 +424,93 @@ TEST_F(ZELClientPeerDeploymentsTest, NoAgentFetchesFromAnotherDeploymentsAgents)
 // while it asks for the file); its HTTPS port either never answers (connections wait in its listen
 // queue, their handshakes unanswered) or closes every connection at once. It stops when destroyed,
 // or by itself after five minutes.
-class FailingPeer {
+// A thread that plays another host of the subnet from a network namespace until it is destroyed;
+// what went wrong in it is its failure. A class built on it starts its work last in its
+// constructor and stops first in its destructor, so that the work never outlives its members.
+class SubnetHostThread {
+public:
+    SubnetHostThread(const SubnetHostThread&) = delete;
+    SubnetHostThread& operator=(const SubnetHostThread&) = delete;
+
+    std::string Failure() const {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return failure_;
+    }
+
+protected:
+    SubnetHostThread() = default;
+    ~SubnetHostThread() { Stop(); }
+
+    void Start(std::string networkNamespace, std::function<void()> work) {
+        thread_ = std::thread(
+            [this, networkNamespace = std::move(networkNamespace), work = std::move(work)] {
+                if (const std::string failed = Testing::EnterNetworkNamespace(networkNamespace);
+                    !failed.empty())
+                    return Fail(failed);
+                work();
+            });
+    }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    bool Stopping() const { return stop_; }
+    void Fail(const std::string& what) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        failure_ = what;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    mutable std::mutex lock_;
+    std::string failure_;
+    std::thread thread_;
+};
+
+// An IPv4 address and port; an empty address is any.
+sockaddr_in Ipv4(const std::string& address, std::uint16_t port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    if (!address.empty()) ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    return to;
+}
+
+class FailingPeer : public SubnetHostThread {
 public:
     // OffersOnly: the offers alone; the HTTPS port is someone else's.
     enum class Kind { Silent, Closing, OffersOnly };
 
     FailingPeer(std::string networkNamespace, std::string to, std::uint16_t port, std::string hash,
                 Kind kind)
-        : namespace_(std::move(networkNamespace)), to_(std::move(to)), port_(port),
-          hash_(std::move(hash)), kind_(kind) {
-        thread_ = std::thread([this] { Run(); });
+        : to_(std::move(to)), port_(port), hash_(std::move(hash)), kind_(kind) {
+        Start(std::move(networkNamespace), [this] { Run(); });
     }
-    ~FailingPeer() {
-        stop_ = true;
-        thread_.join();
-    }
-    FailingPeer(const FailingPeer&) = delete;
-    FailingPeer& operator=(const FailingPeer&) = delete;
+    ~FailingPeer() { Stop(); }
 
     std::size_t Closed() const { return closed_; }
-    std::string Failure() const {
-        const std::lock_guard<std::mutex> hold(lock_);
-        return failure_;
-    }
 
 private:
-    void Fail(const std::string& what) {
-        const std::lock_guard<std::mutex> hold(lock_);
-        failure_ = what + ": " + std::strerror(errno);
-    }
     void Run() {
-        if (const std::string failed = Testing::EnterNetworkNamespace(namespace_);
-            !failed.empty()) {
-            const std::lock_guard<std::mutex> hold(lock_);
-            failure_ = failed;
-            return;
-        }
         const int offers = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         const int listener = kind_ == Kind::OffersOnly
                                  ? ::dup(offers)
                                  : ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in any{};
-        any.sin_family = AF_INET;
-        any.sin_port = htons(port_);
+        const sockaddr_in any = Ipv4("", port_);
         const int on = 1;
         ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         if (offers < 0 || listener < 0 ||
             (kind_ != Kind::OffersOnly &&
              (::bind(listener, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 ||
               ::listen(listener, 16) != 0))) {
-            Fail("peer sockets");
+            Fail(std::string("peer sockets: ") + std::strerror(errno));
         } else {
-            sockaddr_in peer{};
-            peer.sin_family = AF_INET;
-            peer.sin_port = htons(port_);
-            ::inet_pton(AF_INET, to_.c_str(), &peer.sin_addr);
+            const sockaddr_in peer = Ipv4(to_, port_);
             // Any computer id but B's, and the deployment id that every agent takes.
             const std::vector<std::uint8_t> datagram =
                 BuildPeerDatagram(7, 4, PeerMessagePayloadText(hash_, 100, 54321, 0));
             const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-            while (!stop_ && std::chrono::steady_clock::now() < end) {
+            while (!Stopping() && std::chrono::steady_clock::now() < end) {
                 ::sendto(offers, datagram.data(), datagram.size(), 0,
                          reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
                 for (int fd;
@@ -497,15 +525,11 @@ private:
         if (listener >= 0) ::close(listener);
     }
 
-    const std::string namespace_, to_;
+    const std::string to_;
     const std::uint16_t port_;
     const std::string hash_;
     const Kind kind_;
-    std::atomic<bool> stop_{false};
     std::atomic<std::size_t> closed_{0};
-    mutable std::mutex lock_;
-    std::string failure_;
-    std::thread thread_;
 };
 
 class ZELClientPeerFailureTest : public PeerAgents,
@@ -543,34 +567,20 @@ INSTANTIATE_TEST_SUITE_P(Peers, ZELClientPeerFailureTest,
 // namespace it either forges a request of a higher priority and then "downloading", both again
 // every second, to B's listen port; or it listens on the port, in the multicast group, and answers
 // each of B's requests with "downloading", and nothing else. It stops when destroyed.
-class HoldingPeer {
+class HoldingPeer : public SubnetHostThread {
 public:
     enum class Kind { ForgedDownloading, AnsweringWhenAsked };
 
     HoldingPeer(std::string networkNamespace, std::string to, std::uint16_t port, std::string hash,
                 Kind kind)
-        : namespace_(std::move(networkNamespace)), to_(std::move(to)), port_(port),
-          hash_(std::move(hash)), kind_(kind) {
-        thread_ = std::thread([this] { Run(); });
+        : to_(std::move(to)), port_(port), hash_(std::move(hash)), kind_(kind) {
+        Start(std::move(networkNamespace), [this] { Run(); });
     }
-    ~HoldingPeer() {
-        stop_ = true;
-        thread_.join();
-    }
-    HoldingPeer(const HoldingPeer&) = delete;
-    HoldingPeer& operator=(const HoldingPeer&) = delete;
+    ~HoldingPeer() { Stop(); }
 
     std::size_t Answered() const { return answered_; }
-    std::string Failure() const {
-        const std::lock_guard<std::mutex> hold(lock_);
-        return failure_;
-    }
 
 private:
-    void Fail(const std::string& what) {
-        const std::lock_guard<std::mutex> hold(lock_);
-        failure_ = what;
-    }
     std::vector<std::uint8_t> Datagram(std::uint32_t kind, std::uint32_t priority) const {
         return BuildPeerDatagram(kind, kind, PeerMessagePayloadText(hash_, priority, 54321, 0));
     }
@@ -579,18 +589,11 @@ private:
                  sizeof to);
     }
     void Run() {
-        if (const std::string failed = Testing::EnterNetworkNamespace(namespace_); !failed.empty())
-            return Fail(failed);
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in peer{};
-        peer.sin_family = AF_INET;
-        peer.sin_port = htons(port_);
-        ::inet_pton(AF_INET, to_.c_str(), &peer.sin_addr);
+        const sockaddr_in peer = Ipv4(to_, port_);
         if (fd < 0) return Fail("peer socket");
         if (kind_ == Kind::AnsweringWhenAsked) {
-            sockaddr_in any{};
-            any.sin_family = AF_INET;
-            any.sin_port = htons(port_);
+            const sockaddr_in any = Ipv4("", port_);
             ip_mreq group{};
             ::inet_pton(AF_INET, "224.0.0.75", &group.imr_multiaddr);
             const timeval tick{0, 100000};
@@ -601,11 +604,11 @@ private:
                 return Fail(std::string("peer listener: ") + std::strerror(errno));
             }
         }
-        while (!stop_) {
+        while (!Stopping()) {
             if (kind_ == Kind::ForgedDownloading) {
                 SendTo(fd, peer, Datagram(1, 1000));
                 SendTo(fd, peer, Datagram(3, 1000));
-                for (int k = 0; k < 10 && !stop_; ++k)
+                for (int k = 0; k < 10 && !Stopping(); ++k)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 continue;
             }
@@ -627,15 +630,11 @@ private:
         ::close(fd);
     }
 
-    const std::string namespace_, to_;
+    const std::string to_;
     const std::uint16_t port_;
     const std::string hash_;
     const Kind kind_;
-    std::atomic<bool> stop_{false};
     std::atomic<std::size_t> answered_{0};
-    mutable std::mutex lock_;
-    std::string failure_;
-    std::thread thread_;
 };
 
 class ZELClientPeerHoldTest : public PeerAgents,
@@ -726,29 +725,18 @@ TEST_F(PeerAgents, APeerThatTricklesTheFileIsGivenUpForTheRelay) {
 // Five downloads from a peer agent's own loopback (with the deployment's peer certificate) that
 // ask to be sent one byte a second: they hold every transfer the serving agent allows, so it
 // answers every other peer busy. They end when this is destroyed.
-class BusyHolder {
+class BusyHolder : public SubnetHostThread {
 public:
     BusyHolder(std::string networkNamespace, std::uint16_t port, std::string path)
-        : namespace_(std::move(networkNamespace)), port_(port), path_(std::move(path)) {
-        thread_ = std::thread([this] { Run(); });
+        : port_(port), path_(std::move(path)) {
+        Start(std::move(networkNamespace), [this] { Run(); });
     }
-    ~BusyHolder() {
-        stop_ = true;
-        thread_.join();
-    }
-    BusyHolder(const BusyHolder&) = delete;
-    BusyHolder& operator=(const BusyHolder&) = delete;
-
-    std::string Failure() const {
-        const std::lock_guard<std::mutex> hold(lock_);
-        return failure_;
-    }
+    ~BusyHolder() { Stop(); }
 
 private:
     void Run() {
-        std::string failed = Testing::EnterNetworkNamespace(namespace_);
         std::vector<std::unique_ptr<Testing::PeerClient>> holders;
-        for (int i = 0; failed.empty() && i < 5; ++i) {
+        for (int i = 0; i < 5; ++i) {
             Testing::PeerClientOptions options;
             options.role = "peer";
             options.sourceAddress = "127.0.0." + std::to_string(2 + i);
@@ -757,24 +745,15 @@ private:
                 !holders.back()->Send("GET " + path_ +
                                       " HTTP/1.1\r\nHost: peer\r\n"
                                       "x-zel-download-bytespersecond: 1\r\n\r\n"))
-                failed = "holder " + std::to_string(i) + " did not get its download going";
-        }
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            failure_ = failed;
+                return Fail("holder " + std::to_string(i) + " did not get its download going");
         }
         const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(15);
-        while (!stop_ && std::chrono::steady_clock::now() < end)
+        while (!Stopping() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
-    const std::string namespace_;
     const std::uint16_t port_;
     const std::string path_;
-    std::atomic<bool> stop_{false};
-    mutable std::mutex lock_;
-    std::string failure_;
-    std::thread thread_;
 };
 
 // A holds the file but answers busy to every attempt: B's busy answers are not counted, but once

@@ -61,9 +61,8 @@ TEST_F(ActionFolderModesTest, TheFolderAndTheFileGetTheirModes) {
 TEST_F(ActionFolderModesTest, APipeOrDeviceAtTheFileIsNeitherOpenedNorChanged) {
     const std::string pipe = folder.Child("own/pipe");
     const std::string node = folder.Child("own/node");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
-        GTEST_SKIP() << "cannot make a device node here";
+    if (const std::string made = Testing::MakePipeAndNode(pipe, node); !made.empty())
+        GTEST_SKIP() << made;
     Testing::OpenWatch watch({pipe, node});
     if (!watch.Unusable().empty()) GTEST_SKIP() << watch.Unusable();
     for (const std::string& path : {pipe, node}) {

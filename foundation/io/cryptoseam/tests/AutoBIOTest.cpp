@@ -250,9 +250,8 @@ TEST(FileBIOs, ReadingOpensNothingButARegularFile) {
     const Testing::TemporaryFolder folder;
     const std::string pipe = folder.Child("pipe");
     const std::string node = folder.Child("node");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
-        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    if (const std::string made = Testing::MakePipeAndNode(pipe, node); !made.empty())
+        GTEST_SKIP() << made;
     ASSERT_EQ(::symlink(pipe.c_str(), folder.Child("link-to-pipe").c_str()), 0);
     ASSERT_EQ(::symlink(node.c_str(), folder.Child("link-to-node").c_str()), 0);
     // A writer that keeps an open of the pipe from waiting, should it be opened.

@@ -192,9 +192,8 @@ TEST_F(FileReadingPathTest, OnlyARegularFileIsOpenedAndNoOpenWaits) {
 TEST_F(FileReadingPathTest, APipeOrDeviceIsRefusedWithoutBeingOpened) {
     const std::string pipe = folder.Child("pipe");
     const std::string node = folder.Child("node");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
-        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    if (const std::string made = Testing::MakePipeAndNode(pipe, node); !made.empty())
+        GTEST_SKIP() << made;
     Link(pipe, folder.Child("link-to-pipe"));
     Link(node, folder.Child("link-to-node"));
     Link(folder.WriteFile("f", "abc"), folder.Child("link-to-file"));

@@ -210,9 +210,8 @@ TEST_F(FileWritingPathTest, APipeOrDeviceIsNeverOpenedForWriting) {
         const Testing::TemporaryFolder place;
         const std::string pipe = place.Child("pipe");
         const std::string node = place.Child("node");
-        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-        if (::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0)
-            GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+        if (const std::string made = Testing::MakePipeAndNode(pipe, node); !made.empty())
+            GTEST_SKIP() << made;
         Link(pipe, place.Child("link-to-pipe"));
         Link(node, place.Child("link-to-node"));
         const UnixPlatform::OwnedDescriptor opened(

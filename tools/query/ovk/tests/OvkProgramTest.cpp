@@ -9,6 +9,7 @@
 #include "testing/DeepFolders.h"
 #include "testing/Fixtures.h"
 #include "testing/KernelFiles.h"
+#include "testing/OpenWatch.h"
 #include "testing/PrivateOptFolders.h"
 #include "testing/SourceTree.h"
 #include "testing/SwappingUser.h"
@@ -147,12 +148,19 @@ protected:
         return WriteFile(work + "/" + name, text);
     }
 
-    Testing::OptFoldersRun Run(std::vector<std::string> arguments, std::string input = "",
-                               std::vector<std::pair<std::string, std::string>> environment = {}) {
+    // A run of the program in private folders with the test's own stand-ins of /var/opt and
+    // /etc/opt, in its work folder.
+    Testing::OptFoldersInvocation Invocation() const {
         Testing::OptFoldersInvocation invocation;
         invocation.varOpt = varOpt;
         invocation.etcOpt = etcOpt;
         invocation.workFolder = work;
+        return invocation;
+    }
+
+    Testing::OptFoldersRun Run(std::vector<std::string> arguments, std::string input = "",
+                               std::vector<std::pair<std::string, std::string>> environment = {}) {
+        Testing::OptFoldersInvocation invocation = Invocation();
         invocation.arguments = std::move(arguments);
         invocation.input = std::move(input);
         invocation.environment = std::move(environment);
@@ -489,10 +497,7 @@ TEST_F(OvkProgramTest, AMessageQueueFileIsReadToItsEnd) {
     const std::string tools = root.Child("tools.txt");
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        Testing::OptFoldersInvocation invocation;
-        invocation.varOpt = varOpt;
-        invocation.etcOpt = etcOpt;
-        invocation.workFolder = work;
+        Testing::OptFoldersInvocation invocation = Invocation();
         invocation.arguments = {"--ipc", "--",   "/bin/sh", "-c",
                                 script,  queues, tools,     Testing::BuildPath(OVK_PROGRAM)};
         invocation.environment = {{"LC_ALL", locale}};
@@ -580,10 +585,7 @@ TEST_F(OvkProgramTest, APipeSwappedInForAHashedFileNeverHoldsTheAnswers) {
     std::thread asker([&] {
         // A question that waits in the pipe's open waits for good (the pipe is gone from the
         // path once the next swap is made), so the run is bounded.
-        Testing::OptFoldersInvocation invocation;
-        invocation.varOpt = varOpt;
-        invocation.etcOpt = etcOpt;
-        invocation.workFolder = work;
+        Testing::OptFoldersInvocation invocation = Invocation();
         invocation.arguments = {"30", Testing::BuildPath(OVK_PROGRAM), "q.txt"};
         invocation.environment = {{"LC_ALL", "C"}};
         run = Testing::RunInPrivateOptFolders("/usr/bin/timeout", invocation);
@@ -657,9 +659,8 @@ TEST_F(OvkProgramTest, ALinkToAPipeOrADeviceIsLookedAtAndNeverOpened) {
     const std::string node = root.Child("node");
     ASSERT_EQ(::mkdir(race.c_str(), 0755), 0);
     ASSERT_EQ(::chown(race.c_str(), 4242, 4242), 0);
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
-        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    if (const std::string made = Testing::MakePipeAndNode(pipe, node); !made.empty())
+        GTEST_SKIP() << made;
     const std::string file = race + "/a";
     std::string asked;
     for (int n = 0; n < 300; ++n)
@@ -676,10 +677,7 @@ TEST_F(OvkProgramTest, ALinkToAPipeOrADeviceIsLookedAtAndNeverOpened) {
     const std::string trace = root.Child("trace.txt");
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        Testing::OptFoldersInvocation invocation;
-        invocation.varOpt = varOpt;
-        invocation.etcOpt = etcOpt;
-        invocation.workFolder = work;
+        Testing::OptFoldersInvocation invocation = Invocation();
         invocation.arguments = {"-f",   "-qq", "-e", "trace=open,openat",
                                 "-o",   trace, "--", Testing::BuildPath(OVK_PROGRAM),
                                 "q.txt"};
@@ -846,11 +844,8 @@ TEST_F(OvkProgramTest, ServiceFilesAndFoldersLiveBelowOpt) {
         "Q: exists pellmarch service\nA: False\n\n";
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        Testing::OptFoldersInvocation invocation;
-        invocation.varOpt = varOpt;
-        invocation.etcOpt = etcOpt;
+        Testing::OptFoldersInvocation invocation = Invocation();
         invocation.opt = opt;
-        invocation.workFolder = work;
         invocation.arguments = {"q.txt"};
         invocation.environment = {{"LC_ALL", locale}, {"ZEL_PLATFORM_ROOT", platform}};
         const Testing::OptFoldersRun run =
@@ -1091,10 +1086,7 @@ TEST_F(OvkProgramTest, AnswersThatCannotBeWrittenFailTheRunWithOneMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Testing::OptFoldersInvocation invocation;
-        invocation.varOpt = varOpt;
-        invocation.etcOpt = etcOpt;
-        invocation.workFolder = work;
+        Testing::OptFoldersInvocation invocation = Invocation();
         invocation.arguments = c.arguments;
         invocation.input = c.input;
         invocation.closedStandardOutput = c.closedStandardOutput;
@@ -1571,10 +1563,7 @@ TEST_F(OvkProgramTest, TheCryptoLibraryComesFromBesideTheProgramWhateverItsName)
     Dl_info libc{};
     ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::getpid), &libc), 0);
     std::filesystem::create_symlink(libc.dli_fname, work + "/libZELcrypto.so");
-    Testing::OptFoldersInvocation invocation;
-    invocation.varOpt = varOpt;
-    invocation.etcOpt = etcOpt;
-    invocation.workFolder = work;
+    Testing::OptFoldersInvocation invocation = Invocation();
     invocation.programName = "ovk";
     invocation.arguments = {"q.txt"};
     const Testing::OptFoldersRun run =

@@ -245,9 +245,8 @@ TEST_F(TlsClientSessionTest, ATrustFileIsReadOnlyWhenItIsARegularFile) {
     const Testing::TemporaryFolder folder;
     const std::string pipe = folder.Child("pipe");
     const std::string node = folder.Child("node");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
-        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    if (const std::string made = Testing::MakePipeAndNode(pipe, node); !made.empty())
+        GTEST_SKIP() << made;
     for (const char* target : {"pipe", "node"}) {
         const std::string link = folder.Child(std::string("users-link-to-") + target);
         ASSERT_EQ(::symlink(folder.Child(target).c_str(), link.c_str()), 0);
