@@ -399,6 +399,12 @@ TEST_F(IOChannelTest, TheWritersUnwrittenMessagesCountAgainstTheBound) {
     ASSERT_EQ(
         Start(channel, "hoard:" + folder.Child("marker") + ":" + folder.Child("answers")).code,
         Code::started);
+    // The writer takes what is queued once a second, in power save: right after it took one
+    // message, all that follows is queued before its next take, which takes it in one batch.
+    owner.powerSave = 1;
+    ASSERT_TRUE(WaitForReady());
+    ASSERT_TRUE(channel.Send(Message(channel.Id(), Document("first"))));
+    ASSERT_TRUE(WaitFor([&] { return channel.OutgoingQueue().IsEmpty(); }));
     const UIMessage message = Message(channel.Id(), Document(std::string(1000, 'a')));
     const std::size_t half = IOChannel::cOutgoingBound.messages / 2 + 100;
     for (std::size_t i = 0; i < half; ++i)
