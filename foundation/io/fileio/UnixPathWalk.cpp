@@ -314,6 +314,13 @@ OwnedDescriptor OpenWalkedFolder(const ::FileLocation& folder) {
     return opened;
 }
 
+OwnedDescriptor OpenUnnamedFileIn(const ::FileLocation& folder, mode_t mode) {
+    const OwnedDescriptor held = OpenWalkedFolder(folder);
+    OwnedDescriptor made(::openat(held.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+    if (!made.IsOpen()) ThrowFileError(folder, errno);
+    return made;
+}
+
 OwnedDescriptor OpenWalkedEntry(const ::FileLocation& location, LastLink last, int flags,
                                 mode_t mode) {
     const WalkedEntry entry = WalkTo(location, last);

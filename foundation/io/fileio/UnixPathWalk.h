@@ -114,6 +114,10 @@ void SetPathWalkHookForTesting(std::function<void(std::string_view path)> hook);
 // Errors as WalkTo; nothing there throws FileNotFoundError, no folder there
 // DirectoryNotFoundError, a link swapped in since the walk SymbolicLinkInTheWay.
 OwnedDescriptor OpenWalkedFolder(const ::FileLocation& folder);
+// Makes an unnamed file (O_TMPFILE, read and write, `mode`) in the folder `folder` names, reached
+// as OpenWalkedFolder reaches it; the file goes with its last descriptor. Errors as
+// OpenWalkedFolder; a file system without unnamed files throws the mapped error.
+OwnedDescriptor OpenUnnamedFileIn(const ::FileLocation& folder, mode_t mode);
 // Opens the regular file `location` names with the open(2) `flags` (O_CREAT with `mode`) as
 // OpenRegularFileAt does (UnixFileWritingPath.h): looked at before it is opened, never through a
 // link at the entry itself (one there, which LastLink::Followed has not resolved, throws

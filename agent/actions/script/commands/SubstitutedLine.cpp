@@ -3,7 +3,6 @@
 
 #include "foundation/io/fileio/UnixPathWalk.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,8 +16,7 @@ bool SubstitutedLine::Open(const FileLocation& folder) {
     try {
         // Reached as the action's files are, never through a link on the way; readable by the
         // agent alone, and gone with its descriptor.
-        file_ = UnixPlatform::OpenWalkedEntry(folder, UnixPlatform::LastLink::Kept,
-                                              O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        file_ = UnixPlatform::OpenUnnamedFileIn(folder, 0600);
     } catch (const std::exception&) {
         return false;
     }

@@ -1,6 +1,7 @@
 // "appendfile" in the action's file encoding (one byte-order mark, a fresh file for each action,
 // transcoding failures), the flow commands "pause while", "continue if" and "exit", and the site
 // and client commands that the context carries out. Text paths under C.UTF-8 and LC_ALL=C.
+#include "agent/actions/script/commands/SubstitutedLine.h"
 #include "agent/actions/script/tests/CommandFixture.h"
 #include "testing/ScopedLocale.h"
 
@@ -101,6 +102,25 @@ TEST_P(FlowCommandsTest, AppendfileWritesAndEchoesTheSubstitutedLineOrNothing) {
         written += std::string(c.line) + "\n";
         EXPECT_EQ(AppendFile(), written);
         EXPECT_EQ(log.lines.back(), std::string("Command succeeded|") + c.line + "|5|18|0");
+    }
+}
+
+// The substituted line is kept in an unnamed file of the action's folder, not in memory: the
+// file is made, read back whole through its mapping (a megabyte in pieces too), and leaves no
+// name in the folder.
+TEST(SubstitutedLineTest, TheLineIsKeptInAnUnnamedFileOfTheFolder) {
+    Testing::TemporaryFolder folder;
+    const FileLocation location(StdToUTF8Ref(folder.Path()));
+    for (const std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(size);
+        SubstitutedLine line;
+        ASSERT_TRUE(line.Open(location));
+        const std::string text(size, 'v');
+        for (std::size_t at = 0; at < size; at += 4096)
+            line.Write(std::string_view(text).substr(at, 4096));
+        ASSERT_TRUE(line.Finish());
+        EXPECT_EQ(line.Text(), text);
+        EXPECT_TRUE(fs::is_empty(folder.Path()));
     }
 }
 

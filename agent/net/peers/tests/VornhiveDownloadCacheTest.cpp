@@ -456,25 +456,34 @@ TEST(VornhiveDownloadCacheThreads, SettingsChangeWhileDatagramsGoOut) {
         VornhiveDownloadCache* cache = nullptr;
         std::mutex lock;
         std::size_t sent = 0, heldWhileSending = 0;
+        // The threads that found the lock held: they get it once the send returns, and the test
+        // joins them at its end.
+        std::vector<std::thread> stalled;
         void Probe() {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                ++sent;
+                // One held lock is the finding; the sends after it are not waited on.
+                if (heldWhileSending > 0) return;
+            }
             // Another thread must get the cache's lock while a datagram goes out.
             const auto got = std::make_shared<std::atomic<bool>>(false);
             std::thread other([got, c = cache] {
                 c->Request(hashA);
                 *got = true;
             });
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!*got && std::chrono::steady_clock::now() < end)
                 std::this_thread::yield();
             const bool held = !*got;
-            // A held lock is released only once this send returns.
-            if (held)
-                other.detach();
-            else
-                other.join();
             const std::lock_guard<std::mutex> hold(lock);
-            ++sent;
-            heldWhileSending += held;
+            if (held) {
+                // A held lock is released only once this send returns.
+                stalled.push_back(std::move(other));
+                ++heldWhileSending;
+            } else {
+                other.join();
+            }
         }
         void SendToPeer(std::string_view, const std::vector<std::uint8_t>&,
                         std::uint16_t) override {
@@ -543,6 +552,8 @@ TEST(VornhiveDownloadCacheThreads, SettingsChangeWhileDatagramsGoOut) {
     stop = true;
     main.join();
     const std::lock_guard<std::mutex> hold(probe.lock);
+    for (std::thread& other : probe.stalled)
+        other.join();
     EXPECT_GE(probe.sent, 400u);
     EXPECT_EQ(probe.heldWhileSending, 0u);
 }

@@ -236,8 +236,21 @@ TEST(ComplianceFiles, HostileEntriesOfTheRequestFolderAreRefused) {
         EXPECT_THROW(ClientComplianceRequestIORead(read), ClientComplianceUnsafeFile);
     }
 
-    // A pipe or a device node (/dev/null's numbers) at the request's name in the world-writable
-    // folder is looked at and refused, never opened.
+    // A request just under the limit is read.
+    {
+        ComplianceStorage folders;
+        RequestDir();
+        std::string text = WriteRequestText(CreateComplianceRequestClose());
+        text.insert(text.find("</ZEL"), std::string(cMaximumRequestFileBytes - text.size(), ' '));
+        WriteWhole(folders.Request(), text);
+        ClientComplianceRequest read;
+        EXPECT_TRUE(ClientComplianceRequestIORead(read));
+        EXPECT_EQ(read.type, ClientComplianceType::Close);
+    }
+
+    // Last, as a machine that cannot make a device node skips it: a pipe or a device node
+    // (/dev/null's numbers) at the request's name in the world-writable folder is looked at and
+    // refused, never opened.
     for (const mode_t kind : {S_IFIFO, S_IFCHR}) {
         ComplianceStorage folders;
         RequestDir();
@@ -249,16 +262,6 @@ TEST(ComplianceFiles, HostileEntriesOfTheRequestFolderAreRefused) {
         EXPECT_THROW(ClientComplianceRequestIORead(read), ClientComplianceUnsafeFile);
         EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
     }
-
-    // A request just under the limit is read.
-    ComplianceStorage folders;
-    RequestDir();
-    std::string text = WriteRequestText(CreateComplianceRequestClose());
-    text.insert(text.find("</ZEL"), std::string(cMaximumRequestFileBytes - text.size(), ' '));
-    WriteWhole(folders.Request(), text);
-    ClientComplianceRequest read;
-    EXPECT_TRUE(ClientComplianceRequestIORead(read));
-    EXPECT_EQ(read.type, ClientComplianceType::Close);
 }
 
 // The response folder comes with the installation: naming it or its files makes nothing, and an
