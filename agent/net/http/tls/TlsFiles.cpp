@@ -6,7 +6,9 @@
 #include "foundation/io/cryptoseam/CryptoBinding.h"
 #include "foundation/io/cryptoseam/OpenSSLError.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace TlsFiles {
 
@@ -47,6 +49,27 @@ bool Succeeded(bool result) {
     return result;
 }
 
+// The reason a PEM read queues at the end of the data (the PEM library's, 9, "no start line",
+// 108, packed as the library packs them): a loop of reads that stops with it has read every block.
+constexpr unsigned long cPemNoStartLine = (9UL << 23) | 108;
+
+// Reads every object of one kind from the PEM bytes, from an empty error queue: false (the
+// objects read so far freed, the reasons left queued) when a block of that kind cannot be read,
+// as the library's own file calls fail then.
+template <class Object, class Read, class Free>
+bool ReadAll(const FileBytes& bytes, Read read, Free free, std::vector<Object*>& objects) {
+    Crypto().ERR_clear_error();
+    const AutoBIO reader = bytes.Reader();
+    while (Object* object = read(reader.Get(), nullptr, nullptr, nullptr))
+        objects.push_back(object);
+    const unsigned long reason = Crypto().ERR_peek_error();
+    if (reason == 0 || reason == cPemNoStartLine) return true;
+    for (Object* object : objects)
+        free(object);
+    objects.clear();
+    return false;
+}
+
 X509* ReadCertificate(const FileBytes& bytes, bool der) {
     if (!der) return Crypto().PEM_read_bio_X509(bytes.Reader().Get(), nullptr, nullptr, nullptr);
     const unsigned char* start = bytes.Bytes().Start();
@@ -58,17 +81,22 @@ X509* ReadCertificate(const FileBytes& bytes, bool der) {
 bool LoadTrustFile(ssl_ctx_st* context, const FileLocation& file) {
     return WithFile(file, [context](const FileBytes& bytes) {
         const CryptoFunctions& crypto = Crypto();
+        std::vector<X509*> certificates;
+        if (!ReadAll(bytes, crypto.PEM_read_bio_X509, crypto.X509_free, certificates)) return false;
+        std::vector<X509_CRL*> lists;
+        if (!ReadAll(bytes, crypto.PEM_read_bio_X509_CRL, crypto.X509_CRL_free, lists)) {
+            for (X509* certificate : certificates)
+                crypto.X509_free(certificate);
+            return false;
+        }
+        // Nothing of a file that cannot be read whole is trusted.
         X509_STORE* store = TlsLibrary::TrustStore(context);
         int added = 0;
-        const AutoBIO certificates = bytes.Reader();
-        while (X509* certificate =
-                   crypto.PEM_read_bio_X509(certificates.Get(), nullptr, nullptr, nullptr)) {
+        for (X509* certificate : certificates) {
             added += crypto.X509_STORE_add_cert(store, certificate) == 1 ? 1 : 0;
             crypto.X509_free(certificate);
         }
-        const AutoBIO lists = bytes.Reader();
-        while (X509_CRL* list =
-                   crypto.PEM_read_bio_X509_CRL(lists.Get(), nullptr, nullptr, nullptr)) {
+        for (X509_CRL* list : lists) {
             added += crypto.X509_STORE_add_crl(store, list) == 1 ? 1 : 0;
             crypto.X509_CRL_free(list);
         }
@@ -79,19 +107,19 @@ bool LoadTrustFile(ssl_ctx_st* context, const FileLocation& file) {
 bool UseCertificateChainFile(ssl_ctx_st* context, const FileLocation& file) {
     return WithFile(file, [context](const FileBytes& bytes) {
         const CryptoFunctions& crypto = Crypto();
-        const AutoBIO reader = bytes.Reader();
-        X509* first = crypto.PEM_read_bio_X509(reader.Get(), nullptr, nullptr, nullptr);
-        if (!first) return false;
-        const bool used = TlsLibrary::UseCertificate(context, first);
-        crypto.X509_free(first);
-        if (!used || !TlsLibrary::ClearChainCertificates(context)) return false;
+        std::vector<X509*> certificates;
+        if (!ReadAll(bytes, crypto.PEM_read_bio_X509, crypto.X509_free, certificates)) return false;
+        if (certificates.empty()) return false;
+        const bool used = TlsLibrary::UseCertificate(context, certificates.front()) &&
+                          TlsLibrary::ClearChainCertificates(context);
+        crypto.X509_free(certificates.front());
         // The chain takes each certificate over once it is added.
-        while (X509* next = crypto.PEM_read_bio_X509(reader.Get(), nullptr, nullptr, nullptr)) {
-            if (TlsLibrary::AddChainCertificate(context, next)) continue;
-            crypto.X509_free(next);
-            return false;
-        }
-        return Succeeded(true);
+        std::size_t next = 1;
+        for (; used && next < certificates.size(); ++next)
+            if (!TlsLibrary::AddChainCertificate(context, certificates[next])) break;
+        for (std::size_t left = next; left < certificates.size(); ++left)
+            crypto.X509_free(certificates[left]);
+        return Succeeded(used && next == certificates.size());
     });
 }
 

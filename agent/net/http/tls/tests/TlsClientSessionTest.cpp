@@ -8,6 +8,7 @@
 #include "agent/crypto/keys/Keys.h"
 #include "agent/net/http/auth/ClientAuthenticationCredentials.h"
 #include "agent/net/http/tls/TlsBinding.h"
+#include "agent/net/http/tls/TlsFiles.h"
 #include "agent/net/http/tls/TlsLibrary.h"
 #include "foundation/formats/hashing/tests/CertificateBuilder.h"
 #include "foundation/io/cryptoseam/AutoBIO.h"
@@ -234,6 +235,40 @@ TEST_F(TlsClientSessionTest, ATunnelCertificateIsTheOnlyTrust) {
         exchange.credentials = &credentials;
         EXPECT_EQ(Handshake(exchange), entry.expected);
         EXPECT_FALSE(session_->VerificationError());
+    }
+}
+
+// A trust or chain file with a block that cannot be read fails whole, as the library's own file
+// calls fail: no certificate of it is trusted (the relay's root comes before the block), a chain
+// is refused, and the reasons stay queued; the same file without that block is trusted and
+// chained whole, with no reason left queued.
+TEST_F(TlsClientSessionTest, AFileWithABlockThatCannotBeReadFailsWhole) {
+    const Testing::TemporaryFolder folder;
+    const std::string first = Testing::ReadTestCAFile("root.pem");
+    const std::string second = Testing::ReadTestCAFile("foreign-root.pem");
+    std::ofstream(folder.Child("whole.pem")) << first << second;
+    std::ofstream(folder.Child("broken.pem"))
+        << first
+        << "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n"
+        << second;
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole" : "broken");
+        const FileLocation file = TlsTestLocation(folder.Child(whole ? "whole.pem" : "broken.pem"));
+        TlsExchange exchange;
+        exchange.downloadAction = true;
+        ResetHttpsTrustSettings();
+        SetCaCertPath(file);
+        EXPECT_EQ(Handshake(exchange), whole ? TlsSucceeded : TlsHandshakeFailed);
+        ssl_ctx_st* context = TlsLibrary::NewClientContext();
+        ASSERT_NE(context, nullptr);
+        Crypto().ERR_clear_error();
+        EXPECT_EQ(TlsFiles::LoadTrustFile(context, file), whole);
+        EXPECT_EQ(Crypto().ERR_peek_error() == 0, whole);
+        Crypto().ERR_clear_error();
+        EXPECT_EQ(TlsFiles::UseCertificateChainFile(context, file), whole);
+        EXPECT_EQ(Crypto().ERR_peek_error() == 0, whole);
+        Crypto().ERR_clear_error();
+        TlsLibrary::FreeContext(context);
     }
 }
 
