@@ -52,11 +52,6 @@ bool IsDirectory(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // The date a 12-byte day-file name stands for, when it is one (any case of ".log").
 bool DayFileDate(const std::string& name, DateRecord& date) {
     if (name.size() != 12) return false;
@@ -121,15 +116,19 @@ void DeleteOldLogFilesIfNeccessary(const HTTPServerConfiguration& configuration,
         std::tm local{};
         if (!LocalBreakdown(now, local)) return;
         const DateRecord today = DateOf(local);
-        const std::string folderPath = PathOf(folder);
+        // Each entry is looked at and removed in the folder that was listed, whatever its path
+        // names meanwhile.
         const UnixPlatform::OwnedDescriptor listed(UnixPlatform::OpenWalkedFolder(folder));
         for (const std::string& name : UnixPlatform::FolderEntryNames(listed.Get(), folder)) {
-            const std::string path = folderPath + "/" + name;
             DateRecord date;
-            if (!IsRegularFile(path) || !DayFileDate(name, date)) continue;
+            struct stat status {};
+            if (!DayFileDate(name, date) ||
+                ::fstatat(listed.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(status.st_mode))
+                continue;
             const std::int64_t age = today - date;
             if (age > std::int64_t(configuration.connectionLogRetentionDays) || age < 0)
-                ::unlink(path.c_str());
+                ::unlinkat(listed.Get(), name.c_str(), 0);
         }
     } catch (...) {
         // The entries not reached wait for the next pass.

@@ -9,13 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -135,6 +140,49 @@ TEST_P(ConnectionLogTest, AnUnwritableDayFileLosesOnlyItsLine) {
     std::filesystem::remove(folder_.Path() + "/20240131.log");
     Log("/y", Instant(cJan31));
     EXPECT_EQ(Read("20240131.log"), "2024-01-31 13:45:07 +0100 -- 10.1.2.3 GET /y\n");
+}
+
+// The retention pass looks at and removes the entries of the folder it listed: another user's
+// link swapped in for the folder's path again and again while the pass works never leads it to
+// the old day files of the folder the link names.
+TEST_P(ConnectionLogTest, AFolderSwappedForAnotherUsersLinkNeverLeadsThePassElsewhere) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+    configuration_.connectionLogRetentionDays = 7;
+    const Testing::TemporaryFolder elsewhere;
+    const std::string logs = folder_.Path() + "/logs", aside = folder_.Path() + "/aside",
+                      link = folder_.Path() + "/link";
+    ASSERT_EQ(::mkdir(logs.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(elsewhere.Path().c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+    configuration_.connectionLogFolder = FileLocation(StdToUTF8Ref(logs));
+    std::vector<std::string> names;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= 28; ++day) {
+            char name[16];
+            std::snprintf(name, sizeof name, "2023%02d%02d.log", month, day);
+            names.push_back(name);
+            std::ofstream(elsewhere.Path() + "/" + name) << "x";
+        }
+    for (int round = 0; round < 40; ++round) {
+        for (const std::string& name : names)
+            std::ofstream(logs + "/" + name) << "x";
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop) {
+                ::rename(logs.c_str(), aside.c_str());
+                ::rename(link.c_str(), logs.c_str());
+                ::rename(logs.c_str(), link.c_str());
+                ::rename(aside.c_str(), logs.c_str());
+            }
+        });
+        ConnectionLog::ResetLastLogFileDeletion();
+        Log("/x", Instant(cJan31));
+        stop = true;
+        swapper.join();
+        for (const std::string& name : names)
+            ASSERT_TRUE(std::filesystem::exists(elsewhere.Path() + "/" + name))
+                << "round " << round << ": " << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ConnectionLogTest, ::testing::Values("C", "C.UTF-8"));
