@@ -271,12 +271,13 @@ void VornhiveDownloadCache::SlowdownMulticastMessages() {
         const std::int64_t gap = sendCounter_ == 0 ? 100 : sendCounter_ == 1 ? 50 : interval;
         const std::int64_t passedMs = passed / 1000;
         if (passedMs < gap) wait = gap - passedMs;
+        // This sender's slot, taken before it waits: the next sender's gap counts from it, so
+        // senders on several threads never wait for the same one.
+        lastSend_ = Instant(now.Microseconds() + wait * 1000);
+        ++sendCounter_;
     }
     // Senders on other threads are not held up by this one's wait.
     if (wait > 0) sleep_(wait);
-    const std::lock_guard<std::mutex> hold(pacingLock_);
-    lastSend_ = clock_();
-    ++sendCounter_;
 }
 
 bool VornhiveDownloadCache::InCacheFolder(std::string_view hash) const {
@@ -333,7 +334,8 @@ VornhiveDownloadCache::WaitingRemoteBoundSeconds(const VornhiveTargetRequest& re
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     const std::uint64_t atFloor = request.size / cPeerFloorBytesPerSecond +
                                   (request.size % cPeerFloorBytesPerSecond != 0 ? 1 : 0);
-    // Far beyond any wait; kept so that the bound in microseconds stays a 64-bit number.
+    // Far beyond any wait; with the setting's largest time-out (3600 s) the bound in microseconds
+    // stays a 64-bit number.
     constexpr std::uint64_t most = std::uint64_t(INT64_MAX) / 1'000'000 - 4000;
     return static_cast<std::int64_t>(std::min(atFloor, most)) +
            settings_.waitingRemoteTimeoutSeconds;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -556,6 +557,61 @@ TEST(VornhiveDownloadCacheThreads, SettingsChangeWhileDatagramsGoOut) {
         other.join();
     EXPECT_GE(probe.sent, 400u);
     EXPECT_EQ(probe.heldWhileSending, 0u);
+}
+
+// Multicasts from several threads at once keep their pacing: each sender takes the next slot
+// (100 ms after the first send, 50 ms more, then the interval) before it waits, so no two wait
+// for the same one. On the real clock a wait only ever ends late, so the k-th send comes no
+// sooner than the sum of the gaps before it, whatever the machine's load.
+TEST(VornhiveDownloadCacheThreads, SendersOnSeveralThreadsKeepThePacing) {
+    struct Times : VornhivePeerTransport {
+        std::mutex lock;
+        std::vector<std::chrono::steady_clock::time_point> sent;
+        void Record() {
+            const std::lock_guard<std::mutex> hold(lock);
+            sent.push_back(std::chrono::steady_clock::now());
+        }
+        void SendToPeer(std::string_view, const std::vector<std::uint8_t>&,
+                        std::uint16_t) override {
+            Record();
+        }
+        void SendMulticast(const std::vector<std::uint8_t>&, std::uint16_t,
+                           ResolveHostAddressesOrderingMode, const VornhiveInterface&) override {
+            Record();
+        }
+        void SendBroadcast(const std::vector<std::uint8_t>&, std::uint16_t,
+                           const std::vector<IPAddressUnified>&) override {
+            Record();
+        }
+    };
+    Times times;
+    VornhiveDownloadCache cache;
+    cache.SetTransport(&times);
+    PeerCacheSettings settings;
+    settings.enabled = true;
+    settings.computerId = 7;
+    settings.multicastIntervalMs = 20;
+    cache.ConfigurePeerCache(settings);
+    cache.SetListening(true);
+    const auto start = std::chrono::steady_clock::now();
+    cache.SendMulticastRequest(hashA, Eligibility, false);
+    std::vector<std::thread> senders;
+    for (int k = 0; k < 4; ++k)
+        senders.emplace_back([&] { cache.SendMulticastRequest(hashA, Eligibility, false); });
+    for (std::thread& sender : senders)
+        sender.join();
+    const std::lock_guard<std::mutex> hold(times.lock);
+    ASSERT_EQ(times.sent.size(), 5u);
+    std::sort(times.sent.begin(), times.sent.end());
+    std::chrono::milliseconds earliest{0};
+    const std::chrono::milliseconds gaps[] = {
+        std::chrono::milliseconds(100), std::chrono::milliseconds(50),
+        std::chrono::milliseconds(20), std::chrono::milliseconds(20)};
+    for (std::size_t k = 1; k < times.sent.size(); ++k) {
+        earliest += gaps[k - 1];
+        // A millisecond for the waits' rounding.
+        EXPECT_GE(times.sent[k] - start, earliest - std::chrono::milliseconds(1)) << "send " << k;
+    }
 }
 
 TEST(VornhiveDownloadCache, AnInstalledCacheAnswersUntilRemoved) {
