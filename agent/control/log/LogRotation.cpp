@@ -63,7 +63,7 @@ const char* RefusalReason(int error) {
         return "a link there is not trusted";
     case EINVAL:
     case EISDIR:
-    // A FIFO without a reader, or a socket: the open that would not wait finds no partner.
+    // A FIFO without a reader, or a socket, should an open ever reach one: it finds no partner.
     case ENXIO:
         return "it is no regular file";
     case EMLINK:
@@ -92,10 +92,11 @@ const char* RefusalReason(int error) {
 }
 
 // The log file open for appending: a regular file of one name, reached through trusted links
-// only, never waited on; a refusal throws LogFileRefused, another failure LogWriteFailed.
+// only, never waited on, made 0644 at most; a refusal throws LogFileRefused, another
+// failure LogWriteFailed.
 UnixPlatform::OwnedDescriptor OpenForAppending(const FileLocation& file) {
     UnixPlatform::OwnedDescriptor log(
-        UnixPlatform::OpenPath(SystemPath(file), UnixPlatform::PathOpen::Appending));
+        UnixPlatform::OpenPath(SystemPath(file), UnixPlatform::PathOpen::Appending, 0644));
     if (log.IsOpen()) return log;
     if (const char* reason = RefusalReason(errno)) Refuse(file, reason);
     throw LogWriteFailed();

@@ -232,7 +232,7 @@ int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t cre
     return OpenRegularAt(folder, name, flags, static_cast<mode_t>(creationMode), status);
 }
 
-int OpenPath(std::string_view path, PathOpen how) noexcept {
+int OpenPath(std::string_view path, PathOpen how, std::uint32_t creationMode) noexcept {
     try {
         const auto* bytes = reinterpret_cast<const Binary8Bit::Unit*>(path.data());
         const ::FileLocation location(
@@ -246,7 +246,8 @@ int OpenPath(std::string_view path, PathOpen how) noexcept {
             return descriptor == -1 ? -1 : Blocking(descriptor, O_RDONLY);
         }
         case PathOpen::Appending:
-            return OpenRegularFileAt(entry.Folder(), entry.Name(), O_WRONLY | O_CREAT | O_APPEND);
+            return OpenRegularFileAt(entry.Folder(), entry.Name(), O_WRONLY | O_CREAT | O_APPEND,
+                                     creationMode);
         case PathOpen::AsNew:
             return OpenAsNewFileAt(entry.Folder(), entry.Name());
         }

@@ -61,8 +61,9 @@ enum class PathOpen {
 };
 // Walks the path `path` (the bytes the system takes) from descriptors, following a link only
 // when it is trusted, and opens its file as `how` says, as the writing path's opens do. For the
-// stream helpers, which report by errno: the descriptor, or -1 with errno.
-int OpenPath(std::string_view path, PathOpen how) noexcept;
+// stream helpers, which report by errno: the descriptor, or -1 with errno. A file Appending
+// makes gets `creationMode` (less the umask).
+int OpenPath(std::string_view path, PathOpen how, std::uint32_t creationMode = 0666) noexcept;
 
 class FileWritingPath : public FileReadingPath {
 public:

@@ -55,6 +55,18 @@ TEST(LogRotationTest, RotatingWithoutALiveFileStillShiftsTheBackups) {
     EXPECT_FALSE(std::filesystem::exists(folder.Child("x.log")));
 }
 
+// A log the agent makes is 0644 whatever the umask it was started with: nobody else may write
+// lines into it.
+TEST(LogRotationTest, ANewLogIsWritableByItsOwnerAloneWhateverTheUmask) {
+    TemporaryFolder folder;
+    const mode_t saved = ::umask(0);
+    WriteWithLogRotation(LocationOf(folder.Child("x.log")), 5, std::vector<std::string>{"a"});
+    ::umask(saved);
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.Child("x.log").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+}
+
 // The agent log's lines as the log writers hand them over.
 class RecordedNotes final : public LogFileNotes {
 public:
