@@ -104,15 +104,7 @@ void DownloadFolderEntries::Open(UnixPlatform::FileWritingPath& path, const std:
 }
 
 bool DownloadFolderEntries::Holds(const FileLocation& location, std::string& name) const {
-    if (!descriptor_.IsOpen() || location.IsEmpty()) return false;
-    try {
-        if (location.Parent() != folder_) return false;
-    } catch (const std::exception&) {
-        // A location without a folder above it ("/") is no entry of any folder.
-        return false;
-    }
-    name = NameOf(location);
-    return true;
+    return descriptor_.IsOpen() && UnixPlatform::EntryNameIn(folder_, location, name);
 }
 
 std::uint64_t DownloadFolderEntries::FreeSpace() const {

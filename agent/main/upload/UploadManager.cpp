@@ -64,7 +64,7 @@ bool ReadUploadNumber(const std::string& text, std::size_t first, std::size_t la
 
 // A folder of the agent's own in the temporary folder, made with a name nobody can foresee
 // (mkdtemp: exclusive, mode 0700), so that no other user can have put a link or a file at the
-// names of the chunk file and its response file beside it first. Empty when it cannot be made.
+// names of the chunk file and its response file beside it first. Throws when it cannot be made.
 std::string PrivateTempFolder() {
     std::error_code ec;
     auto folder = std::filesystem::temp_directory_path(ec);

@@ -134,11 +134,6 @@ void VornhiveDownloadCache::UpdateComputerIdentity(std::uint64_t computerId,
     settings_.listenPort = listenPort;
 }
 
-std::uint64_t VornhiveDownloadCache::OwnComputerId() const {
-    const std::lock_guard<std::recursive_mutex> hold(lock_);
-    return settings_.computerId;
-}
-
 std::uint16_t VornhiveDownloadCache::PeerPort() const {
     const std::lock_guard<std::recursive_mutex> hold(lock_);
     return settings_.listenPort;

@@ -280,7 +280,6 @@ private:
     bool InCacheFolder(std::string_view hash) const;
     std::uint32_t OwnPriority() const;
     // Read under the lock: registration may change them while another thread sends.
-    std::uint64_t OwnComputerId() const;
     std::uint16_t PeerPort() const;
 
     // Guards the settings, the deployment id and the tables. No datagram is sent while it is

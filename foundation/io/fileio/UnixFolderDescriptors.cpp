@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 namespace UnixPlatform {
@@ -134,6 +135,20 @@ FileLocation EntryLocation(const FileLocation& folder, const std::string& name) 
     const UStringRef<Binary8Bit> view(bytes, bytes + name.size());
     if (!folder.IsBinary() && IsWellFormedUTF8(view)) return folder.Child(AsUTF8(view));
     return FileLocation::CreateBinaryLocation(folder, view);
+}
+
+bool EntryNameIn(const FileLocation& folder, const FileLocation& location, std::string& name) {
+    if (location.IsEmpty()) return false;
+    try {
+        if (location.Parent() != folder) return false;
+        const auto path = location.LibPath();
+        const char* text = reinterpret_cast<const char*>(path.begin());
+        const char* slash = std::strrchr(text, '/');
+        name = slash != nullptr ? std::string(slash + 1) : std::string(text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !name.empty() && name != "." && name != "..";
 }
 
 } // namespace UnixPlatform

@@ -98,5 +98,8 @@ bool DeleteFolderAt(int folder, const std::string& name, const FileLocation& loc
 // The location of the entry `name` of the folder at `folder`, for messages: a text location when
 // the name is UTF-8, a binary one otherwise.
 FileLocation EntryLocation(const FileLocation& folder, const std::string& name);
+// Whether `location` is an entry right in `folder`: its name there (never empty, "." or "..")
+// goes to `name`. False for a location without a folder above it ("/").
+bool EntryNameIn(const FileLocation& folder, const FileLocation& location, std::string& name);
 
 } // namespace UnixPlatform

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <exception>
 
 namespace UnixPlatform {
@@ -31,17 +30,7 @@ bool OwnReadingFolder::Take(const FileLocation& folder) {
 }
 
 bool OwnReadingFolder::Holds(const FileLocation& location, std::string& name) const {
-    if (!descriptor_.IsOpen() || location.IsEmpty()) return false;
-    try {
-        if (location.Parent() != folder_) return false;
-        const auto path = location.LibPath();
-        const char* text = path.begin();
-        const char* slash = std::strrchr(text, '/');
-        name = slash != nullptr ? std::string(slash + 1) : std::string(text);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return !name.empty() && name != "." && name != "..";
+    return descriptor_.IsOpen() && EntryNameIn(folder_, location, name);
 }
 
 } // namespace UnixPlatform

@@ -89,8 +89,7 @@ GuardLexer::GuardLexer(GuardLexemeAcceptor& acceptor)
       stringLexeme(Data(stringBuffer, stringBuffer + stringBufferSize), acceptor),
       commentOrOperatorLexeme(acceptor, operatorLexeme), numeralLexeme(acceptor),
       whiteSpaceLexeme(Ascii::WhiteSpace()), characterLexeme(acceptor),
-      whiteSpace(Ascii::WhiteSpace()), numeric(Ascii::Numeric()), alphabetic(Ascii::Alphabetic_()),
-      operatorStarters(OperatorStarters()), kinds(Kinds()) {
+      whiteSpace(Ascii::WhiteSpace()), kinds(Kinds()) {
     // White space between lexemes is only swallowed: the driver passes over it itself.
     SkipBetweenTokens(whiteSpace);
 }

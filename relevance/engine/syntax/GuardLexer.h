@@ -71,8 +71,5 @@ private:
     IgnoredTextLexeme whiteSpaceLexeme;
     CharacterLexeme characterLexeme;
     ByteSet whiteSpace;
-    ByteSet numeric;
-    ByteSet alphabetic;
-    ByteSet operatorStarters;
     const std::array<Kind, 256>& kinds;
 };
