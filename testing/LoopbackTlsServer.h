@@ -1,8 +1,8 @@
-// LoopbackTlsServer: an HTTPS server on 127.0.0.1 (ephemeral port) that gives every request one
-// fixed answer, byte for byte, under the test CA's relay certificate and its chain, and then ends
-// the TLS stream: with TLS's closing message, as an orderly server does, or cut, the TCP
-// connection closed without that message, as anyone on the path can do to a stream; or a byte at
-// a time, as a peer that holds its client does.
+// LoopbackTlsServer: an HTTPS server on 127.0.0.1 (ephemeral port; on every address for a port
+// the options name) that gives every request one fixed answer, byte for byte, under the test
+// CA's relay certificate and its chain, and then ends the TLS stream: with TLS's closing message,
+// as an orderly server does, or cut, the TCP connection closed without that message, as anyone on
+// the path can do to a stream; or a byte at a time, as a peer that holds its client does.
 #pragma once
 
 #include <chrono>

@@ -143,6 +143,14 @@ TEST(AgentFastQueryServices, APowerSaveModeOfTheUserInterfaceManagerSpacesTheWor
     environment.sessions = &sessions;
     ClientBusyTracker busy;
     UIMainInitialize(IOManSettings(), busy, environment);
+    // The manager's threads end with the test, also when a check below ends it early.
+    struct Ended {
+        ~Ended() {
+            ThreadKiller::Kill();
+            TerminateUI();
+            ThreadKiller::ResetForTest();
+        }
+    } ended;
     ASSERT_NE(GetIOMan(), nullptr);
     {
         CycleRecorder recorder;
@@ -174,9 +182,6 @@ TEST(AgentFastQueryServices, APowerSaveModeOfTheUserInterfaceManagerSpacesTheWor
         }
         worker.reset();
     }
-    ThreadKiller::Kill();
-    TerminateUI();
-    ThreadKiller::ResetForTest();
 }
 
 } // namespace

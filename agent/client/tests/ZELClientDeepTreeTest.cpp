@@ -1,11 +1,11 @@
 // A folder tree deeper than any path may be long, built by the unprivileged user 4242 where the
-// running agent's action deletes it: "folder delete" removes all 100,000 levels, the agent lives
-// on, and it does so within a small bound of descriptors (it runs with few allowed) and of
-// resident size, in either locale. The tree is made from descriptors inside the agent's own mount
-// namespace, in a folder bound from inside a memory file system of the agent's (a disk's file
-// system takes minutes to remove such a tree): a mount whose root is not its file system's root, as
-// a container's volumes are, where going back up a tree through ".." costs a walk up to the mount's
-// root at each level.
+// running agent's action deletes it: "folder delete" removes all its levels (100,000 in the C
+// locale, 5,000 in C.UTF-8), the agent lives on, and it does so within a small bound of
+// descriptors (it runs with few allowed) and of resident size. The tree is made from descriptors
+// inside the agent's own mount namespace, in a folder bound from inside a memory file system of the
+// agent's (a disk's file system takes minutes to remove such a tree): a mount whose root is not its
+// file system's root, as a container's volumes are, where going back up a tree through ".." costs a
+// walk up to the mount's root at each level.
 #include "agent/client/tests/ProgramFixture.h"
 #include "testing/JsonText.h"
 

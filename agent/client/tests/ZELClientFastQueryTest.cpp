@@ -240,6 +240,8 @@ TEST_P(ForgedFastQueryNoticeTest, ANoticeThatNoWorkerTakesLeavesTheLoopIdle) {
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
+// In the C locale alone: the notices carry no text the agent reads, and what is measured is the
+// main thread's time, which no locale changes.
 INSTANTIATE_TEST_SUITE_P(Locales, ForgedFastQueryNoticeTest, ::testing::Values("C"),
                          [](const ::testing::TestParamInfo<const char*>&) { return "C"; });
 

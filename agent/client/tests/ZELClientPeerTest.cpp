@@ -419,11 +419,6 @@ TEST_F(ZELClientPeerDeploymentsTest, NoAgentFetchesFromAnotherDeploymentsAgents)
     EXPECT_EQ(FileFetches(*y.relay), 1u) << Failure();
 }
 
-// A peer that offers the file and does not serve it. From its network namespace it tells B, again
-// and again, that it holds the file (a file-available datagram to B's listen port, which B takes
-// while it asks for the file); its HTTPS port either never answers (connections wait in its listen
-// queue, their handshakes unanswered) or closes every connection at once. It stops when destroyed,
-// or by itself after five minutes.
 // A thread that plays another host of the subnet from a network namespace until it is destroyed;
 // what went wrong in it is its failure. A class built on it starts its work last in its
 // constructor and stops first in its destructor, so that the work never outlives its members.
@@ -476,6 +471,11 @@ sockaddr_in Ipv4(const std::string& address, std::uint16_t port) {
     return to;
 }
 
+// A peer that offers the file and does not serve it. From its network namespace it tells B, again
+// and again, that it holds the file (a file-available datagram to B's listen port, which B takes
+// while it asks for the file); its HTTPS port either never answers (connections wait in its listen
+// queue, their handshakes unanswered) or closes every connection at once, or is another server's
+// (the offers alone). It stops when destroyed, or by itself after five minutes.
 class FailingPeer : public SubnetHostThread {
 public:
     // OffersOnly: the offers alone; the HTTPS port is someone else's.
@@ -701,7 +701,7 @@ TEST_F(PeerAgents, APeerThatTricklesTheFileIsGivenUpForTheRelay) {
         }
     }).join();
     ASSERT_EQ(failed, "");
-    // The offers come from the same namespace; the closing kind of failing peer never accepts.
+    // The offers come from the same namespace; the trickling server holds the HTTPS port.
     const FailingPeer offers(network->Agent(0), b->Address(), relay->AgentUdpPort(), Hex(),
                              FailingPeer::Kind::OffersOnly);
     StartB({.retryAtOnce = false});

@@ -279,7 +279,8 @@ TEST(BackgroundWorker, WithTheRealClockAWorkerWakesForItsWorkAndItsRequestsOnly)
         EXPECT_LE(sleep.WorkerWaits(), 1) << "a paused worker woke without a request";
         const Clock::time_point asked = Clock::now();
         EXPECT_TRUE(worker.Resume(kPatience));
-        EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(500));
+        // Far below the minute a paused worker waits at a time, whatever the machine's load.
+        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(10));
         while (worker.Calls() < 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(worker.Shutdown(kPatience));

@@ -95,7 +95,7 @@ TEST_F(DownloadFolderEntriesTest, EachOperationMatchesTheWalkedOne) {
              e.MoveOver("7_tmp", At(f + "/7_tmp"), "7", At(f + "/7"));
          }},
         // The opens write where they opened: a trusted link at the name leads both to the file
-        // outside (which the walk restores below).
+        // outside (which the test restores before the walked step).
         {"open or make",
          [](const std::string& f) {
              WriteThrough(

@@ -183,6 +183,14 @@ TEST_F(UploadManagerTest, NamesAnotherUserPlantedInTheTemporaryFolderAreNeverFol
         planted.push_back(name);
         planted.push_back(name + "_reponse");
     }
+    // Gone with the test, however far the planting got.
+    struct Removed {
+        const std::vector<std::string>& names;
+        ~Removed() {
+            for (const std::string& name : names)
+                ::unlink(name.c_str());
+        }
+    } removed{planted};
     const pid_t user = ::fork();
     if (user == 0) {
         if (::setresgid(4242, 4242, 4242) != 0 || ::setresuid(4242, 4242, 4242) != 0) ::_exit(2);
@@ -193,13 +201,6 @@ TEST_F(UploadManagerTest, NamesAnotherUserPlantedInTheTemporaryFolderAreNeverFol
     int status = 0;
     ASSERT_EQ(::waitpid(user, &status, 0), user);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    struct Removed {
-        const std::vector<std::string>& names;
-        ~Removed() {
-            for (const std::string& name : names)
-                ::unlink(name.c_str());
-        }
-    } removed{planted};
 
     auto& manager = Make();
     const std::string file = Buffer("sha256", "F");

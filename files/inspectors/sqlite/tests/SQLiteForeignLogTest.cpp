@@ -75,12 +75,15 @@ TEST(SQLiteForeignLog, ACommitAndACheckpointDuringAQuestionGiveTheCommittedRowsO
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(std::filesystem::exists(owner + "/ready")) << Testing::ReadWholeFile(log);
 
-    // Questions for three seconds, long enough for commits and checkpoints to land in many.
+    // Questions for at least three seconds, long enough for commits and checkpoints to land in
+    // many, and until three commits were answered (a loaded machine may need longer).
     int answered = 0;
     int busy = 0;
     std::set<std::string> commits;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < until) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < start + std::chrono::seconds(3) ||
+           (commits.size() < 3 &&
+            std::chrono::steady_clock::now() < start + std::chrono::seconds(30))) {
         const std::string answer = Ask(owner + "/w.db");
         if (OneCommit(answer, rows)) {
             ++answered;

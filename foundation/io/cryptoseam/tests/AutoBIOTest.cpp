@@ -320,6 +320,7 @@ TEST(FileBIOs, WritingPutsANewFileOfOneNameInPlaceOnCommit) {
     }
 
     // A link of another user's at the name is removed by the rename, never followed.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
     const std::string away = folder.WriteFile("away", "root's own");
     const std::string planted = folder.Child("planted.pem");
     ASSERT_EQ(::symlink(away.c_str(), planted.c_str()), 0);

@@ -88,6 +88,7 @@ TEST(FileReplacement, CommitIfAbsentNeverReplacesAFile) {
 // folder that user may write): the replacement is refused, and nothing is made or replaced where
 // the link leads.
 TEST(FileReplacement, AnUntrustedLinkOnTheWayIsNeverFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
     Testing::TemporaryFolder folder;
     const std::string rootsFolder = folder.Child("roots");
     ASSERT_EQ(::mkdir(rootsFolder.c_str(), 0700), 0);

@@ -322,6 +322,14 @@ TEST_F(FileWritingPathTest, AHardLinkSwappedInAndOutNeverHasRootWriteIntoItsFile
                 ::rename(beside.c_str(), entry.c_str());
         }
     }
+    // Ended with the test, also when an unforeseen error ends it early.
+    struct Killed {
+        pid_t pid;
+        ~Killed() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } killed{swapper};
     for (int round = 0; round < 2000; ++round) {
         UnixPlatform::FileWritingPath file;
         try {
@@ -333,8 +341,6 @@ TEST_F(FileWritingPathTest, AHardLinkSwappedInAndOutNeverHasRootWriteIntoItsFile
         } catch (const FileIOError&) {
         }
     }
-    ::kill(swapper, SIGKILL);
-    ::waitpid(swapper, nullptr, 0);
     EXPECT_EQ(Slurp(victim), "root's own");
 }
 
