@@ -18,16 +18,21 @@ namespace UnixPlatform {
 
 namespace {
 
-// The temporary file's location: the target's folder's path with the temporary file's name, a
-// binary location when the target is one.
-FileLocation TemporaryLocationOf(const FileLocation& target, const std::string& temporaryName) {
+// The temporary file's location beside the target, whose name in its folder is `name` (the
+// bytes the system takes): for a text target, the target's text and the temporary name's suffix,
+// a text location as the target is, in any locale; a binary location (the bytes the system takes)
+// when the target is one, or when the temporary name had to shorten the target's name.
+FileLocation TemporaryLocationOf(const FileLocation& target, const std::string& name,
+                                 const std::string& temporaryName) {
+    if (!target.IsBinary() && temporaryName.compare(0, name.size(), name) == 0) {
+        const std::string path =
+            EncodingCast<std::string>(target.PathRef()) + temporaryName.substr(name.size());
+        return FileLocation(EncodingCast<UStringRef<UTF8>>(path));
+    }
     const std::string targetPath = target.LibPath().begin();
     const std::string path = targetPath.substr(0, targetPath.rfind('/') + 1) + temporaryName;
-    if (target.IsBinary()) {
-        const auto* bytes = reinterpret_cast<const Binary8Bit::Unit*>(path.data());
-        return FileLocation(UStringRef<Binary8Bit>(bytes, bytes + path.size()));
-    }
-    return FileLocation(EncodingCast<UStringRef<UTF8>>(path));
+    const auto* bytes = reinterpret_cast<const Binary8Bit::Unit*>(path.data());
+    return FileLocation(UStringRef<Binary8Bit>(bytes, bytes + path.size()));
 }
 
 } // namespace
@@ -48,7 +53,7 @@ std::string FileReplacement::TemporaryPath::Create(int folder, const std::string
         while (descriptor == -1 && errno == EINTR);
         if (descriptor == -1 && errno == EEXIST) continue;
         if (descriptor == -1) ThrowError(target, errno);
-        RecordLocation(TemporaryLocationOf(target, temporary));
+        RecordLocation(TemporaryLocationOf(target, name, temporary));
         Adopt(descriptor);
         return temporary;
     }

@@ -7,6 +7,8 @@
 #include "foundation/io/fileerrors/FileErrorKinds.h"
 #include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
+#include "testing/GeneratedLocale.h"
+#include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,26 @@ std::size_t EntriesIn(const std::string& folder) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
         ++count;
     return count;
+}
+
+// In a locale whose code page is not UTF-8 the temporary file of a target whose name is not
+// ASCII is named in text as the target is (its path and the suffix), so that it can be found by
+// that name: its size read and the replacement committed.
+TEST(FileReplacement, TheTemporaryFileOfANameBeyondASCIIIsFoundInALatinLocale) {
+    Testing::ScopedLocale locale;
+    const Testing::GeneratedLocale latin("en_US", "ISO-8859-1");
+    if (!latin.Available()) GTEST_SKIP() << "localedef could not generate " << latin.Name();
+    ASSERT_TRUE(locale.Use(latin.Name().c_str()));
+    Testing::TemporaryFolder folder;
+    const std::string target = folder.Path() + "/caf\xC3\xA9";
+    UnixPlatform::FileReplacement replacement(At(target));
+    const std::string temporary = Text(replacement.TemporaryLocation().PathRef());
+    EXPECT_EQ(temporary.rfind(target + ".", 0), 0u) << temporary;
+    UnixPlatform::FileWriter(replacement.Path(), 0) << ConstData("new");
+    struct stat status {};
+    EXPECT_EQ(::stat(replacement.TemporaryLocation().LibPath().begin(), &status), 0);
+    replacement.Commit();
+    EXPECT_EQ(Slurp(folder.Path() + "/caf\xE9"), "new");
 }
 
 TEST(FileReplacement, TheTargetChangesOnlyAtCommit) {
