@@ -447,13 +447,29 @@ TEST_F(VornhiveDownloadCacheTest, MulticastsArePacedAfterAQuietMinute) {
     EXPECT_EQ(slept, (std::vector<std::int64_t>{70}));
 }
 
+// A transport that sees each datagram going out, however it goes, as one call of Sent.
+struct AnySend : VornhivePeerTransport {
+    virtual void Sent() = 0;
+    void SendToPeer(std::string_view, const std::vector<std::uint8_t>&, std::uint16_t) override {
+        Sent();
+    }
+    void SendMulticast(const std::vector<std::uint8_t>&, std::uint16_t,
+                       ResolveHostAddressesOrderingMode, const VornhiveInterface&) override {
+        Sent();
+    }
+    void SendBroadcast(const std::vector<std::uint8_t>&, std::uint16_t,
+                       const std::vector<IPAddressUnified>&) override {
+        Sent();
+    }
+};
+
 // Configuration, reconfiguration, registration and the masthead change the cache's settings on
 // the main thread while the channel thread answers peers and download threads send and ask: each
 // reads the settings under the cache's lock, and no datagram goes out while the lock is held (a
 // send that found it held would stall every thread that needs the tables). Run under
 // ThreadSanitizer, a read outside the lock is a report.
 TEST(VornhiveDownloadCacheThreads, SettingsChangeWhileDatagramsGoOut) {
-    struct LockProbe : VornhivePeerTransport {
+    struct LockProbe : AnySend {
         VornhiveDownloadCache* cache = nullptr;
         std::mutex lock;
         std::size_t sent = 0, heldWhileSending = 0;
@@ -486,18 +502,7 @@ TEST(VornhiveDownloadCacheThreads, SettingsChangeWhileDatagramsGoOut) {
                 other.join();
             }
         }
-        void SendToPeer(std::string_view, const std::vector<std::uint8_t>&,
-                        std::uint16_t) override {
-            Probe();
-        }
-        void SendMulticast(const std::vector<std::uint8_t>&, std::uint16_t,
-                           ResolveHostAddressesOrderingMode, const VornhiveInterface&) override {
-            Probe();
-        }
-        void SendBroadcast(const std::vector<std::uint8_t>&, std::uint16_t,
-                           const std::vector<IPAddressUnified>&) override {
-            Probe();
-        }
+        void Sent() override { Probe(); }
     };
     Testing::TemporaryFolder folder;
     std::filesystem::create_directories(folder.Child("cache"));
@@ -564,25 +569,14 @@ TEST(VornhiveDownloadCacheThreads, SettingsChangeWhileDatagramsGoOut) {
 // for the same one. On the real clock a wait only ever ends late, so the k-th send comes no
 // sooner than the sum of the gaps before it, whatever the machine's load.
 TEST(VornhiveDownloadCacheThreads, SendersOnSeveralThreadsKeepThePacing) {
-    struct Times : VornhivePeerTransport {
+    struct Times : AnySend {
         std::mutex lock;
         std::vector<std::chrono::steady_clock::time_point> sent;
         void Record() {
             const std::lock_guard<std::mutex> hold(lock);
             sent.push_back(std::chrono::steady_clock::now());
         }
-        void SendToPeer(std::string_view, const std::vector<std::uint8_t>&,
-                        std::uint16_t) override {
-            Record();
-        }
-        void SendMulticast(const std::vector<std::uint8_t>&, std::uint16_t,
-                           ResolveHostAddressesOrderingMode, const VornhiveInterface&) override {
-            Record();
-        }
-        void SendBroadcast(const std::vector<std::uint8_t>&, std::uint16_t,
-                           const std::vector<IPAddressUnified>&) override {
-            Record();
-        }
+        void Sent() override { Record(); }
     };
     Times times;
     VornhiveDownloadCache cache;
