@@ -104,9 +104,11 @@ TEST_P(ZELClientFullReportTest, TheFirstFullReportWaitsForTheWholePassAndHoldsEv
 }
 
 // Actions that become relevant once the agent is running, each when the test makes its file, and
-// whose scripts end their relevance, so that they end Executed.
+// whose scripts end their relevance, so that they end Executed. On a loaded machine the loop's
+// own action step takes about half of them before a report is built, a try that proves nothing:
+// sixteen leave a run without a try that counts about once in 65,000.
 constexpr int cFirstLaterAction = 302;
-constexpr int cLaterActions = 6;
+constexpr int cLaterActions = 16;
 
 std::string LaterAction(int id) {
     const std::string number = std::to_string(id);
