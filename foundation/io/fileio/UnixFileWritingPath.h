@@ -34,13 +34,13 @@ int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode = 0
 // for anything that is no regular file, EMLINK for a file to be written that has other names (or
 // none left).
 int OpenRegularFileAt(int folder, const char* name, int flags, std::uint32_t creationMode = 0666);
-// The open below both, for a caller that only locks what it opens (no other name is written
-// through it): the entry `name` of `folder` (AT_FDCWD: `name` is a path) is looked at before
-// anything is opened (an O_PATH open, never through a link at the name): an existing regular file
-// is then opened with `flags` from that look (through /proc/self/fd, so it is the very file looked
-// at); a missing one is created exclusively (O_CREAT | O_EXCL with `creationMode`) when `flags`
-// ask to create, and looked at again should another process make it first; anything else is never
-// opened. The descriptor (close-on-exec, non-blocking) and the status of the opened file in
+// The open that both of the above make, for a caller that only locks what it opens (no other
+// name is written through it): the entry `name` of `folder` (AT_FDCWD: `name` is a path) is looked
+// at before anything is opened (an O_PATH open, never through a link at the name): an existing
+// regular file is then opened with `flags` from that look (through /proc/self/fd, so it is the very
+// file looked at); a missing one is created exclusively (O_CREAT | O_EXCL with `creationMode`) when
+// `flags` ask to create, and looked at again should another process make it first; anything else is
+// never opened. The descriptor (close-on-exec, non-blocking) and the status of the opened file in
 // `status`, or -1 with errno: ELOOP for a link at the name, EISDIR for a folder, EINVAL for
 // anything else that is no regular file (`status` then holds its status).
 int OpenLookedAt(int folder, const char* name, int flags, std::uint32_t creationMode,

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,6 +129,18 @@ protected:
         return folder_.Child("Upload") + "/" + folder + "/" + name;
     }
 
+    // A file of 1000 bytes in the buffer's sha256 folder, named F, sent by a new manager in the
+    // three steps it takes (the file list, bytes 0-199, bytes 200-999); its content and path.
+    std::pair<std::string, std::string> SendAThousandBytes() {
+        auto& manager = Make();
+        const std::string file = Buffer("sha256", "F");
+        WriteBytes(file, 1000);
+        const std::string content = Testing::ReadWholeFile(file);
+        for (int step = 0; step < 3; ++step)
+            manager.DoWorkStep();
+        return {content, file};
+    }
+
     std::vector<Testing::RelayRequest> Uploads() {
         std::vector<Testing::RelayRequest> uploads;
         for (auto& request : relay_->Requests())
@@ -144,14 +157,7 @@ protected:
 };
 
 TEST_F(UploadManagerTest, SendsProbeThenRestAndDeletesCompleteFile) {
-    auto& manager = Make();
-    const std::string file = Buffer("sha256", "F");
-    WriteBytes(file, 1000);
-    const std::string content = Testing::ReadWholeFile(file);
-
-    manager.DoWorkStep(); // the file list
-    manager.DoWorkStep(); // bytes 0-199
-    manager.DoWorkStep(); // bytes 200-999
+    const auto [content, file] = SendAThousandBytes();
 
     const auto uploads = Uploads();
     ASSERT_EQ(uploads.size(), 2u);
@@ -164,7 +170,7 @@ TEST_F(UploadManagerTest, SendsProbeThenRestAndDeletesCompleteFile) {
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(log_.Has("Starting upload of file 'F' of size 1000"));
     EXPECT_TRUE(log_.Has("Successfully uploaded file '" + file + "'"));
-    EXPECT_EQ(manager.GetUploadProgress(), "F: 1000 of 1000 bytes in 0 seconds");
+    EXPECT_EQ(manager_->GetUploadProgress(), "F: 1000 of 1000 bytes in 0 seconds");
 }
 
 // Another user (uid 4242, a second process) fills the temporary folder first with links at the
@@ -202,13 +208,7 @@ TEST_F(UploadManagerTest, NamesAnotherUserPlantedInTheTemporaryFolderAreNeverFol
     ASSERT_EQ(::waitpid(user, &status, 0), user);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    auto& manager = Make();
-    const std::string file = Buffer("sha256", "F");
-    WriteBytes(file, 1000);
-    const std::string content = Testing::ReadWholeFile(file);
-    manager.DoWorkStep(); // the file list
-    manager.DoWorkStep(); // bytes 0-199
-    manager.DoWorkStep(); // bytes 200-999
+    const std::string content = SendAThousandBytes().first;
     EXPECT_EQ(Testing::ReadWholeFile(relay_->UploadPath("sha256", "F")), content);
     EXPECT_FALSE(std::filesystem::exists(secret));
     for (const std::string& name : {planted.front(), planted[1]}) {

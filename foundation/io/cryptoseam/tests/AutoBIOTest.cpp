@@ -239,10 +239,6 @@ TEST(AutoBIOTest, AWritingBIOPassesWritesAndPutsToItsWriter) {
     EXPECT_EQ(collected, "PEM text");
 }
 
-} // namespace
-
-namespace {
-
 // The file BIOs read and write through the file layer: a named pipe or a device node (/dev/null's
 // numbers, a stand-in for one whose open acts by itself) at the name, directly or through a link,
 // is never opened; a regular file is read whole, also through a link.
