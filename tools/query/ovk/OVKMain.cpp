@@ -22,10 +22,22 @@
 #include "tools/query/startup/QueryToolStartUp.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <iostream>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define ZEL_OVK_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZEL_OVK_UNDER_SANITIZER 1
+#endif
 
 namespace {
 
@@ -88,9 +100,23 @@ int RunOVK(int argc, char** argv) {
     return RunQuestions(ovk, argc, argv) ? 0 : cFailureStatus;
 }
 
-} // namespace
+// Ends the process with `status` once the standard streams are written out. The drivers have
+// closed their inputs and outputs by now; what is left for the exit handlers is the destructors
+// of the static objects (every inspector registration taking itself out of its list, each
+// cache freeing its entries) and the crypto library's clean-up, work whose only effect is on
+// memory the ending process gives back whole. Under a sanitizer the process ends as usual, so
+// that the leak check at exit sees everything freed.
+int Leave(int status) {
+#ifndef ZEL_OVK_UNDER_SANITIZER
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
+#endif
+    return status;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     try {
         return RunOVK(argc, argv);
     } catch (const std::exception& failure) {
@@ -99,4 +125,10 @@ int main(int argc, char** argv) {
         std::fputs("Error: unknown failure\n", stderr);
     }
     return cFailureStatus;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return Leave(Run(argc, argv));
 }
