@@ -8,6 +8,7 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -147,11 +148,63 @@ int StatusBelow(int processors, std::int32_t id) {
     return Trimmed(first.substr(0, first.find('\n'))) == "0" ? processorOffline : processorOnline;
 }
 
+// The names of the processor folders ("cpu" and a number) of the processors folder, sorted; an
+// entry whose kind the listing does not give (a link, an unknown kind) is looked at.
+std::vector<std::string> ProcessorFolderNames() {
+    std::vector<std::string> names;
+    DIR* folder = ::opendir(ProcessorsFolder().c_str());
+    if (folder == nullptr) return names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= 3 || name.compare(0, 3, "cpu") != 0 || !Number(name.substr(3))) continue;
+        const bool isFolder =
+            entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                                        IsFolderIn(::dirfd(folder), entry->d_name));
+        if (isFolder) names.push_back(name);
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The processors named by the processors folder's own "online" file, a list of numbers and
+// ranges ("0-3,8,10-11"); nothing when there is no such file or it does not read as a list.
+std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> OnlineList(int processors) {
+    const OwnedDescriptor online(
+        processors < 0 ? -1 : OpenRegularFileAt(processors, "online", O_RDONLY));
+    if (!online.IsOpen()) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(online.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > 65536) return std::nullopt;
+    }
+    const std::string_view list = Trimmed(text);
+    if (list.empty()) return std::nullopt;
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string_view item = list.substr(start, comma - start);
+        const std::size_t dash = item.find('-');
+        const auto first = Number(std::string(item.substr(0, dash)));
+        const auto last =
+            dash == std::string_view::npos ? first : Number(std::string(item.substr(dash + 1)));
+        if (!first || !last || *first > *last || *last > INT32_MAX) return std::nullopt;
+        ranges.emplace_back(static_cast<std::int64_t>(*first), static_cast<std::int64_t>(*last));
+        start = comma + 1;
+    }
+    return ranges;
+}
+
 } // namespace
 
 int ProcessorStatus(std::int32_t id) {
-    const OwnedDescriptor processors(OpenFollowedFolder(ProcessorsFolder().c_str()));
-    return StatusBelow(processors.Get(), id);
+    return ProcessorReading().Status(id);
 }
 
 const CpuInfoBlock* ProcessorReading::BlockOf(std::int32_t id) const {
@@ -163,13 +216,26 @@ const CpuInfoBlock* ProcessorReading::BlockOf(std::int32_t id) const {
 int ProcessorReading::Status(std::int32_t id) {
     auto found = statuses_.find(id);
     if (found == statuses_.end()) {
-        if (!processors_)
+        if (!processors_) {
             processors_ =
                 std::make_shared<OwnedDescriptor>(OpenFollowedFolder(ProcessorsFolder().c_str()));
-        found = statuses_.emplace(id, StatusBelow(processors_->Get(), id)).first;
+            online_ = OnlineList(processors_->Get());
+            if (online_) folders_ = ProcessorFolderNames();
+        }
+        found = statuses_
+                    .emplace(id, online_ ? StatusFromList(id) : StatusBelow(processors_->Get(), id))
+                    .first;
     }
     if (found->second == -1) errno = EINVAL;
     return found->second;
+}
+
+int ProcessorReading::StatusFromList(std::int32_t id) const {
+    if (id < 0 || !std::binary_search(folders_.begin(), folders_.end(), "cpu" + std::to_string(id)))
+        return -1;
+    for (const auto& [first, last] : *online_)
+        if (first <= id && id <= last) return processorOnline;
+    return processorOffline;
 }
 
 ProcessorReading ReadProcessors() {
@@ -202,17 +268,8 @@ bool ProcessorInfo(std::int32_t id, ProcessorInformation& info, ProcessorReading
 }
 
 long ConfiguredProcessorCount() {
-    DIR* folder = ::opendir(ProcessorsFolder().c_str());
-    if (folder == nullptr) return -1;
-    long count = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name.size() > 3 && name.compare(0, 3, "cpu") == 0 && Number(name.substr(3)) &&
-            IsFolderIn(::dirfd(folder), entry->d_name))
-            ++count;
-    }
-    ::closedir(folder);
-    return count == 0 ? -1 : count;
+    const std::size_t count = ProcessorFolderNames().size();
+    return count == 0 ? -1 : static_cast<long>(count);
 }
 
 std::optional<std::vector<ProcessorStatistics>> ReadProcessorStatistics() {

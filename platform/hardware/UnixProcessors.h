@@ -3,7 +3,9 @@
 // They read "/sys/devices/system/cpu", "/proc/cpuinfo" and "/proc/meminfo" below the platform
 // root:
 //   - a processor id exists when "sys/devices/system/cpu/cpu<id>" is a folder; its "online" file
-//     reads "0" for an offline processor (a processor without that file is online);
+//     reads "0" for an offline processor (a processor without that file is online); where the
+//     processors folder has an "online" file of its own, the list of the online processors
+//     ("0-3,8"), that list answers for every processor of a walk in one reading;
 //   - the configured count is the number of such folders;
 //   - the processor's block of "proc/cpuinfo" (the one whose "processor" line gives its id)
 //     gives the clock ("cpu MHz"), the floating-point unit ("fpu": "yes"), the package
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace UnixPlatform {
@@ -69,12 +72,18 @@ public:
 private:
     friend ProcessorReading ReadProcessors();
 
+    // The status of an id from the folder names and the online list.
+    int StatusFromList(std::int32_t id) const;
+
     bool hasCpuInfo_ = false;
     std::vector<CpuInfoBlock> blocks_;
     std::string machine_;
     std::map<std::int32_t, int> statuses_;
     // The processors folder, opened at the first status asked for; shared by copies.
     std::shared_ptr<OwnedDescriptor> processors_;
+    // Read with the folder: its online list, when it has one, and then its processor folders.
+    std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> online_;
+    std::vector<std::string> folders_;
 };
 ProcessorReading ReadProcessors();
 

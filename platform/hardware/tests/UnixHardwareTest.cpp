@@ -1,5 +1,6 @@
 // The processor, memory and virtualization stand-ins over a machine of the test's own, with
 // malformed and missing files.
+#include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "platform/hardware/UnixProcessors.h"
 #include "platform/hardware/UnixVirtualization.h"
 #include "platform/hardware/tests/HardwareFixture.h"
@@ -8,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +59,59 @@ TEST(UnixProcessors, TheOnlineFileDecidesTheStatus) {
         errno = 0;
         EXPECT_EQ(reading.Status(1), -1);
         EXPECT_EQ(errno, EINVAL);
+    }
+}
+
+// Where the processors folder lists its online processors, that list answers for every
+// processor in one reading: an id of the list is online, another id with a folder offline (a
+// processor's own "online" file no longer asked), and an id without a folder of its exact name
+// does not exist.
+TEST(UnixProcessors, TheFoldersOnlineListDecidesTheStatus) {
+    HardwareFixture machine;
+    for (int id = 0; id < 5; ++id)
+        machine.AddProcessor({id, 0, id});
+    machine.Write("sys/devices/system/cpu/cpu0/online", "0\n");
+    machine.Write("sys/devices/system/cpu/cpu01/online", "1\n");
+    machine.Write("sys/devices/system/cpu/cpu7", "a file, not a processor");
+    machine.Write("sys/devices/system/cpu/online", "0-1,3\n");
+    const int expected[] = {UnixPlatform::processorOnline, UnixPlatform::processorOnline,
+                            UnixPlatform::processorOffline, UnixPlatform::processorOnline,
+                            UnixPlatform::processorOffline};
+    UnixPlatform::ProcessorReading reading = UnixPlatform::ReadProcessors();
+    std::vector<std::string> opened;
+    UnixPlatform::SetFolderOpenHookForTesting([&](const char* name) { opened.push_back(name); });
+    for (int id = 0; id < 5; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(reading.Status(id), expected[id]);
+        EXPECT_EQ(UnixPlatform::ProcessorStatus(id), expected[id]);
+    }
+    UnixPlatform::SetFolderOpenHookForTesting({});
+    for (const std::string& name : opened)
+        EXPECT_NE(name.rfind("cpu", 0), 0u) << name;
+    for (int id : {5, 7, -1}) {
+        SCOPED_TRACE(id);
+        errno = 0;
+        EXPECT_EQ(reading.Status(id), -1);
+        EXPECT_EQ(errno, EINVAL);
+    }
+    EXPECT_EQ(UnixPlatform::ConfiguredProcessorCount(), 6);
+    UnixPlatform::ProcessorInformation info;
+    ASSERT_TRUE(UnixPlatform::ProcessorInfo(2, info, reading));
+    EXPECT_EQ(info.state, UnixPlatform::processorOffline);
+}
+
+// A list that does not read as numbers and ranges leaves each processor's own file to answer.
+TEST(UnixProcessors, AMalformedOnlineListLeavesTheProcessorsFiles) {
+    for (const char* list : {"", "\n", "a", "0-", "-1", "3-1", "0,,1", "0-1 2", "99999999999"}) {
+        SCOPED_TRACE(list);
+        HardwareFixture machine;
+        machine.AddProcessor({0, 0, 0});
+        machine.AddProcessor({1, 0, 1, false});
+        machine.Write("sys/devices/system/cpu/online", list);
+        UnixPlatform::ProcessorReading reading = UnixPlatform::ReadProcessors();
+        EXPECT_EQ(reading.Status(0), UnixPlatform::processorOnline);
+        EXPECT_EQ(reading.Status(1), UnixPlatform::processorOffline);
+        EXPECT_EQ(UnixPlatform::ProcessorStatus(1), UnixPlatform::processorOffline);
     }
 }
 
