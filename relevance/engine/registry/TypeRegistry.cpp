@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -55,6 +54,66 @@ void ForEachRun(std::size_t count, Same same, Visit visit) {
         first = last;
     }
 }
+
+// The runs of the property registrations by object type while they are grouped: a table of
+// the types seen, open addressing over their addresses, with the runs in the order the types
+// were first seen. A link groups a few thousand registrations over a few hundred types.
+class TypeRuns {
+public:
+    struct Run {
+        std::uint32_t count = 0;
+        std::uint32_t next = 0;
+    };
+
+    explicit TypeRuns(std::size_t expectedTypes) { Resize(expectedTypes); }
+
+    // The run of `type`, a new empty one the first time. References stay valid until the next
+    // new type.
+    Run& Of(GuardType* type) {
+        std::size_t& slot = Slot(type);
+        if (slot == 0) {
+            types_.push_back(type);
+            runs_.emplace_back();
+            slot = types_.size();
+            if (2 * types_.size() > slots_.size()) Resize(types_.size());
+        }
+        return runs_[Slot(type) - 1];
+    }
+
+    // Calls visit(type, run) for each type in the order of first sight.
+    template <class Visit>
+    void ForEach(Visit visit) {
+        for (std::size_t i = 0; i < types_.size(); ++i)
+            visit(types_[i], runs_[i]);
+    }
+
+private:
+    static std::size_t Hash(const GuardType* type) {
+        constexpr std::uint64_t multiplier = 0x9e3779b97f4a7c15; // spreads nearby addresses
+        return static_cast<std::size_t>(
+            (std::uint64_t{reinterpret_cast<std::uintptr_t>(type)} * multiplier) >> 32);
+    }
+
+    // The slot of `type`: the position of its run plus one, or 0 where it is to go.
+    std::size_t& Slot(const GuardType* type) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = Hash(type) & mask;; at = (at + 1) & mask)
+            if (slots_[at] == 0 || types_[slots_[at] - 1] == type) return slots_[at];
+    }
+
+    void Resize(std::size_t types) {
+        std::size_t size = 64;
+        while (size < 4 * types)
+            size *= 2;
+        slots_.assign(size, 0);
+        for (std::size_t i = 0; i < types_.size(); ++i)
+            Slot(types_[i]) = i + 1;
+    }
+
+    std::vector<std::size_t> slots_;
+    std::vector<GuardType*> types_;
+    std::vector<Run> runs_;
+};
 
 } // namespace
 
@@ -198,20 +257,16 @@ void TypeRegistry::LinkProperties(InspectorBlacklistLog* log) {
 void TypeRegistry::GroupPropertyRegistrations() {
     // Each registration under its object type, in list order: the registrations with their
     // types and a count per type, then each type's run, then the registrations in their places.
-    struct Run {
-        std::uint32_t count = 0;
-        std::uint32_t next = 0;
-    };
     std::vector<std::pair<GuardType*, const PropertyRegistration*>> owned;
     owned.reserve(properties.Count());
-    std::unordered_map<GuardType*, Run> runs;
+    TypeRuns runs(createdTypes.size());
     // Registrations of one file come together and mostly share their object type.
     GuardType* lastType = nullptr;
-    Run* lastRun = nullptr;
-    const auto runOf = [&](GuardType* type) -> Run& {
+    TypeRuns::Run* lastRun = nullptr;
+    const auto runOf = [&](GuardType* type) -> TypeRuns::Run& {
         if (type != lastType) {
             lastType = type;
-            lastRun = &runs[type];
+            lastRun = &runs.Of(type);
         }
         return *lastRun;
     };
@@ -222,17 +277,18 @@ void TypeRegistry::GroupPropertyRegistrations() {
         ++runOf(object).count;
     });
     std::uint32_t start = 0;
-    for (auto& [type, run] : runs) {
+    runs.ForEach([&](GuardType*, TypeRuns::Run& run) {
         run.next = start;
         start += run.count;
-    }
+    });
     pendingProperties.resize(owned.size());
     for (const auto& [type, registration] : owned)
         pendingProperties[runOf(type).next++] = registration;
-    for (const auto& [type, run] : runs)
+    runs.ForEach([&](GuardType* type, const TypeRuns::Run& run) {
         type->SetPendingProperties(*this,
                                    std::span<const PropertyRegistration* const>(
                                        pendingProperties.data() + run.next - run.count, run.count));
+    });
 }
 
 void TypeRegistry::LogBlacklistedProperties(InspectorBlacklistLog& log) {

@@ -506,6 +506,38 @@ TEST_F(TypeRegistryLinking, ManyNamePointersForFewTypes) {
     }
 }
 
+// Properties of hundreds of object types, registered types and tuple types the link makes from
+// their names, in an order that moves between the types at every registration: each type gets
+// exactly its own, whatever the number of types the grouping meets.
+TEST_F(TypeRegistryLinking, PropertiesOfManyObjectTypesInTurn) {
+    constexpr int typeCount = 300;
+    std::vector<const char*> objects;
+    for (int i = 0; i < typeCount; ++i) {
+        const char* name = vocabulary.Keep("kind" + std::to_string(i));
+        vocabulary.Type(name, 8);
+        objects.push_back(i % 3 == 0 ? vocabulary.Keep("( kind" + std::to_string(i) + ", integer )")
+                                     : name);
+    }
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < typeCount; ++i)
+            vocabulary.Property(
+                vocabulary.Keep("p" + std::to_string(round) + "-" + std::to_string(i)),
+                vocabulary.Keep("ps" + std::to_string(round) + "-" + std::to_string(i)), "",
+                objects[i], "integer", &Getter);
+    for (int i = 0; i < typeCount; ++i) {
+        SCOPED_TRACE(objects[i]);
+        const GuardType* object = Lookup(objects[i]);
+        ASSERT_NE(object, nullptr);
+        const auto linked = object->Properties();
+        ASSERT_EQ(linked.size(), 6u);
+        for (int round = 0; round < 3; ++round) {
+            const std::string phrase = "p" + std::to_string(round) + "-" + std::to_string(i);
+            EXPECT_EQ(object->Property(ConstData(phrase), *Lookup("")).accessor->objectType,
+                      object);
+        }
+    }
+}
+
 // A test-only stand-in for a bound expression: it keeps a linked type and the generation it was
 // bound under, and checks the generation before touching the type.
 class BoundType {
