@@ -27,7 +27,6 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
-#include <iostream>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
@@ -100,16 +99,14 @@ int RunOVK(int argc, char** argv) {
     return RunQuestions(ovk, argc, argv) ? 0 : cFailureStatus;
 }
 
-// Ends the process with `status` once the standard streams are written out. The drivers have
-// closed their inputs and outputs by now; what is left for the exit handlers is the destructors
-// of the static objects (every inspector registration taking itself out of its list, each
-// cache freeing its entries) and the crypto library's clean-up, work whose only effect is on
-// memory the ending process gives back whole. Under a sanitizer the process ends as usual, so
-// that the leak check at exit sees everything freed.
+// Ends the process with `status` once the C library's streams are written out (ovk keeps no
+// buffered C++ stream). The drivers have closed their inputs and outputs by now; what is left for
+// the exit handlers is the destructors of the static objects (every inspector registration
+// taking itself out of its list, each cache freeing its entries) and the crypto library's
+// clean-up, work whose only effect is on memory the ending process gives back whole. Under a
+// sanitizer the process ends as usual, so that the leak check at exit sees everything freed.
 int Leave(int status) {
 #ifndef ZEL_OVK_UNDER_SANITIZER
-    std::cout.flush();
-    std::cerr.flush();
     std::fflush(nullptr);
     ::_exit(status);
 #endif
