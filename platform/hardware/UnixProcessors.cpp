@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <istream>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,11 +31,16 @@ bool IsFolderIn(int folder, const char* name) {
     return ::fstatat(folder, name, &status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 std::string_view Trimmed(std::string_view text) {
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) return {};
-    const auto end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 std::optional<std::uint64_t> Number(const std::string& text) {
@@ -100,22 +107,34 @@ struct BlockReader {
     }
 };
 
+// The whole of an opened stream.
+std::string Contents(std::istream& in) {
+    std::string text;
+    char buffer[8192];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
 // The blocks of "proc/cpuinfo", separated by lines without a colon; nothing when the file cannot
-// be opened.
+// be opened. The file is read whole and its lines looked at where they lie: a block per
+// processor, of some thirty lines each, of which the blocks keep six.
 std::optional<std::vector<CpuInfoBlock>> CpuInfoBlocks() {
     CloseOnExecInputFile in(PlatformPath("/proc/cpuinfo"));
     if (!in) return std::nullopt;
+    const std::string text = Contents(in);
     std::vector<CpuInfoBlock> blocks;
     BlockReader reader;
-    std::string line;
-    while (std::getline(in, line)) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
         const auto colon = line.find(':');
-        if (colon == std::string::npos) {
+        if (colon == std::string_view::npos) {
             if (reader.any) blocks.push_back(std::exchange(reader, {}).block);
             continue;
         }
-        const std::string_view text(line);
-        reader.Add(Trimmed(text.substr(0, colon)), Trimmed(text.substr(colon + 1)));
+        reader.Add(Trimmed(line.substr(0, colon)), Trimmed(line.substr(colon + 1)));
     }
     if (reader.any) blocks.push_back(reader.block);
     return blocks;

@@ -134,6 +134,22 @@ TEST(UnixProcessors, StatisticsSkipMalformedBlocks) {
     EXPECT_EQ((*statistics)[1].chipId, 7u);
 }
 
+// Lines end at a line feed, a carriage return before it is a blank, the last line needs no end,
+// and a line of blanks alone separates blocks as an empty one does.
+TEST(UnixProcessors, CpuInfoLinesAndTheirEnds) {
+    HardwareFixture machine;
+    machine.Write("proc/cpuinfo", "processor\t: 0\r\nmodel name\t:  A  B \r\n \t \n"
+                                  "processor : 1\ncpu MHz : 1200.9\n\n"
+                                  "processor : 2\nphysical id : 4");
+    const UnixPlatform::ProcessorReading reading = UnixPlatform::ReadProcessors();
+    ASSERT_EQ(reading.Blocks().size(), 3u);
+    EXPECT_EQ(reading.Blocks()[0].processor, 0u);
+    EXPECT_EQ(reading.Blocks()[0].brand, "A  B");
+    EXPECT_EQ(reading.Blocks()[1].clockMHz, 1200);
+    EXPECT_EQ(reading.Blocks()[2].processor, 2u);
+    EXPECT_EQ(reading.Blocks()[2].chipId, 4u);
+}
+
 // A reading made for a walk: "cpuinfo" blocks of the first line of each name, the machine type,
 // and each status as it was when the walk first asked, while a new reading sees the change.
 TEST(UnixProcessors, AReadingReadsEachFileOnce) {
