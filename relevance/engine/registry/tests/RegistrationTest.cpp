@@ -5,17 +5,63 @@
 #include "relevance/engine/errors/OperationNotDefined.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/registry/Registration.h"
+#include "relevance/engine/registry/RegistrationRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Records that leave a list in any order, from its start, its middle and its end, and records
+// that join it afterwards: a walk sees the records that are in the list, in the order of its
+// links, and the count follows.
+TEST(RegistrationLists, AWalkSeesTheListedRecordsInListOrder) {
+    std::atomic<bool> validated{true};
+    RegistrationList<TypeRegistration> list(validated);
+    std::deque<std::string> names;
+    std::vector<std::unique_ptr<TypeRegistration>> records;
+    const auto add = [&] {
+        names.push_back("type" + std::to_string(names.size()));
+        records.push_back(std::make_unique<TypeRegistration>(names.back().c_str(), 8, nullptr,
+                                                             nullptr, nullptr, list));
+    };
+    const auto walked = [&] {
+        std::vector<std::string> seen;
+        list.ForEach([&](const TypeRegistration& record) { seen.push_back(record.typeName); });
+        return seen;
+    };
+    const auto linked = [&] {
+        std::vector<std::string> seen;
+        for (const ListNode* node = list.First(); node != nullptr; node = node->Next())
+            seen.push_back(RegistrationList<TypeRegistration>::DownCast(node)->Object().typeName);
+        return seen;
+    };
+    for (int i = 0; i < 40; ++i)
+        add();
+    EXPECT_FALSE(validated);
+    for (const std::size_t gone : {0u, 17u, 39u, 18u, 5u, 38u})
+        records[gone].reset();
+    add();
+    add();
+    records[40].reset();
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i]) expected.push_back(names[i]);
+    EXPECT_EQ(walked(), expected);
+    EXPECT_EQ(linked(), expected);
+    EXPECT_EQ(list.Count(), expected.size());
+    records.clear();
+    EXPECT_TRUE(walked().empty());
+    EXPECT_EQ(list.Count(), 0u);
+}
 
 using testvocabulary::Getter;
 bool OtherGetter(void*, const void*, const void*, void*, const void*) {
