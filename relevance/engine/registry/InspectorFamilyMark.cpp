@@ -6,20 +6,21 @@
 
 namespace {
 
-// Filled by static objects before main runs, read afterwards.
-std::vector<std::string>& Marks() {
-    static std::vector<std::string> marks;
+// Filled by static objects before main runs, read afterwards. The names are static texts, kept
+// by their addresses: the marks cost the start of every program, their reading only a check.
+std::vector<const char*>& Marks() {
+    static std::vector<const char*> marks;
     return marks;
 }
 
 } // namespace
 
 InspectorFamilyMark::InspectorFamilyMark(const char* family) {
-    Marks().emplace_back(family);
+    Marks().push_back(family);
 }
 
 std::vector<std::string> LinkedInspectorFamilies() {
-    std::vector<std::string> linked = Marks();
+    std::vector<std::string> linked(Marks().begin(), Marks().end());
     std::sort(linked.begin(), linked.end());
     linked.erase(std::unique(linked.begin(), linked.end()), linked.end());
     return linked;

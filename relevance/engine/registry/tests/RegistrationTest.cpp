@@ -3,12 +3,14 @@
 #include "TestVocabulary.h"
 
 #include "relevance/engine/errors/OperationNotDefined.h"
+#include "relevance/engine/registry/InspectorFamilyMark.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/engine/registry/Registration.h"
 #include "relevance/engine/registry/RegistrationRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <deque>
@@ -19,6 +21,21 @@
 #include <vector>
 
 namespace {
+
+// Marks of this test program's own, one of them twice, made as the build makes them.
+const InspectorFamilyMark secondMark("test_family_second");
+const InspectorFamilyMark firstMark("test_family_first");
+const InspectorFamilyMark firstAgain("test_family_first");
+
+TEST(InspectorFamilyMarks, EachMarkedFamilyIsListedOnceAndTheMissingOnesNamed) {
+    const std::vector<std::string> linked = LinkedInspectorFamilies();
+    EXPECT_TRUE(std::is_sorted(linked.begin(), linked.end()));
+    EXPECT_EQ(std::count(linked.begin(), linked.end(), "test_family_first"), 1);
+    EXPECT_EQ(std::count(linked.begin(), linked.end(), "test_family_second"), 1);
+    EXPECT_EQ(MissingInspectorFamilies("test_family_first,,absent,test_family_second,other"),
+              (std::vector<std::string>{"absent", "other"}));
+    EXPECT_TRUE(MissingInspectorFamilies("").empty());
+}
 
 // Records that leave a list in any order, from its start, its middle and its end, and records
 // that join it afterwards: a walk sees the records that are in the list, in the order of its
