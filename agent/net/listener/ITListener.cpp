@@ -487,22 +487,24 @@ ITListener::ReadResult ITListener::ReadOneSocket(const Instant& now, int fd) {
 
 bool ITListener::ProcessInputUDPMessages(const Instant& now) {
     if (sockets_.empty()) return false;
-    std::deque<int> readable;
+    std::size_t next = 0;
+    readable_.clear();
     for (;;) {
-        if (readable.empty()) {
-            std::vector<pollfd> polled;
+        if (next == readable_.size()) {
+            next = 0;
+            readable_.clear();
+            polled_.clear();
             for (int fd : sockets_)
-                polled.push_back(pollfd{fd, POLLIN, 0});
-            const int result = poll(polled.data(), polled.size(), 0);
+                polled_.push_back(pollfd{fd, POLLIN, 0});
+            const int result = poll(polled_.data(), polled_.size(), 0);
             if (result == 0) return true;
             if (result == -1) return errno == EINTR;
-            for (const pollfd& entry : polled) {
-                if (entry.revents != 0) readable.push_back(entry.fd);
+            for (const pollfd& entry : polled_) {
+                if (entry.revents != 0) readable_.push_back(entry.fd);
             }
-            if (readable.empty()) return false;
+            if (readable_.empty()) return false;
         }
-        const int fd = readable.front();
-        readable.pop_front();
+        const int fd = readable_[next++];
         // A dispatch may have closed the persistent connection since the poll.
         if (std::find(sockets_.begin(), sockets_.end(), fd) == sockets_.end()) continue;
         const ReadResult result = ReadOneSocket(now, fd);

@@ -24,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,10 @@ private:
     // The persistent connection's bytes not yet framed into a message.
     std::vector<std::uint8_t> streamPending_;
     int streamFd_ = -1;
+    // The poll list and the readable sockets of a pass, kept so that a pass with nothing to read
+    // allocates nothing.
+    std::vector<pollfd> polled_;
+    std::vector<int> readable_;
 };
 
 // Opens the listener's UDP socket on `port`: the last address that yields a bound,

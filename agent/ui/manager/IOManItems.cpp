@@ -142,6 +142,8 @@ bool IOMan::SendToIOChannel(std::uint32_t ordinal, const CopiedUString<UTF8>& xm
 }
 
 void IOMan::Process_UIMain_To_IOMan() {
+    // Most passes find the queue empty; they make no list for it.
+    if (!fromMain_.IsPendingMessage()) return;
     UIDataList items;
     fromMain_.ReadMessages(items);
     for (std::unique_ptr<UIData>& item : items) {
