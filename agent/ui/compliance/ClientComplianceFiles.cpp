@@ -268,25 +268,44 @@ ClientComplianceRequest CreateComplianceRequestProgress() {
     return {ClientComplianceType::Progress, {}, {}, 0};
 }
 
-FileLocation RequestDir() {
-    // The folder is made by the first call for a storage folder; the polling rounds after it only
-    // name it. A call whose making failed leaves the next call to try again.
-    struct Made {
-        std::mutex lock;
-        std::optional<std::string> storage;
-        FileLocation folder;
-        bool made = false;
-    };
-    static Made state;
+namespace {
+
+// The request folder of the storage folder in use, made by the first call that names it, and the
+// path of its request file, which each polling round opens: the rounds neither make the folder
+// again nor build the path anew. A call whose making failed leaves the next call to try again.
+struct RequestFolder {
+    std::mutex lock;
+    std::optional<FileLocation> storage;
+    FileLocation folder;
+    std::string requestFile;
+    bool made = false;
+};
+
+RequestFolder& MadeRequestFolder() {
+    static RequestFolder state;
     const FileLocation& storage = StoragePath::GetStorageLocation();
-    std::string storagePath = LocalPath(storage);
     std::lock_guard locker(state.lock);
-    if (state.storage != storagePath) {
-        state.storage = std::move(storagePath);
+    if (state.storage != storage) {
+        state.storage = storage;
         state.folder = storage.Child(StdToUTF8Ref("RequestDir"));
+        state.requestFile = LocalPath(state.folder.Child(U8("request.xml")));
         state.made = false;
     }
     if (!state.made) state.made = MakeFolders(LocalPath(state.folder), 0777);
+    return state;
+}
+
+std::string RequestFilePath() {
+    RequestFolder& state = MadeRequestFolder();
+    std::lock_guard locker(state.lock);
+    return state.requestFile;
+}
+
+} // namespace
+
+FileLocation RequestDir() {
+    RequestFolder& state = MadeRequestFolder();
+    std::lock_guard locker(state.lock);
     return state.folder;
 }
 
@@ -446,7 +465,9 @@ void WriteResponseFile(const ClientComplianceResponse& response, const FileLocat
 }
 
 bool ClientComplianceRequestIORead(ClientComplianceRequest& out) {
-    return ReadRequestFile(out, RequestFileName());
+    std::string text;
+    if (!ReadGuardedFile(RequestFilePath(), cMaximumRequestFileBytes, text)) return false;
+    return ReadRequestText(out, text);
 }
 
 void ClientComplianceRequestIORelease() {
