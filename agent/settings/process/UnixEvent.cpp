@@ -5,10 +5,12 @@
 #include "foundation/core/threads/UnixTimeout.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace UnixPlatform {
 namespace {
@@ -28,22 +30,27 @@ private:
     Mutex* mutex_;
 };
 
+// The most events one wait attaches to (WaitForThreeEvents).
+constexpr std::size_t cMostWaitedEvents = 3;
+
 // Attaches one signal to each event in order and waits once; the links go in reverse order when
-// the call returns. An event found set while attaching is the answer at once.
+// the call returns. An event found set while attaching is the answer at once. The links live in
+// the call's own frame: a wait allocates nothing.
 const Event* WaitForAny(std::initializer_list<const Event*> events, TimeInterval interval) {
     EventSignal signal;
-    std::vector<std::unique_ptr<EventLink>> links;
-    links.reserve(events.size());
+    std::array<std::optional<EventLink>, cMostWaitedEvents> links;
+    std::size_t linked = 0;
     const Event* fired = nullptr;
     try {
         for (const Event* event : events)
-            links.push_back(std::make_unique<EventLink>(*event, signal));
+            links.at(linked++).emplace(*event, signal);
         fired = signal.WaitOnSignal(interval);
     } catch (const AlreadySignaled& signaled) {
+        // The link that threw was never made (its slot stays empty); the ones before it were.
         fired = &signaled.SignaledEvent();
     }
-    while (!links.empty())
-        links.pop_back();
+    while (linked > 0)
+        links[--linked].reset();
     return fired;
 }
 
