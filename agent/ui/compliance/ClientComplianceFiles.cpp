@@ -465,8 +465,14 @@ void WriteResponseFile(const ClientComplianceResponse& response, const FileLocat
 }
 
 bool ClientComplianceRequestIORead(ClientComplianceRequest& out) {
+    const std::string path = RequestFilePath();
+    // Most rounds find no request: a look at the name says so without the descriptors of the
+    // guarded open. A file that is there is opened and judged by that open, as always.
+    struct stat seen {};
+    if (::fstatat(AT_FDCWD, path.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        return false;
     std::string text;
-    if (!ReadGuardedFile(RequestFilePath(), cMaximumRequestFileBytes, text)) return false;
+    if (!ReadGuardedFile(path, cMaximumRequestFileBytes, text)) return false;
     return ReadRequestText(out, text);
 }
 
