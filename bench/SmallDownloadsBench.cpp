@@ -7,7 +7,9 @@
 // each figure is the median of the rounds, in files per second; the ratios are ours over curl's
 // (1 is as fast, above 1 faster). A rate that falls from 200 to 2,000 items shows a cost per item
 // that grows with the items before it. The server counts the connections it accepted, so the
-// printed figures show how many each side opened.
+// printed figures show how many each side opened. The job thread's own processor time per file
+// (ours_job_cpu_us_per_file) beside the time per file (ours_us_per_file) tells how much of the
+// job is spent waiting (for the server, the watchdog, the disk).
 #include "ToolComparison.h"
 
 #include "agent/actions/downloads/JobThread.h"
@@ -18,6 +20,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 
 #include <filesystem>
 #include <fstream>
@@ -61,9 +64,16 @@ void Empty(const std::string& folder) {
         fs::remove_all(entry.path());
 }
 
+// The processor time of the calling thread, user and system.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // The whole job: `itemCount` items by ordinal from the mirror, each in a new connection, on a
-// thread of its own.
-void RunJob(const SmallFileServer& server, const std::string& jobFolder, int itemCount) {
+// thread of its own. Answers the processor time that thread took.
+double RunJob(const SmallFileServer& server, const std::string& jobFolder, int itemCount) {
     DownloadList list;
     for (int i = 1; i <= itemCount; ++i)
         list.AddOrdinal("http://origin.invalid/item" + std::to_string(i), std::to_string(itemSize),
@@ -72,12 +82,16 @@ void RunJob(const SmallFileServer& server, const std::string& jobFolder, int ite
     configuration.SetMirrorUrl(URL(StdToUTF8Ref(server.Url("/mirror"))), jobId);
     JobThread job(jobId, list, FileLocation(StdToUTF8Ref(jobFolder)), configuration, {}, false,
                   false, 0, 0, false, nullptr);
-    std::thread thread([&job] {
+    double busy = 0;
+    std::thread thread([&job, &busy] {
         pthread_setname_np(pthread_self(), "zel-job");
+        const double start = ThreadSeconds();
         job.Main();
+        busy = ThreadSeconds() - start;
     });
     thread.join();
     if (!job.GetSuccess()) throw std::runtime_error("the job failed");
+    return busy;
 }
 
 // The command of one curl process that fetches the same `itemCount` URLs into `folder`, asking
@@ -114,7 +128,7 @@ void SmallDownloads(benchmark::State& state, bool tls) {
     const auto runCurl = [&](const std::string& command) {
         if (std::system(command.c_str()) != 0) throw std::runtime_error("curl failed");
     };
-    std::vector<double> ours, close, reuse;
+    std::vector<double> ours, close, reuse, busy;
     std::uint64_t ourConnections = 0, closeConnections = 0, reuseConnections = 0;
     // A warm-up round of each, untimed.
     RunJob(server, fixture.jobFolder, itemCount);
@@ -124,7 +138,8 @@ void SmallDownloads(benchmark::State& state, bool tls) {
     Empty(fixture.curlFolder);
     for (auto _ : state) {
         std::uint64_t before = server.Connections();
-        ours.push_back(TimeSeconds([&] { RunJob(server, fixture.jobFolder, itemCount); }));
+        ours.push_back(
+            TimeSeconds([&] { busy.push_back(RunJob(server, fixture.jobFolder, itemCount)); }));
         ourConnections = server.Connections() - before;
         Empty(fixture.jobFolder);
         before = server.Connections();
@@ -145,6 +160,8 @@ void SmallDownloads(benchmark::State& state, bool tls) {
     state.counters["curl_reuse_files_per_s"] = reuseRate;
     state.counters["ratio_new_conn"] = oursRate / closeRate;
     state.counters["ratio_reuse"] = oursRate / reuseRate;
+    state.counters["ours_job_cpu_us_per_file"] = benchtools::Median(busy) * 1e6 / itemCount;
+    state.counters["ours_us_per_file"] = benchtools::Median(ours) * 1e6 / itemCount;
     state.counters["ours_conns"] = static_cast<double>(ourConnections);
     state.counters["curl_new_conn_conns"] = static_cast<double>(closeConnections);
     state.counters["curl_reuse_conns"] = static_cast<double>(reuseConnections);
