@@ -3,11 +3,13 @@
 // every 100 ms. After the socket's time-out plus 30 seconds without a change it marks the
 // transfer timed out and shuts the socket down, which ends a read blocked on it. A transfer that
 // still has not ended 10 minutes later is stuck beyond help: the watchdog raises the process-wide
-// fatal-communications flag, on which the agent is stopped. A stop ends the tick being waited
-// out at once, and the stopping side is woken as the thread lets go, so that a transfer's end
-// costs no waiting for the watchdog. Each transfer has a watchdog thread of its own while it
-// runs; the threads are taken from a few kept ready, and go back to wait for the next transfer
-// when their watchdog stops, so that a transfer makes and ends no thread.
+// fatal-communications flag, on which the agent is stopped. Each transfer has a watchdog thread
+// of its own while it runs; the threads are taken from a few kept ready, and go back to wait for
+// the next transfer when their watchdog stops, so that a transfer makes and ends no thread. A
+// stop ends the watch at once: while the thread waits out a tick the stopping side ends the watch
+// itself and hands the thread back, without waking it or waiting for it, and only while the
+// thread is looking at the transfer (between two ticks) does the stop wait for that look to end.
+// Either way the thread touches the watchdog no more once StopThread has returned.
 #pragma once
 
 #include "agent/net/sockets/SocketUnified.h"
@@ -20,6 +22,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+
+class ReadyWatchdogThreads;
 
 // A Threadable kept by its owner itself: the owner holds one reference for the object's life.
 class WatchdogThread : public Threadable {
@@ -40,13 +44,14 @@ public:
     WatchdogThread(const WatchdogThread&) = delete;
     WatchdogThread& operator=(const WatchdogThread&) = delete;
 
-    // Runs Main on a thread of its own (a ready one, or a new one); false when no thread can be
-    // had.
+    // Runs the loop on a thread of its own (a ready one, or a new one); false when no thread can
+    // be had.
     bool Start();
-    // The loop (see the file comment); returns when stopped or after raising the fatal flag.
+    // The loop (see the file comment) on the calling thread; returns when stopped or after
+    // raising the fatal flag.
     void Main() override;
-    // Sets the stop flag, which ends the tick being waited out, and waits until the thread has
-    // let go.
+    // Sets the stop flag, which ends the tick being waited out, and ends the watch of the thread
+    // that Start gave it: on return that thread has let go (GetFinished).
     void StopThread();
 
     // The transfer's progress counter, advanced by the transfer only.
@@ -65,8 +70,13 @@ public:
     static std::size_t ThreadsMade();
 
 private:
+    friend class ReadyWatchdogThreads;
+
     // One tick, cut short by a stop (unless a test's Sleep stands in for the wait).
     void WaitOneTick();
+    // The look after a tick: counts it, times the transfer out or raises the fatal flag. False
+    // when the watch ends (the fatal flag is raised).
+    bool Check();
 
     SocketUnified& socket_;
     Sleep sleep_;
@@ -74,9 +84,17 @@ private:
     std::atomic<std::uint32_t> progress_{0};
     std::atomic<bool> timedOut_{false};
     std::atomic<std::uint64_t> ticksBegun_{0};
+    // The stall limit in ticks and whether the socket has a time-out at all (fixed with the
+    // socket), the ticks counted and the progress last seen.
+    const bool timed_;
+    const std::uint64_t limit_;
+    std::uint64_t ticks_ = 0;
+    std::uint32_t lastSeen_ = 0;
     // The stop flag is set under `stopLock_`, so that a tick's wait cannot miss it.
     std::mutex stopLock_;
     std::condition_variable stopped_;
     std::atomic<bool> stop_{false};
     bool running_ = false;
+    // The ready thread's place that watches this one, while it does (under the pool's lock).
+    void* slot_ = nullptr;
 };

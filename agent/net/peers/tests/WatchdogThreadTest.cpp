@@ -155,4 +155,28 @@ TEST_F(WatchdogThreadTest, AStopDuringATickEndsTheWaitAtOnce) {
     EXPECT_TRUE(Testing::AwaitThreadCount(threads));
 }
 
+// A stop during a tick takes the watch back without waiting for the thread: when that tick ends,
+// the thread must leave the watchdog alone, which is gone by then (the sanitizers see a look at
+// it). The tick is short, so that it ends while the test still runs.
+TEST_F(WatchdogThreadTest, AWatchTakenBackDuringATickIsNeverLookedAtAgain) {
+    const int threads = Testing::ThreadCount();
+    auto socket = OpenSocket(30);
+    constexpr std::chrono::milliseconds tick{5};
+    for (int transfer = 0; transfer < 20; ++transfer) {
+        auto watchdog = std::make_unique<WatchdogThread>(*socket, tick);
+        ASSERT_TRUE(watchdog->Start());
+        while (watchdog->TicksBegun() == 0)
+            std::this_thread::yield();
+        watchdog->StopThread();
+        EXPECT_TRUE(watchdog->GetFinished());
+        EXPECT_EQ(watchdog->References(), 0u);
+        watchdog.reset();
+        // The tick the stop cut short for the watch ends meanwhile.
+        std::this_thread::sleep_for(3 * tick);
+    }
+    EXPECT_NE(socket->Descriptor(), -1);
+    WatchdogThread::EndReadyThreads();
+    EXPECT_TRUE(Testing::AwaitThreadCount(threads));
+}
+
 } // namespace
