@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -77,6 +78,9 @@ bool FolderListing::Current() {
 bool FolderListing::TakeChanges() {
     changed_.clear();
     if (!changes_->TakeChangedNames(changed_)) return false;
+    // A name changed several times is looked up once: the look tells how it stands now.
+    std::sort(changed_.begin(), changed_.end());
+    changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
     for (const std::string& name : changed_)
         if (!Recheck(name)) return false;
     return true;
