@@ -21,7 +21,7 @@
 #include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/core/threads/MutexGuarded.h"
 #include "foundation/formats/url/URLPath.h"
-#include "foundation/io/fileio/UnixOwnReadingFolder.h"
+#include "foundation/io/fileio/UnixOwnFolder.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
 
@@ -108,7 +108,7 @@ private:
     const HTTPServerConfiguration& configuration;
     HTTPServerLogger& logger;
     // The document root, the agent's own cache folder, held once it is asked for.
-    UnixPlatform::OwnReadingFolder documentRoot_;
+    UnixPlatform::OwnFolder documentRoot_;
     bool documentRootAsked_ = false;
     MutexGuarded<std::uint32_t> activeFileReaders;
     std::list<std::unique_ptr<WritingHTTPConnection>> connections;

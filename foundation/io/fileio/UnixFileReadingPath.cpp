@@ -5,7 +5,7 @@
 #include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/fileio/UnixKernelFileSystems.h"
-#include "foundation/io/fileio/UnixOwnReadingFolder.h"
+#include "foundation/io/fileio/UnixOwnFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -117,7 +117,7 @@ void FileReadingPath::Open(const FileLocation& location, Kinds kinds) {
     descriptor_ = descriptor.Release();
 }
 
-void FileReadingPath::OpenInOwnFolder(const OwnReadingFolder& folder, const std::string& name,
+void FileReadingPath::OpenInOwnFolder(const OwnFolder& folder, const std::string& name,
                                       const FileLocation& location) {
     location_ = location;
     opened_ = {};

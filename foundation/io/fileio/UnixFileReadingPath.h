@@ -23,7 +23,7 @@
 
 namespace UnixPlatform {
 
-class OwnReadingFolder;
+class OwnFolder;
 
 class FileReadingPath {
 public:
@@ -54,14 +54,14 @@ public:
     // person running the program names (a question file on a command line), never for a path
     // that another user may choose or change. The kernel's message file is refused as above.
     void OpenStream(const FileLocation& location);
-    // Opens the entry `name` of the program's own folder `folder` (UnixOwnReadingFolder.h) for
+    // Opens the entry `name` of the program's own folder `folder` (UnixOwnFolder.h) for
     // reading, as OpenExisting does what it is given but with nothing asked again that the folder
     // answers for: one open relative to the folder, which never blocks and never follows a link at
     // the name, and one status of the descriptor, which must be a regular file (NotARegularFile
     // otherwise; a link at the name throws SymbolicLinkInTheWay, code ELOOP, for the caller to
     // open `location` as usual). The descriptor stays non-blocking, which a regular file's reads
     // do not heed. `location` names the file in errors. The path must be closed.
-    void OpenInOwnFolder(const OwnReadingFolder& folder, const std::string& name,
+    void OpenInOwnFolder(const OwnFolder& folder, const std::string& name,
                          const FileLocation& location);
     // Closes the descriptor when open. A failing close leaves the path closed and throws the
     // reading path's mapping of errno.

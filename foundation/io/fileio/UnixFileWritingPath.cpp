@@ -16,6 +16,7 @@
 
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixOwnFolder.h"
 #include "foundation/io/fileio/UnixPathWalk.h"
 
 #include <fcntl.h>
@@ -136,8 +137,10 @@ int OpenRegularAt(int folder, const char* name, int flags, mode_t mode, struct s
     const int descriptor = OpenLookedAt(folder, name, flags, mode, status);
     if (descriptor == -1) return -1;
     // What is written in place lands in every name of the file: another user's hard link to a
-    // file of root's would have root write into that file.
-    if ((flags & O_ACCMODE) != O_RDONLY && !OneNameAt(folder, name, descriptor))
+    // file of root's would have root write into that file. A file this open made exclusively is
+    // new: whatever names it may get later lead to it, never to another file.
+    const bool made = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    if ((flags & O_ACCMODE) != O_RDONLY && !made && !OneNameAt(folder, name, descriptor))
         return CloseFailed(descriptor, EMLINK);
     if ((flags & O_TRUNC) != 0 && ::ftruncate(descriptor, 0) != 0)
         return CloseFailed(descriptor, errno);
@@ -299,6 +302,27 @@ void FileWritingPath::OpenExistingAt(int folder, const char* name, const FileLoc
 void FileWritingPath::OpenExistingOrNewAt(int folder, const char* name,
                                           const FileLocation& location) {
     OpenInFolder(folder, name, O_RDWR | O_CREAT, location);
+}
+
+void FileWritingPath::OpenInOwnFolder(const OwnFolder& folder, const char* name,
+                                      const FileLocation& location, bool create) {
+    Close();
+    RecordLocation(location);
+    int opened;
+    do
+        opened = ::openat(
+            folder.Descriptor(), name,
+            O_RDWR | (create ? O_CREAT : 0) | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
+    while (opened == -1 && errno == EINTR);
+    if (opened == -1 && errno == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
+    OwnedDescriptor descriptor(opened);
+    if (!descriptor.IsOpen()) ThrowError(location, errno);
+    struct stat status {};
+    if (::fstat(descriptor.Get(), &status) != 0) ThrowError(location, errno);
+    if (!S_ISREG(status.st_mode)) ThrowError(location, EINVAL);
+    if (status.st_nlink != 1) throw FileWithOtherNames(location, EMLINK);
+    Adopt(descriptor.Release());
+    AdoptStatus(status);
 }
 
 void FileWritingPath::OpenInFolder(int folder, const char* name, int flags,

@@ -29,7 +29,8 @@ enum class LastLink;
 int OpenAsNewFileAt(int folder, const char* name, std::uint32_t creationMode = 0666);
 // Opens the entry `name` of `folder` with the open(2) `flags` (O_CREAT with `creationMode`) as
 // OpenLookedAt below does, so that nothing but a regular file is ever opened, and keeps it, when
-// `flags` ask to write, only when no other name shares it (O_TRUNC empties it after that). The
+// `flags` ask to write, only when no other name shares it or the open made it exclusively
+// (O_CREAT | O_EXCL: a new file, whatever names it gets later; O_TRUNC empties it after that). The
 // descriptor (close-on-exec, blocking), or -1 with errno: ELOOP for a link at the name, EINVAL
 // for anything that is no regular file, EMLINK for a file to be written that has other names (or
 // none left).
@@ -100,6 +101,16 @@ public:
     // was decided on is kept (OpenedStatus).
     void OpenExistingAt(int folder, const char* name, const FileLocation& location);
     void OpenExistingOrNewAt(int folder, const char* name, const FileLocation& location);
+    // OpenExisting (OpenExistingOrNew when `create`) for the entry `name` of the program's own
+    // folder `folder` (UnixOwnFolder.h), with nothing asked again that the folder answers for:
+    // nobody else puts anything at a name in it, so one open relative to the folder, which never
+    // blocks and never follows a link at the name, and one status of the descriptor decide. It
+    // must be a regular file (FileIOError, code EINVAL, otherwise; EISDIR for a folder) of one
+    // name (FileWithOtherNames); a link at the name throws SymbolicLinkInTheWay, code ELOOP, for
+    // the caller to open `location` as usual. The descriptor stays non-blocking, which a regular
+    // file's reads and writes do not heed; the status is kept (OpenedStatus).
+    void OpenInOwnFolder(const OwnFolder& folder, const char* name, const FileLocation& location,
+                         bool create);
     // Opening for reading, inherited.
     using FileReadingPath::OpenExisting;
 

@@ -1,5 +1,5 @@
 // Taking a folder of the program's own to read its files from.
-#include "foundation/io/fileio/UnixOwnReadingFolder.h"
+#include "foundation/io/fileio/UnixOwnFolder.h"
 
 #include "foundation/io/fileio/UnixKernelFileSystems.h"
 #include "foundation/io/fileio/UnixPathWalk.h"
@@ -11,7 +11,7 @@
 
 namespace UnixPlatform {
 
-bool OwnReadingFolder::Take(const FileLocation& folder) {
+bool OwnFolder::Take(const FileLocation& folder) {
     descriptor_ = OwnedDescriptor();
     folder_ = FileLocation();
     try {
@@ -29,7 +29,7 @@ bool OwnReadingFolder::Take(const FileLocation& folder) {
     }
 }
 
-bool OwnReadingFolder::Holds(const FileLocation& location, std::string& name) const {
+bool OwnFolder::Holds(const FileLocation& location, std::string& name) const {
     return descriptor_.IsOpen() && EntryNameIn(folder_, location, name);
 }
 

@@ -1,9 +1,9 @@
-// UnixPlatform::OwnReadingFolder: a folder of the program's own whose files it reads again and
-// again (the files a server hands out). Only the program's user or root owns it and nobody else
-// may write in it, so nothing at a name in it was put there by another user: a file in it is
-// opened with one open relative to the folder held open (never blocking, never through a link at
-// its name) and decided on one status of its descriptor, and the folder's file system is asked
-// once, when the folder is taken, for all of its files.
+// UnixPlatform::OwnFolder: a folder of the program's own whose files it opens again and again
+// (the files a server hands out, the files of a download job). Only the program's user or root
+// owns it and nobody else may write in it, so nothing at a name in it was put there by another
+// user: a file in it is opened with one open relative to the folder held open (never blocking,
+// never through a link at its name) and decided on one status of its descriptor, and the
+// folder's file system is asked once, when the folder is taken, for all of its files.
 #pragma once
 
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
@@ -13,7 +13,7 @@
 
 namespace UnixPlatform {
 
-class OwnReadingFolder {
+class OwnFolder {
 public:
     // Holds `folder` when it is the program's own: a folder (walked to from descriptors, a
     // trusted link followed) owned by the process's user or root that group and others may not

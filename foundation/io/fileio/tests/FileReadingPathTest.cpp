@@ -6,7 +6,7 @@
 #include "foundation/io/fileio/UnixFileReader.h"
 #include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
-#include "foundation/io/fileio/UnixOwnReadingFolder.h"
+#include "foundation/io/fileio/UnixOwnFolder.h"
 #include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/KernelFiles.h"
@@ -552,7 +552,7 @@ namespace {
 
 // A folder of the program's own is held only when nobody else may have put something in it; an
 // entry of it opens when it is a regular file and is refused, never waited on, when it is not.
-TEST(OwnReadingFolder, OnlyAFolderNobodyElseWritesIsHeldAndOnlyItsFilesOpen) {
+TEST(OwnFolder, OnlyAFolderNobodyElseWritesIsHeldAndOnlyItsFilesOpen) {
     Testing::TemporaryFolder folder;
     const std::string own = folder.Child("own");
     ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
@@ -562,7 +562,7 @@ TEST(OwnReadingFolder, OnlyAFolderNobodyElseWritesIsHeldAndOnlyItsFilesOpen) {
     const std::string others = folder.Child("others");
     ASSERT_EQ(::mkdir(others.c_str(), 0755), 0);
     const bool canGiveAway = ::chown(others.c_str(), 65534, 65534) == 0;
-    UnixPlatform::OwnReadingFolder held;
+    UnixPlatform::OwnFolder held;
     EXPECT_FALSE(held.Take(FileTest::At(open)));
     if (canGiveAway) {
         EXPECT_FALSE(held.Take(FileTest::At(others)));

@@ -5,6 +5,7 @@
 #include "foundation/io/fileio/UnixFileWriter.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
+#include "foundation/io/fileio/UnixOwnFolder.h"
 #include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/io/fileio/tests/FileTestSupport.h"
 #include "testing/OpenWatch.h"
@@ -342,6 +343,64 @@ TEST_F(FileWritingPathTest, AHardLinkSwappedInAndOutNeverHasRootWriteIntoItsFile
         }
     }
     EXPECT_EQ(Slurp(victim), "root's own");
+}
+
+// In a folder of the program's own one open decides: a regular file of one name opens to be
+// written (a missing one is made when asked); a link, a folder, a pipe (never waited on) or a
+// file with another name is refused and left as it was.
+TEST_F(FileWritingPathTest, AnEntryOfTheProgramsOwnFolderOpensOnlyAsARegularFileOfOneName) {
+    const std::string own = folder.Child("own");
+    ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
+    UnixPlatform::OwnFolder held;
+    ASSERT_TRUE(held.Take(At(own)));
+    folder.WriteFile("own/Content1.txt", "content");
+    const std::string victim = folder.WriteFile("own/victim", "root's own");
+    ASSERT_EQ(::link(victim.c_str(), (own + "/other-name").c_str()), 0);
+    ASSERT_EQ(::mkfifo((own + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((own + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("Content1.txt", (own + "/link").c_str()), 0);
+    struct Case {
+        const char* name;
+        bool create;
+        const char* thrown;
+    };
+    const Case cases[] = {
+        {"Content1.txt", false, ""},
+        {"Content1.txt", true, ""},
+        {"missing", false, "FileIOError"},
+        {"made", true, ""},
+        {"other-name", true, "FileWithOtherNames"},
+        {"pipe", true, "FileIOError"},
+        {"sub", true, "FileIOError"},
+        {"link", true, "SymbolicLinkInTheWay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.create ? " or made" : ""));
+        const std::string path = own + "/" + c.name;
+        UnixPlatform::FileWritingPath file;
+        std::string thrown;
+        try {
+            file.OpenInOwnFolder(held, c.name, At(path), c.create);
+        } catch (const SymbolicLinkInTheWay&) {
+            thrown = "SymbolicLinkInTheWay";
+        } catch (const FileWithOtherNames&) {
+            thrown = "FileWithOtherNames";
+        } catch (const FileIOError&) {
+            thrown = "FileIOError";
+        }
+        EXPECT_EQ(thrown, c.thrown);
+        EXPECT_EQ(file.IsOpen(), thrown.empty());
+        if (!thrown.empty()) continue;
+        EXPECT_TRUE(S_ISREG(file.OpenedStatus().st_mode));
+        EXPECT_EQ(::pwrite(file.Descriptor(), "C", 1, 0), 1);
+        file.Close();
+        EXPECT_EQ(Slurp(path)[0], 'C');
+    }
+    EXPECT_EQ(Slurp(victim), "root's own");
+    EXPECT_EQ(EntryStatus(victim).st_nlink, 2u);
+    EXPECT_TRUE(S_ISFIFO(EntryStatus(own + "/pipe").st_mode));
+    EXPECT_TRUE(S_ISLNK(EntryStatus(own + "/link").st_mode));
+    EXPECT_TRUE(S_ISDIR(EntryStatus(own + "/sub").st_mode));
 }
 
 } // namespace
