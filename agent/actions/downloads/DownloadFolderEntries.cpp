@@ -5,6 +5,7 @@
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/ThrowFileError.h"
+#include "foundation/io/fileio/UnixFileInfo.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/fileio/UnixPathWalk.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -40,32 +42,36 @@ std::string DownloadFolderEntries::NameOf(const FileLocation& location) {
 }
 
 void DownloadFolderEntries::Use(const FileLocation& folder) {
-    if (descriptor_.IsOpen() && folder == folder_) {
+    if (Descriptor() != -1 && folder == folder_) {
         struct stat status {};
-        if (::fstat(descriptor_.Get(), &status) == 0 && status.st_nlink != 0) return;
+        if (::fstat(Descriptor(), &status) == 0 && status.st_nlink != 0) return;
     }
-    descriptor_ = UnixPlatform::OwnedDescriptor();
-    descriptor_ = UnixPlatform::OpenWalkedFolder(folder);
+    walked_ = UnixPlatform::OwnedDescriptor();
+    if (!own_.Take(folder)) walked_ = UnixPlatform::OpenWalkedFolder(folder);
     folder_ = folder;
 }
 
+int DownloadFolderEntries::Look(const std::string& name, UnixPlatform::UnixFileInfo& info) const {
+    return info.Set(Descriptor(), name.c_str());
+}
+
+void DownloadFolderEntries::Touch(const std::string& name) const noexcept {
+    ::utimensat(Descriptor(), name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+}
+
 void DownloadFolderEntries::Remove(const std::string& name, const FileLocation& location) const {
-    switch (KindAt(descriptor_.Get(), name, location)) {
-    case Kind::Nothing:
-        return;
-    case Kind::File:
-        if (::unlinkat(descriptor_.Get(), name.c_str(), 0) == 0 || errno == ENOENT) return;
-        ThrowFileError(location, errno);
-        return;
-    default:
-        // Anything but a file is rare here: the walked operation decides, as it always has.
-        ForceNonexistence(location);
-    }
+    // Anything but a folder goes as one entry (a link too, never what it leads to), as the
+    // walked removal takes it; nothing there is what is found most often.
+    if (::unlinkat(Descriptor(), name.c_str(), 0) == 0 || errno == ENOENT) return;
+    if (errno != EISDIR && errno != EPERM) ThrowFileError(location, errno);
+    // A folder (or what the system will not unlink as an entry) is rare here: the walked
+    // operation decides, as it always has.
+    ForceNonexistence(location);
 }
 
 void DownloadFolderEntries::Create(const std::string& name, const FileLocation& location) const {
-    const int file = UnixPlatform::OpenRegularFileAt(descriptor_.Get(), name.c_str(),
-                                                     O_WRONLY | O_CREAT | O_EXCL);
+    const int file =
+        UnixPlatform::OpenRegularFileAt(Descriptor(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL);
     if (file == -1 && (errno == EEXIST || errno == ELOOP)) {
         // Something stands there: the walked operation gives its answer.
         CreateFile(location);
@@ -77,23 +83,32 @@ void DownloadFolderEntries::Create(const std::string& name, const FileLocation& 
 
 void DownloadFolderEntries::MoveOver(const std::string& from, const FileLocation& fromLocation,
                                      const std::string& to, const FileLocation& toLocation) const {
-    const Kind replaced = KindAt(descriptor_.Get(), to, toLocation);
     // A file onto nothing or onto a file moves in one step; every other shape goes the walked
     // way, which decides about folders and links as it always has.
-    if (KindAt(descriptor_.Get(), from, fromLocation) == Kind::File &&
-        (replaced == Kind::Nothing || replaced == Kind::File) &&
-        ::renameat(descriptor_.Get(), from.c_str(), descriptor_.Get(), to.c_str()) == 0)
-        return;
+    if (KindAt(Descriptor(), from, fromLocation) == Kind::File) {
+        // Onto nothing, which is what is found most often, without a look at the name first
+        // (a file system that cannot refuse to replace answers EINVAL, and is looked at).
+        if (::renameat2(Descriptor(), from.c_str(), Descriptor(), to.c_str(), RENAME_NOREPLACE) ==
+            0)
+            return;
+        const Kind replaced =
+            errno == EEXIST || errno == EINVAL ? KindAt(Descriptor(), to, toLocation) : Kind::Other;
+        if ((replaced == Kind::Nothing || replaced == Kind::File) &&
+            ::renameat(Descriptor(), from.c_str(), Descriptor(), to.c_str()) == 0)
+            return;
+    }
     ForceMoveFile(fromLocation, toLocation);
 }
 
 void DownloadFolderEntries::Open(UnixPlatform::FileWritingPath& path, const std::string& name,
                                  const FileLocation& location, bool create) const {
     try {
-        if (create)
-            path.OpenExistingOrNewAt(descriptor_.Get(), name.c_str(), location);
+        if (own_.IsHeld())
+            path.OpenInOwnFolder(own_, name.c_str(), location, create);
+        else if (create)
+            path.OpenExistingOrNewAt(Descriptor(), name.c_str(), location);
         else
-            path.OpenExistingAt(descriptor_.Get(), name.c_str(), location);
+            path.OpenExistingAt(Descriptor(), name.c_str(), location);
     } catch (const SymbolicLinkInTheWay&) {
         // A link at the name: the walked open decides whether it may be followed.
         if (create)
@@ -104,9 +119,9 @@ void DownloadFolderEntries::Open(UnixPlatform::FileWritingPath& path, const std:
 }
 
 bool DownloadFolderEntries::Holds(const FileLocation& location, std::string& name) const {
-    return descriptor_.IsOpen() && UnixPlatform::EntryNameIn(folder_, location, name);
+    return Descriptor() != -1 && UnixPlatform::EntryNameIn(folder_, location, name);
 }
 
 std::uint64_t DownloadFolderEntries::FreeSpace() const {
-    return CalculateFreeSpaceAt(descriptor_.Get());
+    return CalculateFreeSpaceAt(Descriptor());
 }

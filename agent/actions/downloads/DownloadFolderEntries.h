@@ -4,9 +4,12 @@
 // at, made, moved and removed relative to it, as the walked file operations do it at the end of
 // their walk. A folder that was removed since it was opened is walked anew. What is not a plain
 // file (a folder or a link at a name) is left to the walked operations, which decide about it.
+// When the folder is the program's own (UnixOwnFolder.h: nobody else may write in it), its files
+// are opened with the one open such a folder allows.
 #pragma once
 
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
+#include "foundation/io/fileio/UnixOwnFolder.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
 #include <cstdint>
@@ -14,7 +17,8 @@
 
 namespace UnixPlatform {
 class FileWritingPath;
-}
+class UnixFileInfo;
+} // namespace UnixPlatform
 
 class DownloadFolderEntries {
 public:
@@ -24,6 +28,12 @@ public:
     // Holds `folder` open: the folder held already when it is the same and still there, else
     // the folder walked anew. Throws the walk's file error.
     void Use(const FileLocation& folder);
+    // Looks at the entry `name` as UnixFileInfo::Set does at its path (a link followed); answers
+    // its error number, 0 when something is there.
+    int Look(const std::string& name, UnixPlatform::UnixFileInfo& info) const;
+    // Sets the modification time of the entry `name` to now, on the entry itself (never through
+    // a link at the name); failures are of no concern.
+    void Touch(const std::string& name) const noexcept;
     // Removes whatever stands at `name` (a folder with what it holds), as ForceNonexistence
     // does; nothing there is no error. `location` names the entry in errors.
     void Remove(const std::string& name, const FileLocation& location) const;
@@ -44,6 +54,10 @@ public:
     std::uint64_t FreeSpace() const;
 
 private:
+    int Descriptor() const noexcept { return own_.IsHeld() ? own_.Descriptor() : walked_.Get(); }
+
     FileLocation folder_;
-    UnixPlatform::OwnedDescriptor descriptor_;
+    // The folder when it is the program's own, else its walked descriptor.
+    UnixPlatform::OwnFolder own_;
+    UnixPlatform::OwnedDescriptor walked_;
 };

@@ -34,17 +34,6 @@
 
 namespace {
 
-// Sets the modification time to now on the file itself, relative to its folder (never through a
-// link at its name); failures are of no concern.
-void Touch(const FileLocation& location) {
-    try {
-        const UnixPlatform::WalkedEntry entry =
-            UnixPlatform::WalkTo(location, UnixPlatform::LastLink::Kept);
-        ::utimensat(entry.Folder(), entry.Name(), nullptr, AT_SYMLINK_NOFOLLOW);
-    } catch (const FileIOError&) {
-    }
-}
-
 // Reads up to `size` bytes at `offset`; answers how many arrived.
 std::size_t ReadAt(const UnixPlatform::FileReadingPath& path, std::uint64_t offset,
                    std::uint8_t* bytes, std::size_t size) {
@@ -280,14 +269,14 @@ void HttpRestartableHandler::ReceiveEnd() {
     writer_.reset();
     temporaryPath_->Close();
     temporaryPath_.reset();
+    entries_.Use(folder_);
     if (!info_->sizeText.empty()) {
         unsigned long long expected = 0;
         if (!ParseDecimal(info_->sizeText, expected)) throw HttpRestartableBadContent();
         UnixPlatform::UnixFileInfo file;
-        file.Set(temporary_);
+        entries_.Look(temporaryName_, file);
         if (file.Exists() && file.Size() != expected) throw HttpRestartableSizeMismatch();
     }
-    entries_.Use(folder_);
     entries_.MoveOver(temporaryName_, temporary_, finalName_, final_);
     CloseWriters();
     entries_.Remove(hashName_, hash_);
@@ -334,14 +323,17 @@ bool HttpRestartableHandler::VerifiedBlocks(std::uint64_t& blocks) {
 bool HttpRestartableHandler::NeedToReceive() {
     bytesReceived_ = 0;
     entries_.Use(folder_);
-    if (DownloadFileFacts::ExistsAt(final_)) {
+    UnixPlatform::UnixFileInfo file;
+    if (entries_.Look(finalName_, file) == 0) {
         entries_.Remove(hashName_, hash_);
         entries_.Remove(temporaryName_, temporary_);
-        SetContentLengthLog(DownloadFileFacts::SizeAt(final_));
+        SetContentLengthLog(file.Size());
         return false;
     }
-    if (DownloadFileFacts::ExistsAt(temporary_) && DownloadFileFacts::ExistsAt(hash_)) {
-        Touch(temporary_);
+    UnixPlatform::UnixFileInfo records;
+    const bool partial = entries_.Look(temporaryName_, file) == 0;
+    if (partial && entries_.Look(hashName_, records) == 0) {
+        entries_.Touch(temporaryName_);
         CutToExpectedSize();
         std::uint64_t blocks = 0;
         // A record of another version tells nothing of the partial file, and a partial file
@@ -356,10 +348,11 @@ bool HttpRestartableHandler::NeedToReceive() {
         entries_.Remove(temporaryName_, temporary_);
     }
     entries_.Remove(hashName_, hash_);
-    if (!DownloadFileFacts::ExistsAt(temporary_))
+    // A partial file looked at above may have gone since (cut off, or without a good block).
+    if (!partial || entries_.Look(temporaryName_, file) != 0)
         entries_.Create(temporaryName_, temporary_);
     else
-        Touch(temporary_);
+        entries_.Touch(temporaryName_);
     return true;
 }
 

@@ -164,8 +164,22 @@ void JobThread::EndCanceledOrStopped() {
     Reset();
 }
 
-bool JobThread::ItemInPlace(const DownloadFileInfo& item, FolderListing& jobFolder) const {
-    if (DownloadFileFacts::ExistsAt(jobFolder_.Child(StdToUTF8Ref(item.GetDownloadWorkName()))))
+const DownloadFolderEntries* JobThread::HeldJobFolder() {
+    try {
+        return &handler_.FolderEntries(jobFolder_);
+    } catch (const FileIOError&) {
+        return nullptr;
+    }
+}
+
+bool JobThread::ItemInPlace(const DownloadFileInfo& item, FolderListing& jobFolder) {
+    const std::string work = item.GetDownloadWorkName();
+    // From the job folder the transfers hold open; one that cannot be held (gone meanwhile) is
+    // looked up by its path.
+    const DownloadFolderEntries* held = HeldJobFolder();
+    UnixPlatform::UnixFileInfo file;
+    if (held ? held->Look(work, file) == 0
+             : DownloadFileFacts::ExistsAt(jobFolder_.Child(StdToUTF8Ref(work))))
         return true;
     return jobFolder.AnyMatch(StdToUTF8Ref(item.GetWildCardName()));
 }
@@ -378,11 +392,7 @@ void JobThread::DeleteRetryState() {
     // After every item: from the job folder the transfers hold open. A folder that cannot be held
     // (gone meanwhile) is left to the walked removal, which answers for it as it always has.
     JobRetryState record(jobFolder_);
-    const DownloadFolderEntries* held = nullptr;
-    try {
-        held = &handler_.FolderEntries(jobFolder_);
-    } catch (const FileIOError&) {
-    }
+    const DownloadFolderEntries* held = HeldJobFolder();
     if (held)
         record.DeleteRetryState(*held);
     else

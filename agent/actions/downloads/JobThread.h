@@ -108,7 +108,9 @@ private:
     bool FetchItem(const DownloadFileInfo& item, std::string& retryText, std::string& finalText,
                    std::string& note, bool& doNotCount);
     // Whether the item's work file, or a file that matches its wildcard name, is in the folder.
-    bool ItemInPlace(const DownloadFileInfo& item, FolderListing& jobFolder) const;
+    bool ItemInPlace(const DownloadFileInfo& item, FolderListing& jobFolder);
+    // The job folder as the transfers hold it open; null when it cannot be held (gone meanwhile).
+    const DownloadFolderEntries* HeldJobFolder();
     // A transfer from the peer of `source` failed with `retryText`: a busy answer is not
     // counted until the peer has been busy too long; a failure of the peer's own, or a peer
     // busy too long, gives the peer up.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,6 +34,8 @@ std::set<std::string> Listing(const std::string& folder) {
         const std::string name = fs::relative(entry.path(), folder).string();
         if (entry.is_symlink())
             found.insert(name + " -> " + fs::read_symlink(entry.path()).string());
+        else if (entry.is_fifo())
+            found.insert(name + " |");
         else if (entry.is_directory())
             found.insert(name + "/");
         else
@@ -56,9 +59,13 @@ FileLocation At(const std::string& path) {
 }
 
 // The shapes of the folder the operations meet: nothing at the name, a file, a folder with
-// something in it, a link (to a file outside, which must stay).
-void Arrange(const std::string& folder, const std::string& outside, const std::string& shape) {
+// something in it, a link (to a file outside, which must stay), a pipe (never waited on). A
+// folder others may write in is no folder of the program's own: its files are opened as any
+// other folder's.
+void Arrange(const std::string& folder, const std::string& outside, const std::string& shape,
+             bool shared) {
     fs::create_directories(folder);
+    if (shared) fs::permissions(folder, fs::perms::all);
     std::ofstream(folder + "/7_tmp") << "received";
     std::ofstream(outside + "/kept") << "outside";
     if (shape == "file") std::ofstream(folder + "/7") << "old";
@@ -67,6 +74,7 @@ void Arrange(const std::string& folder, const std::string& outside, const std::s
         std::ofstream(folder + "/7/inner/x") << "x";
     }
     if (shape == "link") fs::create_symlink(outside + "/kept", folder + "/7");
+    if (shape == "pipe") ASSERT_EQ(::mkfifo((folder + "/7").c_str(), 0600), 0);
 }
 
 // Writes "new" at the start of the open file.
@@ -117,22 +125,27 @@ TEST_F(DownloadFolderEntriesTest, EachOperationMatchesTheWalkedOne) {
          }},
     };
     for (const Operation& operation : operations) {
-        for (const char* shape : {"nothing", "file", "folder", "link"}) {
-            SCOPED_TRACE(std::string(operation.name) + " over " + shape);
-            const std::string a = walked.Child(std::string(operation.name) + shape);
-            const std::string b = held.Child(std::string(operation.name) + shape);
-            Arrange(a, outside.Path(), shape);
-            Arrange(b, outside.Path(), shape);
-            DownloadFolderEntries entries;
-            entries.Use(At(b));
-            const std::string heldFailure = Thrown([&] { operation.held(entries, b); });
-            const std::string throughLink = ReadWhole(outside.Path() + "/kept");
-            std::ofstream(outside.Path() + "/kept") << "outside";
-            const std::string walkedFailure = Thrown([&] { operation.walked(a); });
-            EXPECT_EQ(heldFailure, walkedFailure);
-            EXPECT_EQ(Listing(b), Listing(a));
-            EXPECT_EQ(throughLink, ReadWhole(outside.Path() + "/kept"));
-            EXPECT_TRUE(fs::exists(outside.Path() + "/kept"));
+        for (const char* shape : {"nothing", "file", "folder", "link", "pipe"}) {
+            for (const bool shared : {false, true}) {
+                SCOPED_TRACE(std::string(operation.name) + " over " + shape +
+                             (shared ? " in a shared folder" : ""));
+                const std::string folder =
+                    std::string(operation.name) + shape + (shared ? "-shared" : "");
+                const std::string a = walked.Child(folder);
+                const std::string b = held.Child(folder);
+                Arrange(a, outside.Path(), shape, shared);
+                Arrange(b, outside.Path(), shape, shared);
+                DownloadFolderEntries entries;
+                entries.Use(At(b));
+                const std::string heldFailure = Thrown([&] { operation.held(entries, b); });
+                const std::string throughLink = ReadWhole(outside.Path() + "/kept");
+                std::ofstream(outside.Path() + "/kept") << "outside";
+                const std::string walkedFailure = Thrown([&] { operation.walked(a); });
+                EXPECT_EQ(heldFailure, walkedFailure);
+                EXPECT_EQ(Listing(b), Listing(a));
+                EXPECT_EQ(throughLink, ReadWhole(outside.Path() + "/kept"));
+                EXPECT_TRUE(fs::exists(outside.Path() + "/kept"));
+            }
         }
     }
 }
