@@ -170,6 +170,11 @@ private:
                 continue;
             }
             const std::uint64_t watch = self.watches;
+            // A watchdog stopped before it was started again watches no more, as its loop would.
+            if (work->stop_.load()) {
+                LetGo(self, *work);
+                continue;
+            }
             ++work->ticksBegun_;
             if (work->sleep_) {
                 Unlocked(hold, self, [&] { work->sleep_(work->tickLength_); });
@@ -190,14 +195,18 @@ private:
                     work->UnhandledException();
                 }
             });
-            if (goOn) continue;
-            // The watch ended by itself: let go under the lock, which a stop waits for.
-            self.work = nullptr;
-            work->slot_ = nullptr;
-            work->ThreadFinished();
-            work->RemoveReference();
-            GoBack(self);
+            if (!goOn) LetGo(self, *work);
         }
+    }
+
+    // The watch ended by itself: the thread lets go under the lock, which a stop waits for.
+    void LetGo(Waiting& self, WatchdogThread& work) {
+        self.work = nullptr;
+        ++self.watches;
+        work.slot_ = nullptr;
+        work.ThreadFinished();
+        work.RemoveReference();
+        GoBack(self);
     }
 
     // Runs `step` with the lock let go, the place marked busy meanwhile so that a stop waits.

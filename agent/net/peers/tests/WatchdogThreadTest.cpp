@@ -179,4 +179,21 @@ TEST_F(WatchdogThreadTest, AWatchTakenBackDuringATickIsNeverLookedAtAgain) {
     EXPECT_TRUE(Testing::AwaitThreadCount(threads));
 }
 
+// The stop flag stays: a watchdog started again after its stop begins no tick and lets its
+// thread go, as its loop returns at once.
+TEST_F(WatchdogThreadTest, AWatchdogStartedAgainAfterItsStopWatchesNoMore) {
+    auto socket = OpenSocket(30);
+    constexpr std::chrono::milliseconds tick{5};
+    WatchdogThread watchdog(*socket, tick);
+    ASSERT_TRUE(watchdog.Start());
+    watchdog.StopThread();
+    const std::uint64_t ticks = watchdog.TicksBegun();
+    ASSERT_TRUE(watchdog.Start());
+    std::this_thread::sleep_for(10 * tick);
+    EXPECT_EQ(watchdog.TicksBegun(), ticks);
+    watchdog.StopThread();
+    EXPECT_TRUE(watchdog.GetFinished());
+    EXPECT_EQ(watchdog.References(), 0u);
+}
+
 } // namespace
