@@ -74,7 +74,9 @@ void Arrange(const std::string& folder, const std::string& outside, const std::s
         std::ofstream(folder + "/7/inner/x") << "x";
     }
     if (shape == "link") fs::create_symlink(outside + "/kept", folder + "/7");
-    if (shape == "pipe") ASSERT_EQ(::mkfifo((folder + "/7").c_str(), 0600), 0);
+    if (shape == "pipe") {
+        ASSERT_EQ(::mkfifo((folder + "/7").c_str(), 0600), 0);
+    }
 }
 
 // Writes "new" at the start of the open file.
