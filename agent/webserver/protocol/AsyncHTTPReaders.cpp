@@ -83,9 +83,10 @@ AsyncHTTPFileReader::AsyncHTTPFileReader(std::unique_ptr<FileReadingPath> file,
         m_reader.SetPosition(first);
     }
     Append("Content-Length: " + std::to_string(m_bytesLeft) + cCRLF);
-    const auto modified = TimeToText(lastModified, TimeZone(0));
+    // The files of a cache are answered again and again with the same time.
+    thread_local GMTTextCache modified;
     Append(std::string("Last-Modified: "));
-    Append(modified.Bytes());
+    Append(modified.Text(lastModified));
     Append(std::string(cCRLF));
     Append(HeaderLines(response.Headers()));
     Append(std::string(cCRLF));

@@ -74,8 +74,10 @@ ByteRange RangeHeader(const HTTPHeaders& headers) {
 
 void WriteServerHeaders(Buffer& out, const HTTPServerConfiguration& configuration,
                         const HTTPThrottleSettings& settings) {
+    // One text for every answer of the same second on this thread.
+    thread_local GMTTextCache now;
     Put(out, "Date: ");
-    Put(out, TimeToText(TimeObject::NowGMT()).Bytes());
+    Put(out, now.Text(Instant::Now()));
     Put(out, cCRLF);
     if (!configuration.useKeepAlive) Put(out, "Connection: close\r\n");
     if (configuration.dynamicThrottleEnabled && settings.dynamic.enabled)

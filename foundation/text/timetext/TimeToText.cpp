@@ -75,6 +75,17 @@ USAsciiStringOfCapacity<31> TimeToText(Instant at, TimeZone zone) {
     return TimeToText(TimeObject(at, zone));
 }
 
+ConstData GMTTextCache::Text(Instant at) {
+    // The whole second as the wall-clock time takes it: the sub-second part dropped towards zero.
+    const std::int64_t second = at.Microseconds() / 1000000;
+    if (!filled_ || second != second_) {
+        text_ = TimeToText(at, TimeZone());
+        second_ = second;
+        filled_ = true;
+    }
+    return text_.Bytes();
+}
+
 USAsciiStringOfCapacity<19> TimeToExcelText(const TimeObject& time) {
     return ComposeText<19>([&](Buffer& out) {
         out << DateToISO8601Text(time.date).Bytes();

@@ -37,6 +37,20 @@ USAsciiStringOfCapacity<31> TimeToText(const TimeObject& time);
 // The instant as wall-clock time in `zone`.
 USAsciiStringOfCapacity<31> TimeToText(Instant at, TimeZone zone);
 
+// TimeToText of instants in UTC that keeps the last text it made: a server that stamps many
+// answers with the same second renders the text once. Not shared between threads.
+class GMTTextCache {
+public:
+    // TimeToText(at, UTC); a view into the cache, valid until the next call.
+    ConstData Text(Instant at);
+
+private:
+    bool filled_ = false;
+    // The whole second that `text_` shows.
+    std::int64_t second_ = 0;
+    USAsciiStringOfCapacity<31> text_;
+};
+
 // "2003-01-03 10:20:30", without the zone.
 USAsciiStringOfCapacity<19> TimeToExcelText(const TimeObject& time);
 

@@ -138,13 +138,14 @@ protected:
     }
     std::unique_ptr<AsyncHTTPFileReader> Reader(std::uint64_t first, std::uint64_t last,
                                                 const std::string& file = "",
-                                                const char* extra = "") {
+                                                const char* extra = "",
+                                                Instant modified = Instant(946684800000000LL)) {
         auto opened = std::make_unique<FileReadingPath>(
             FileLocation(StdToUTF8Ref(file.empty() ? path : file)), false);
         HTTPResponse response;
         response.Header(U8("X-Z"), U8("z"));
         return std::make_unique<AsyncHTTPFileReader>(std::move(opened), std::pair{first, last},
-                                                     Instant(946684800000000LL), response,
+                                                     modified, response,
                                                      ConstData(ConstCString(extra)));
     }
     static std::string Head(const std::string& image) {
@@ -200,6 +201,24 @@ TEST_F(AsyncHTTPFileReaderTest, AMaximumOfZeroReadsNothing) {
     TakingWriter writer;
     EXPECT_EQ(reader->Write(writer, 0), 0u);
     EXPECT_EQ(writer.received, "");
+}
+
+// Each response shows its own file's time, whichever time the response before it showed.
+TEST_F(AsyncHTTPFileReaderTest, EachResponseShowsItsOwnModificationTime) {
+    const struct {
+        std::int64_t seconds;
+        const char* text;
+    } times[] = {{946684800, "Sat, 01 Jan 2000 00:00:00 +0000"},
+                 {946684801, "Sat, 01 Jan 2000 00:00:01 +0000"},
+                 {946684800, "Sat, 01 Jan 2000 00:00:00 +0000"},
+                 {1041607230, "Fri, 03 Jan 2003 15:20:30 +0000"}};
+    for (const auto& time : times) {
+        const std::string head =
+            Head(Drain(*Reader(0, ~0ull, "", "", Instant(time.seconds * 1000000))));
+        EXPECT_NE(head.find(std::string("\r\nLast-Modified: ") + time.text + "\r\n"),
+                  std::string::npos)
+            << head;
+    }
 }
 
 TEST_F(AsyncHTTPFileReaderTest, AHeadLongerThanTheInlineBytes) {

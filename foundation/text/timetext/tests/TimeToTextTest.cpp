@@ -96,6 +96,22 @@ TEST(TimeToText, InstantShownInAZone) {
     EXPECT_EQ(S(TimeToText(Instant(-1000000), TimeZone())), "Wed, 31 Dec 1969 23:59:59 +0000");
 }
 
+// The cache shows what TimeToText shows in UTC, also after a change of second in either
+// direction and within a second, whose sub-second parts it ignores as the wall clock does.
+TEST(TimeToText, CachedGMTTextFollowsEverySecond) {
+    const std::int64_t second = std::int64_t(1041607230) * 1000000;
+    const std::int64_t day = std::int64_t(86400) * 1000000;
+    const std::int64_t instants[] = {
+        second, second + 999999, second + 1000000, second, second - 1, -1000000, -1,
+        0,      second + day};
+    GMTTextCache cache;
+    for (const std::int64_t at : instants) {
+        const std::string expected = S(TimeToText(Instant(at), TimeZone()));
+        EXPECT_EQ(MakeString(cache.Text(Instant(at))), expected) << at;
+    }
+    EXPECT_EQ(MakeString(cache.Text(Instant(second))), "Fri, 03 Jan 2003 15:20:30 +0000");
+}
+
 TEST(TimeToText, InstantShownInThePinnedLocalZone) {
     Testing::ScopedEnvironment tz("TZ", "IST-5:30");
     const Instant at(1041607230LL * 1000000);
