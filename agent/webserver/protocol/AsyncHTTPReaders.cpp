@@ -23,8 +23,14 @@ std::string Text(const UStringRef<UTF8>& text) {
 // One "{name}: {value}" line per value, in the set's order.
 std::string HeaderLines(const HTTPHeaders& headers) {
     std::string lines;
-    for (auto field = headers.begin(); !(field == headers.end()); ++field)
-        lines += Text(field.Name()) + ": " + Text(field.Value()) + cCRLF;
+    for (auto field = headers.begin(); !(field == headers.end()); ++field) {
+        const UStringRef<UTF8> name = field.Name();
+        const UStringRef<UTF8> value = field.Value();
+        lines.append(reinterpret_cast<const char*>(name.begin()), name.SizeInUnits());
+        lines += ": ";
+        lines.append(reinterpret_cast<const char*>(value.begin()), value.SizeInUnits());
+        lines += cCRLF;
+    }
     return lines;
 }
 
@@ -123,7 +129,10 @@ std::uint32_t AsyncHTTPFileReader::Write(AsyncDataWriter& writer, std::uint32_t 
 
 void AsyncHTTPFileReader::FillTo(std::uint32_t wanted) {
     if (m_buffer.FilledSize() >= wanted || ReaderFinished() || m_bytesLeft == 0) return;
-    m_buffer.ExpandTo(wanted);
+    // Room for no more than the range still holds: a small file's head and body fit in the
+    // inline bytes, and a file response then takes nothing from the heap for its buffer.
+    m_buffer.ExpandTo(
+        std::uint32_t(std::min<std::uint64_t>(wanted, m_buffer.FilledSize() + m_bytesLeft)));
     const Data room = m_buffer.Room();
     // No more than the range still needs.
     const std::uint32_t size = std::uint32_t(std::min<std::uint64_t>(room.Size(), m_bytesLeft));
