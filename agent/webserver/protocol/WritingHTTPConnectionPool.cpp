@@ -108,6 +108,16 @@ void WritingHTTPConnectionPool::AddFixedHeaders(HTTPResponse& response) const {
     }
 }
 
+const HTTPResponse& WritingHTTPConnectionPool::FixedHeadersOnly() {
+    const int extended = configuration.extendedSecurityHeaders ? 1 : 0;
+    if (fixedHeadersExtended_ != extended) {
+        fixedHeadersOnly_ = HTTPResponse();
+        AddFixedHeaders(fixedHeadersOnly_);
+        fixedHeadersExtended_ = extended;
+    }
+    return fixedHeadersOnly_;
+}
+
 std::string
 WritingHTTPConnectionPool::ServerHeaderText(const HTTPThrottleSettings& settings) const {
     std::array<std::uint8_t, 256> bytes;
@@ -209,16 +219,25 @@ void WritingHTTPConnectionPool::SendFile(const std::shared_ptr<HTTPRequestParame
     const Instant lastModified = std::min(modified, wallClock_());
     const std::string serverHeaders = ServerHeaderText(settings);
 
-    HTTPResponse response;
-    AddFixedHeaders(response);
-    if (asAttachment) {
-        response.Header(U8("Content-Type"), U8("application/octet-stream"));
-        response.Header(U8("Content-Transfer-Encoding"), U8("Binary"));
-        response.Header(U8("Content-Disposition"), U8("attachment"));
-    } else if (configuration.extendedSecurityHeaders) {
-        const UStringRef<UTF8> type = contentTypes.GetContentType(location);
-        if (!type.IsEmpty()) response.Header(U8("Content-Type"), type);
+    // The fixed headers, then the content headers, when there are any, on a copy of them.
+    const HTTPResponse& fixed = FixedHeadersOnly();
+    HTTPResponse withContent;
+    const HTTPResponse* chosen = &fixed;
+    const UStringRef<UTF8> type = asAttachment || !configuration.extendedSecurityHeaders
+                                      ? UStringRef<UTF8>()
+                                      : contentTypes.GetContentType(location);
+    if (asAttachment || !type.IsEmpty()) {
+        withContent = fixed;
+        chosen = &withContent;
     }
+    if (asAttachment) {
+        withContent.Header(U8("Content-Type"), U8("application/octet-stream"));
+        withContent.Header(U8("Content-Transfer-Encoding"), U8("Binary"));
+        withContent.Header(U8("Content-Disposition"), U8("attachment"));
+    } else if (!type.IsEmpty()) {
+        withContent.Header(U8("Content-Type"), type);
+    }
+    const HTTPResponse& response = *chosen;
 
     std::unique_ptr<AsyncDataReader> reader;
     const ConstData extra(serverHeaders);

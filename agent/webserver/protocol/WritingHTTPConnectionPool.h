@@ -95,6 +95,9 @@ public:
 
 private:
     void AddFixedHeaders(HTTPResponse& response) const;
+    // A response with the fixed headers alone, made again when the configuration's choice of
+    // them changed: most file responses carry no other header.
+    const HTTPResponse& FixedHeadersOnly();
     std::string ServerHeaderText(const HTTPThrottleSettings& settings) const;
     void Queue(const std::shared_ptr<HTTPRequestParameters>& request,
                std::unique_ptr<AsyncDataReader> reader, const HTTPThrottleSettings& settings);
@@ -115,4 +118,7 @@ private:
     ReadContentType contentTypes;
     ThrottleClock clock_;
     WallClock wallClock_;
+    HTTPResponse fixedHeadersOnly_;
+    // The `extendedSecurityHeaders` that `fixedHeadersOnly_` was made for, none before the first.
+    int fixedHeadersExtended_ = -1;
 };
