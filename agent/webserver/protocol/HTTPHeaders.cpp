@@ -23,8 +23,12 @@ UStringRef<UTF8> CaseInsensitiveString::Ref() const {
 }
 
 bool operator<(const CaseInsensitiveString& a, const CaseInsensitiveString& b) {
-    if (a.text_.empty() || b.text_.empty()) return a.text_.size() < b.text_.size();
-    return Ascii::CompareLowercase(a.Bytes(), b.Bytes()) < 0;
+    return CaseInsensitiveLess::Less(a.Bytes(), b.Bytes());
+}
+
+bool CaseInsensitiveLess::Less(ConstData a, ConstData b) {
+    if (a.IsEmpty() || b.IsEmpty()) return a.Size() < b.Size();
+    return Ascii::CompareLowercase(a, b) < 0;
 }
 
 // A request's head can take the server's memory no further than this: the size of a set of
@@ -92,7 +96,7 @@ HTTPHeaders& HTTPHeaders::OverrideWith(const HTTPHeaders& other) {
 }
 
 HTTPHeaders::const_iterator HTTPHeaders::find(const UStringRef<UTF8>& name) const {
-    const auto entry = map_.find(CaseInsensitiveString(name));
+    const auto entry = map_.find(ConstData(name.begin(), name.end()));
     if (entry == map_.end() || entry->second.empty()) return end();
     return const_iterator(&map_, entry, 0);
 }

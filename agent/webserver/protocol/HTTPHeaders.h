@@ -39,10 +39,26 @@ private:
     std::string text_;
 };
 
+// The order of CaseInsensitiveString, also between a name and bytes that are not one, so that a
+// look-up by name copies nothing.
+struct CaseInsensitiveLess {
+    using is_transparent = void;
+    static bool Less(ConstData a, ConstData b);
+    bool operator()(const CaseInsensitiveString& a, const CaseInsensitiveString& b) const {
+        return Less(a.Bytes(), b.Bytes());
+    }
+    bool operator()(const CaseInsensitiveString& a, ConstData b) const {
+        return Less(a.Bytes(), b);
+    }
+    bool operator()(ConstData a, const CaseInsensitiveString& b) const {
+        return Less(a, b.Bytes());
+    }
+};
+
 class HTTPHeaders {
 public:
     using ValueList = std::vector<CaseInsensitiveString>;
-    using Map = std::map<CaseInsensitiveString, ValueList>;
+    using Map = std::map<CaseInsensitiveString, ValueList, CaseInsensitiveLess>;
 
     // The bound of one set's estimated size and of one folded request header line, in bytes.
     static std::uint32_t m_headersTotalSizeLimit;
