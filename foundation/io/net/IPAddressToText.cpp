@@ -39,8 +39,12 @@ ZeroRun LongestZeroRun(const IPAddressUnified& address, std::uint32_t groups) {
     return best;
 }
 
-void PutDecimal(Buffer& out, std::uint32_t value) {
-    out << ConstData(MakeAsciiDecimalNumeral(value));
+// An octet in decimal without leading zeros; the server logs one address per line it writes, so
+// this is done digit by digit rather than through the general numeral printer.
+void PutOctet(Buffer& out, std::uint8_t value) {
+    if (value >= 100) out.Put(std::uint8_t('0' + value / 100));
+    if (value >= 10) out.Put(std::uint8_t('0' + value / 10 % 10));
+    out.Put(std::uint8_t('0' + value % 10));
 }
 
 // The four octets in bytes 12 to 15, joined by `separator`.
@@ -48,7 +52,7 @@ void PutDottedOctets(Buffer& out, const IPAddressUnified& address, std::uint8_t 
     const ConstData bytes = address.AddressBytes();
     for (std::uint32_t i = 12; i < 16; ++i) {
         if (i != 12) out.Put(separator);
-        PutDecimal(out, bytes.begin()[i]);
+        PutOctet(out, bytes.begin()[i]);
     }
 }
 

@@ -95,6 +95,22 @@ TEST(IPAddressPrinting, SeparatorsAndZone) {
               "10-0-0-1");
 }
 
+// Every octet value in every place of an IPv4 address and of a dotted IPv6 tail: no leading
+// zeros, a lone zero kept.
+TEST(IPAddressPrinting, EveryOctetInEveryPlace) {
+    for (int value = 0; value < 256; ++value) {
+        const std::uint8_t v = std::uint8_t(value);
+        const std::string text = std::to_string(value);
+        EXPECT_EQ(Print(IPAddressUnified(v, 7, 0, 255), Format::Plain), text + ".7.0.255");
+        EXPECT_EQ(Print(IPAddressUnified(10, v, 100, 9), Format::Plain), "10." + text + ".100.9");
+        EXPECT_EQ(Print(IPAddressUnified(1, 2, v, 3), Format::Plain), "1.2." + text + ".3");
+        EXPECT_EQ(Print(IPAddressUnified(199, 99, 9, v), Format::Plain), "199.99.9." + text);
+        const IPAddressUnified tail(0, 0, 0, 0, 0, 0xffff, std::uint16_t(value << 8 | 10),
+                                    std::uint16_t(value));
+        EXPECT_EQ(Print(tail, Format::CompressedWithIPv4), "::ffff:" + text + ".10.0." + text);
+    }
+}
+
 TEST(IPAddressPrinting, LongestFormFitsTheCapacity) {
     const IPAddressUnified longest =
         WithZone(IPAddressUnified(0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff),
