@@ -39,6 +39,16 @@ TEST(MakeSafeSubLocationTest, PathsNeverLeaveTheBase) {
         {"a/b/..", "/base/a"},
         {"..\\..\\x", "/base/x"},
         {"caf\xc3\xa9/..x", "/base/caf\xc3\xa9/..x"},
+        {"..", "/base"},
+        {"a", "/base/a"},
+        {"...", "/base/..."},
+        {".x", "/base/.x"},
+        {"x.", "/base/x."},
+        {std::string("a\0", 2), "/base/a"},
+        {std::string("\0a", 2), "/base"},
+        {"a\\", "/base/a"},
+        {"/", "/base"},
+        {"caf\xc3\xa9", "/base/caf\xc3\xa9"},
     };
     for (const char* locale : {"C", "C.UTF-8"}) {
         Testing::ScopedLocale scoped(locale);
