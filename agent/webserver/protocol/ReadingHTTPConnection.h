@@ -62,7 +62,9 @@ public:
     TimeMark Created() const { return m_created; }
     // Nothing has come from the peer since: no read, no starting data.
     bool IsSilent() const { return !m_readingStart.has_value(); }
-    std::shared_ptr<HTTPRequestParameters> Parameters() const { return m_parameters; }
+    // The connection's request record; a view for as long as the connection lives (the server
+    // asks for it for every connection in every pass, and a copy would count a holder each time).
+    const std::shared_ptr<HTTPRequestParameters>& Parameters() const { return m_parameters; }
 
     // The line maker's calls.
     // optional: the connection's request state is set up when the connection is made, before its
