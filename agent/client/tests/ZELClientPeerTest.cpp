@@ -405,11 +405,18 @@ TEST_F(ZELClientPeerDeploymentsTest, NoAgentFetchesFromAnotherDeploymentsAgents)
     Start(X(2), x);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Ended(X(2))) << Failure();
-    // X2 heard of both holders of its deployment: X1 made its copy known.
+    // X2 heard of the first holder, and X1 made its own copy known: it answered X2's request at
+    // X2's address. (X1's answer may come after X2 has its file and no longer listens for it.)
     const std::string heard = X(2).PeersLog();
     EXPECT_NE(heard.find("is available on peer 30001 "), std::string::npos) << heard;
-    EXPECT_NE(heard.find("is available on peer 30002 "), std::string::npos) << heard;
     EXPECT_EQ(heard.find("is available on peer 4000"), std::string::npos) << heard;
+    EXPECT_TRUE(X(1).WaitUntil(
+        [&] {
+            return X(1).PeersLog().find("Vornhive: Sending peer message to " + X(2).Address() +
+                                        ".") != std::string::npos;
+        },
+        60s))
+        << Failure();
     for (int i = 0; i < 3; ++i)
         for (const std::string& host : Picked(X(i)))
             EXPECT_NE(host, Y0().Address()) << Failure();
