@@ -123,16 +123,13 @@ void FileReadingPath::OpenInOwnFolder(const OwnFolder& folder, const std::string
     opened_ = {};
     haveOpenedStatus_ = false;
     generated_ = Generated::NotAsked;
-    int opened;
-    do
-        opened = ::openat(folder.Descriptor(), name.c_str(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    while (opened == -1 && errno == EINTR);
-    if (opened == -1 && errno == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
-    OwnedDescriptor descriptor(opened);
-    if (!descriptor.IsOpen()) ThrowError(location, errno);
     struct stat status {};
-    if (::fstat(descriptor.Get(), &status) != 0) ThrowError(location, errno);
+    OwnedDescriptor descriptor(folder.OpenEntry(name.c_str(), O_RDONLY, status));
+    if (!descriptor.IsOpen()) {
+        const int error = errno;
+        if (error == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
+        ThrowError(location, error);
+    }
     if (!S_ISREG(status.st_mode)) throw NotARegularFile(location, NotARegularFileCode(status));
     // The folder's file system, which it was taken on, is every one of its files'.
     generated_ = Generated::No;

@@ -308,17 +308,13 @@ void FileWritingPath::OpenInOwnFolder(const OwnFolder& folder, const char* name,
                                       const FileLocation& location, bool create) {
     Close();
     RecordLocation(location);
-    int opened;
-    do
-        opened = ::openat(
-            folder.Descriptor(), name,
-            O_RDWR | (create ? O_CREAT : 0) | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
-    while (opened == -1 && errno == EINTR);
-    if (opened == -1 && errno == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
-    OwnedDescriptor descriptor(opened);
-    if (!descriptor.IsOpen()) ThrowError(location, errno);
     struct stat status {};
-    if (::fstat(descriptor.Get(), &status) != 0) ThrowError(location, errno);
+    OwnedDescriptor descriptor(folder.OpenEntry(name, O_RDWR | (create ? O_CREAT : 0), status));
+    if (!descriptor.IsOpen()) {
+        const int error = errno;
+        if (error == ELOOP) throw SymbolicLinkInTheWay(location, ELOOP);
+        ThrowError(location, error);
+    }
     if (!S_ISREG(status.st_mode)) ThrowError(location, EINVAL);
     if (status.st_nlink != 1) throw FileWithOtherNames(location, EMLINK);
     Adopt(descriptor.Release());

@@ -1,12 +1,14 @@
-// Taking a folder of the program's own to read its files from.
+// Taking a folder of the program's own, and opening its entries.
 #include "foundation/io/fileio/UnixOwnFolder.h"
 
 #include "foundation/io/fileio/UnixKernelFileSystems.h"
 #include "foundation/io/fileio/UnixPathWalk.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <exception>
 
 namespace UnixPlatform {
@@ -27,6 +29,23 @@ bool OwnFolder::Take(const FileLocation& folder) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+int OwnFolder::OpenEntry(const char* name, int flags, struct stat& status,
+                         unsigned creationMode) const {
+    int opened;
+    do
+        opened = ::openat(descriptor_.Get(), name,
+                          flags | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, creationMode);
+    while (opened == -1 && errno == EINTR);
+    if (opened == -1) return -1;
+    if (::fstat(opened, &status) != 0) {
+        const int error = errno;
+        ::close(opened);
+        errno = error;
+        return -1;
+    }
+    return opened;
 }
 
 bool OwnFolder::Holds(const FileLocation& location, std::string& name) const {

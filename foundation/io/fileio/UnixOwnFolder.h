@@ -9,6 +9,8 @@
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace UnixPlatform {
@@ -25,6 +27,12 @@ public:
     // Whether `location` is an entry right in the folder held: its name there goes to `name`.
     bool Holds(const FileLocation& location, std::string& name) const;
     int Descriptor() const noexcept { return descriptor_.Get(); }
+    // Opens the entry `name` with the open(2) `flags` (O_CREAT with `creationMode`), never
+    // blocking, never through a link at the name, close-on-exec, and its status into `status`:
+    // the descriptor (non-blocking), or -1 with errno (ELOOP for a link at the name). What it is
+    // the caller decides on `status`.
+    int OpenEntry(const char* name, int flags, struct stat& status,
+                  unsigned creationMode = 0666) const;
 
 private:
     FileLocation folder_;
