@@ -73,7 +73,6 @@ OWN_LOG = "the agent's own log in its storage folders, which only root can write
 EXCLUSIVE = ("an exclusive creation (O_CREAT | O_EXCL): it never opens what is already there "
              "and never follows a link at the name")
 PROC = "the kernel's process file system, whose entries no user can replace"
-SYS = "the kernel's device file system (/sys), whose entries no user can replace"
 NULL_DEVICE = "/dev/null, to fill the standard descriptors"
 PLATFORM_FIXTURE = ("a file of the platform's own tree (root's, or the test's fixture tree "
                     "under the platform root)")
@@ -313,10 +312,6 @@ ALLOWED = {
     ("platform/adm/UnixPackageAdmin.cpp", "open"): [
         ('open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);',
          PLATFORM_FIXTURE),
-    ],
-    ("platform/hardware/UnixProcessors.cpp", "opendir"): [
-        ('opendir(ProcessorsFolder().c_str())',
-         SYS),
     ],
     ("platform/scf/UnixSCFRepository.cpp", "ifstream"): [
         ('ifstream in(UnixPlatform::PlatformPath("/etc/svc/reposit',

@@ -1,6 +1,7 @@
 // Processor and memory facts from the system's processor folders, "cpuinfo" and "meminfo".
 #include "platform/hardware/UnixProcessors.h"
 
+#include "foundation/core/exceptions/DebuggableException.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
 #include "foundation/io/filestreams/CloseOnExecStreams.h"
@@ -167,21 +168,26 @@ int StatusBelow(int processors, std::int32_t id) {
     return Trimmed(first.substr(0, first.find('\n'))) == "0" ? processorOffline : processorOnline;
 }
 
-// The names of the processor folders ("cpu" and a number) of the processors folder, sorted; an
-// entry whose kind the listing does not give (a link, an unknown kind) is looked at.
-std::vector<std::string> ProcessorFolderNames() {
+// The names of the processor folders ("cpu" and a number) of the open processors folder
+// `processors`, sorted; an entry whose kind the listing does not give (a link, an unknown kind) is
+// looked at. None when the folder is not open or cannot be listed.
+std::vector<std::string> ProcessorFolderNames(int processors) {
     std::vector<std::string> names;
-    DIR* folder = ::opendir(ProcessorsFolder().c_str());
-    if (folder == nullptr) return names;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name.size() <= 3 || name.compare(0, 3, "cpu") != 0 || !Number(name.substr(3))) continue;
-        const bool isFolder =
-            entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
-                                        IsFolderIn(::dirfd(folder), entry->d_name));
-        if (isFolder) names.push_back(name);
+    if (processors < 0) return names;
+    try {
+        VisitFolderEntries(
+            processors, [] { return FileLocation(ProcessorsFolder().c_str()); },
+            [&](const char* entry, unsigned char kind) {
+                const std::string name = entry;
+                if (name.size() <= 3 || name.compare(0, 3, "cpu") != 0 || !Number(name.substr(3)))
+                    return;
+                if (kind == DT_DIR ||
+                    ((kind == DT_LNK || kind == DT_UNKNOWN) && IsFolderIn(processors, entry)))
+                    names.push_back(name);
+            });
+    } catch (const DebuggableException&) {
+        return {};
     }
-    ::closedir(folder);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -239,7 +245,7 @@ int ProcessorReading::Status(std::int32_t id) {
             processors_ =
                 std::make_shared<OwnedDescriptor>(OpenFollowedFolder(ProcessorsFolder().c_str()));
             online_ = OnlineList(processors_->Get());
-            if (online_) folders_ = ProcessorFolderNames();
+            if (online_) folders_ = ProcessorFolderNames(processors_->Get());
         }
         found = statuses_
                     .emplace(id, online_ ? StatusFromList(id) : StatusBelow(processors_->Get(), id))
@@ -287,7 +293,8 @@ bool ProcessorInfo(std::int32_t id, ProcessorInformation& info, ProcessorReading
 }
 
 long ConfiguredProcessorCount() {
-    const std::size_t count = ProcessorFolderNames().size();
+    const OwnedDescriptor processors(OpenFollowedFolder(ProcessorsFolder().c_str()));
+    const std::size_t count = ProcessorFolderNames(processors.Get()).size();
     return count == 0 ? -1 : static_cast<long>(count);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace UnixPlatform {
@@ -103,31 +104,36 @@ std::vector<std::string> FolderEntryNames(int folder, const FileLocation& locati
 
 std::vector<std::string> FolderEntryNames(int folder,
                                           const std::function<FileLocation()>& location) {
+    std::vector<std::string> names;
+    VisitFolderEntries(folder, location,
+                       [&names](const char* name, unsigned char) { names.emplace_back(name); });
+    return names;
+}
+
+void VisitFolderEntries(int folder, const std::function<FileLocation()>& location,
+                        const std::function<void(const char* name, unsigned char kind)>& visit) {
     // The listing reads through a descriptor of its own, which closedir closes.
     const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (listed == -1) {
         const int error = errno;
         ThrowFileError(location(), error);
     }
-    DIR* const listing = ::fdopendir(listed);
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(listed), &::closedir);
     if (!listing) {
         const int error = errno;
         ::close(listed);
         ThrowFileError(location(), error);
     }
-    ::rewinddir(listing);
-    std::vector<std::string> names;
+    ::rewinddir(listing.get());
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(listing);
+        const dirent* entry = ::readdir(listing.get());
         if (!entry) break;
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
+            visit(entry->d_name, entry->d_type);
     }
     const int error = errno;
-    ::closedir(listing);
     if (error != 0) ThrowFileError(location(), error);
-    return names;
 }
 
 FileLocation EntryLocation(const FileLocation& folder, const std::string& name) {

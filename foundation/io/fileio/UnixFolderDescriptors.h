@@ -78,6 +78,11 @@ std::vector<std::string> FolderEntryNames(int folder, const FileLocation& locati
 // The same, with the location made only for a failure.
 std::vector<std::string> FolderEntryNames(int folder,
                                           const std::function<FileLocation()>& location);
+// Gives each entry of the open folder `folder` ("." and ".." left out) to `visit` with the kind
+// the listing reports (a d_type of dirent.h: DT_UNKNOWN where the file system tells none), in the
+// order the system lists them. A failure throws as FolderEntryNames does.
+void VisitFolderEntries(int folder, const std::function<FileLocation()>& location,
+                        const std::function<void(const char* name, unsigned char kind)>& visit);
 
 // The deletions by descriptor (UnixFileDeletion.cpp), in one walk of bounded stack and
 // descriptors (UnixTreeWalk.h) that never follows a link: a link, also one swapped in for a
