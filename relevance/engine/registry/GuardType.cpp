@@ -91,6 +91,9 @@ bool GuardType::InheritsFrom(const GuardType& other) const {
 }
 
 PropertyDefinition GuardType::Property(ConstData phrase, const GuardType& index) const {
+    if (const PropertyAssociation* last = lastProperty.load(std::memory_order_acquire);
+        last != nullptr && last->indexType == &index && last->phrase == phrase)
+        return {last->accessor, last->plural};
     const Key key{phrase, OrderPrefix(phrase)};
     for (const GuardType* object = this; object != nullptr; object = object->parent) {
         const std::span<const PropertyAssociation> run = PhraseRun(object->Properties(), key);
@@ -103,6 +106,8 @@ PropertyDefinition GuardType::Property(ConstData phrase, const GuardType& index)
             if (match.blacklisted)
                 throw InspectorBlacklisted(
                     MakeInspectorBlacklistName(phrase, index.NameData(), NameData()));
+            // Only a match for exactly the asked index type stands for the next same question.
+            if (match.indexType == &index) lastProperty.store(&match, std::memory_order_release);
             return {match.accessor, match.plural};
         }
     }
@@ -136,10 +141,16 @@ const UnaryAccessor& GuardType::Cast(ConstData castName) const {
 }
 
 const CastDefinition* GuardType::NearestCast(ConstData castName) const {
+    if (const CastEntry* last = lastCast.load(std::memory_order_acquire);
+        last != nullptr && last->name == castName)
+        return &last->definition;
     const Key key{castName, OrderPrefix(castName)};
     for (const GuardType* type = this; type != nullptr; type = type->parent) {
         const CastEntry* entry = FindCast(type->casts, key);
-        if (entry != nullptr && entry->definition.accessor != nullptr) return &entry->definition;
+        if (entry != nullptr && entry->definition.accessor != nullptr) {
+            lastCast.store(entry, std::memory_order_release);
+            return &entry->definition;
+        }
     }
     return nullptr;
 }

@@ -125,6 +125,12 @@ private:
     std::span<const CastEntry> casts;
     const UnaryAccessor* unaryOperators[UnaryOperatorID::count] = {};
     BinaryOperatorTable binaryOperators[BinaryOperatorID::count];
+    // The last cast and the last property that a lookup of this type found: binding asks for the
+    // same name on the same type again and again ("string" for every answer), and the tables of a
+    // linked type never change, so a lookup of the same name (and, for a property, an index of
+    // exactly the found association's type) finds the same entry. Any thread may replace them.
+    mutable std::atomic<const CastEntry*> lastCast{nullptr};
+    mutable std::atomic<const PropertyAssociation*> lastProperty{nullptr};
 };
 
 // The nearest type that both `a` and `b` are or descend from: when either matches anything, the

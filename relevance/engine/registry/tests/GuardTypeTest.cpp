@@ -154,6 +154,57 @@ TEST_F(GuardTypeLookups, PhrasesAndCastNamesSharingTheirFirstBytesAreFoundExactl
     }
 }
 
+// A type answers the same name again from what it found last: asking in turns for other names,
+// other index types and the same name with an index that only an ancestor's entry takes must
+// find each one's own entry every time, never the one found just before.
+TEST_F(GuardTypeLookups, LookupsInTurnsFindTheirOwnEntriesEveryTime) {
+    const int otherTag = 0, positionTag = 0;
+    vocabulary.Property("line", "lines", "integer", fileName, "string", &Getter, &indexTag);
+    vocabulary.Property("line", "lines", "string position", fileName, "string", &Getter,
+                        &positionTag);
+    vocabulary.Property("line", "lines", "", fileName, "string", &Getter, &fileTag);
+    vocabulary.Property("size", "sizes", "integer", fileName, "string", &Getter, &otherTag);
+    vocabulary.Cast("string", fileName, "string", &Unary, &castTag);
+    vocabulary.Cast("strings", fileName, "string", &Unary, &otherTag);
+    vocabulary.Cast("string", "application", "string", &Unary, &childCastTag);
+    const GuardType& application = Type("application");
+    const GuardType& integer = Type("integer");
+    const GuardType& position = Type("string position");
+    const auto property = [&](const char* phrase, const GuardType& index) {
+        return application.Property(ConstData(phrase), index).accessor->userData;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(property("line", integer), &indexTag);
+        EXPECT_EQ(property("line", integer), &indexTag);
+        EXPECT_EQ(property("line", position), &positionTag);
+        EXPECT_EQ(property("line", World()), &fileTag);
+        EXPECT_EQ(property("size", integer), &otherTag);
+        // Only an ancestor of the index takes "size": the answer is the same entry each time.
+        EXPECT_EQ(property("size", position), &otherTag);
+        EXPECT_EQ(property("size", position), &otherTag);
+        EXPECT_THROW(application.Property(ConstData("size"), World()), OperationNotDefined);
+        EXPECT_THROW(application.Property(ConstData("lin"), integer), OperationNotDefined);
+        EXPECT_EQ(application.Cast(ConstData("string")).userData, &childCastTag);
+        EXPECT_EQ(application.Cast(ConstData("string")).userData, &childCastTag);
+        EXPECT_EQ(Type(fileName).Cast(ConstData("string")).userData, &castTag);
+        EXPECT_EQ(application.Cast(ConstData("strings")).userData, &otherTag);
+        EXPECT_EQ(application.NearestCast(ConstData("strin")), nullptr);
+        EXPECT_EQ(application.NearestCast(ConstData("stringsx")), nullptr);
+    }
+}
+
+// A new blacklist links the types anew: what a type found before does not outlive it.
+TEST_F(GuardTypeLookups, ABlacklistAfterALookupStillRefusesTheEntry) {
+    vocabulary.Property("name", "names", "", fileName, "string", &Getter, &fileTag);
+    vocabulary.Cast("string", fileName, "string", &Unary, &castTag);
+    EXPECT_EQ(Type(fileName).Property(ConstData("name"), World()).accessor->userData, &fileTag);
+    EXPECT_EQ(Type(fileName).Cast(ConstData("string")).userData, &castTag);
+    vocabulary.Context().SetInspectorBlacklist(U8("name of <file>;<file> as string"), nullptr);
+    EXPECT_THROW(Type(fileName).Property(ConstData("name"), World()), InspectorBlacklisted);
+    EXPECT_THROW(Type(fileName).Cast(ConstData("string")), InspectorBlacklisted);
+}
+
 TEST_F(GuardTypeLookups, UnaryOperatorsAreInherited) {
     const UnaryAccessor& minus = Type("integer").UnaryOperator(UnaryOperatorID::minus);
     EXPECT_EQ(&Type("string position").UnaryOperator(UnaryOperatorID::minus), &minus);
