@@ -139,6 +139,8 @@ std::size_t FileLineReader::DropDeliveredBytes() {
 }
 
 FileLineReader& FileLineReader::operator++() {
+    // Reading on may move the pending bytes that the current line's view points into.
+    lineView_ = UStringRef<UTF8>();
     std::string_view raw;
     unfinished_ = NextRawLine(raw);
     if (!unfinished_) {
@@ -147,11 +149,14 @@ FileLineReader& FileLineReader::operator++() {
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.data());
     if (decodesByCopy_) {
-        line_ = MakeUString(UStringRef<UTF8>(bytes, bytes + raw.size()));
+        // UTF-8 decodes to the same bytes: the view of the pending bytes stays valid until the
+        // next line is read, as long as the line itself.
+        lineView_ = UStringRef<UTF8>(bytes, bytes + raw.size());
         return *this;
     }
     line_ = Transcoder<UTF8, IANANamedTextEncoding>()(
         UStringRef<IANANamedTextEncoding>(encoding_, bytes, bytes + raw.size()),
         CharacterSet::Stop);
+    lineView_ = line_.Ref();
     return *this;
 }

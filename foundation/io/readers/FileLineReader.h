@@ -53,7 +53,7 @@ public:
     // Whether there is a current line.
     bool Unfinished() const noexcept { return unfinished_; }
     // The current line, valid until the next operator++.
-    UStringRef<UTF8> Line() const noexcept { return line_.Ref(); }
+    UStringRef<UTF8> Line() const noexcept { return lineView_; }
     // The encoding the file is read in (after a byte-order mark, the mark's).
     const IANANamedTextEncoding& Encoding() const noexcept { return encoding_; }
 
@@ -90,5 +90,8 @@ private:
     bool decodesByCopy_ = false;
     bool endOfFile_ = false;
     bool unfinished_ = false;
+    // The decoded line when decoding changes the bytes; the current line itself is `lineView_`,
+    // which for UTF-8 input is the line's bytes among the pending ones, not copied.
     AutoUString<UTF8> line_;
+    UStringRef<UTF8> lineView_;
 };
