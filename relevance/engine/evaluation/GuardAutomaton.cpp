@@ -193,7 +193,10 @@ void GuardAutomaton::Cast() {
 
 void GuardAutomaton::ExecuteBinaryOperator() {
     const ExtendedBinaryOperator op = operators.Top();
-    auto [left, right] = PopPair();
+    // The operands one by one, not as a pair: every operator of a text comes here, and the pair
+    // went through memory, read back whole before its halves were written out.
+    Expression* right = &PopOperand();
+    Expression* left = &PopOperand();
     if (op.reversed) std::swap(left, right);
     expressions.Push(&CreateOver<BinaryOperatorExpression>(left, right, op.id));
     operators.Pop();
