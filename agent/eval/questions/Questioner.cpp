@@ -5,13 +5,14 @@
 #include "foundation/io/readers/LineListMaker.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
-bool IsAnyOf(ConstData name, std::initializer_list<const char*> names) {
-    return std::any_of(names.begin(), names.end(), [name](const char* candidate) {
-        return Ascii::EqualIgnoringCase(name, ConstData(candidate, std::strlen(candidate)));
+// The names come as literals, their lengths known: most never match a name's length, so most
+// comparisons end there.
+bool IsAnyOf(ConstData name, std::initializer_list<ConstData> names) {
+    return std::any_of(names.begin(), names.end(), [name](ConstData candidate) {
+        return Ascii::EqualIgnoringCase(name, candidate);
     });
 }
 
@@ -113,12 +114,12 @@ std::uint32_t Questioner::HandleFieldName(ConstData text) {
 }
 
 void Questioner::ChooseReceiverFor(ConstData name) {
-    if (IsAnyOf(name, {"q", "x-relevant-when"})) {
+    if (IsAnyOf(name, {ConstData("q"), ConstData("x-relevant-when")})) {
         current = output;
         output->Receive(ConstData("Q: "));
         current = asker;
         asker->Start(0);
-    } else if (IsAnyOf(name, {"a", "e", "t", "i"})) {
+    } else if (IsAnyOf(name, {ConstData("a"), ConstData("e"), ConstData("t"), ConstData("i")})) {
         current = &IgnoreLineReceiver::Instance();
     } else {
         current = output;

@@ -62,7 +62,8 @@ void ovkGuardReceiver::ReceiveEnd() {
 void ovkGuardReceiver::Reset() {
     Evaluator().Reset();
     ResetState();
-    pending = AutoUString<IANANamedTextEncoding>();
+    // Held text is only ever dropped whole, so empty text holds nothing to give back.
+    if (!pending.IsEmpty()) pending = AutoUString<IANANamedTextEncoding>();
 }
 
 const TimeInterval& ovkGuardReceiver::SleepTime() const {
