@@ -71,11 +71,15 @@ const CastEntry* FindCast(std::span<const CastEntry> casts, const Key& name) {
 } // namespace
 
 const BinaryAccessor* BinaryOperatorTable::Lookup(const GuardType& right) const {
+    if (const BinaryAccessor* last = lastFound.load(std::memory_order_acquire);
+        last != nullptr && last->rightType == &right)
+        return last;
     auto found = std::lower_bound(operators.begin(), operators.end(), &right,
                                   [](const BinaryAccessor* accessor, const GuardType* key) {
                                       return TypeOrder(accessor->rightType, key);
                                   });
     if (found == operators.end() || (*found)->rightType != &right) return nullptr;
+    lastFound.store(*found, std::memory_order_release);
     return *found;
 }
 

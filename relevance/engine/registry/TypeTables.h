@@ -6,6 +6,7 @@
 
 #include "foundation/core/bytes/ConstData.h"
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -81,9 +82,15 @@ class BinaryOperatorTable {
 public:
     // The operator whose right operand type is exactly `right`; null when there is none.
     const BinaryAccessor* Lookup(const GuardType& right) const;
-    void SetOperators(std::span<const BinaryAccessor* const> slice) { operators = slice; }
+    void SetOperators(std::span<const BinaryAccessor* const> slice) {
+        operators = slice;
+        lastFound.store(nullptr, std::memory_order_relaxed);
+    }
     std::span<const BinaryAccessor* const> Operators() const { return operators; }
 
 private:
     std::span<const BinaryAccessor* const> operators;
+    // The operator the last successful lookup found: binding asks for the same right type over
+    // and over ("+" of two integers), and its right type alone decides the answer.
+    mutable std::atomic<const BinaryAccessor*> lastFound{nullptr};
 };

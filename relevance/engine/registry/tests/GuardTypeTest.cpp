@@ -270,6 +270,26 @@ TEST_F(BinaryOperatorLookups, BinaryOperatorsResolveTheMostDerivedPairOrFail) {
     }
 }
 
+// Asked again and in the other order, every pair finds what it found the first time: what a
+// table found for one right type never answers for another.
+TEST_F(BinaryOperatorLookups, PairsAskedInTurnsFindTheSameOperatorsAgain) {
+    std::vector<OperatorCase> turns(std::begin(operatorCases), std::end(operatorCases));
+    turns.insert(turns.end(), std::rbegin(operatorCases), std::rend(operatorCases));
+    for (int round = 0; round < 2; ++round) {
+        for (const OperatorCase& c : turns) {
+            SCOPED_TRACE(std::string(c.left) + " + " + c.right);
+            const BinaryAccessor* found =
+                Type(c.left).FindBinaryOperator(BinaryOperatorID::plus, Type(c.right));
+            EXPECT_EQ(found != nullptr ? found->userData : nullptr, c.found);
+            const BinaryAccessor* exact =
+                Type(c.left).ExactBinaryOperator(BinaryOperatorID::plus, Type(c.right));
+            if (exact != nullptr) {
+                EXPECT_EQ(exact->rightType, &Type(c.right));
+            }
+        }
+    }
+}
+
 // The lookup that answers null finds what the throwing one finds, and fails where it fails.
 TEST_F(BinaryOperatorLookups, FindingAnOperatorAnswersNullWhereTheLookupFails) {
     for (const OperatorCase& c : operatorCases) {
