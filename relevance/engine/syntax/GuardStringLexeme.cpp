@@ -41,6 +41,16 @@ void GuardStringLexeme::AddText(ConstBuffer& buffer, TokenPosition& position) {
     const std::uint8_t* stop = std::find_if(
         buffer.Cursor(), buffer.End(), [this](std::uint8_t b) { return b == quote || b == '%'; });
     const ConstData text(buffer.Cursor(), stop);
+    if (stop != buffer.End() && *stop == quote && output.FilledSize() == 0 && !overflow &&
+        text.Size() <= output.RoomSize()) {
+        // The whole content lies in this chunk without escapes: it is handed on from the chunk,
+        // as the buffer would have held it.
+        buffer.Skip(text.Size() + 1);
+        position += text.Size() + 1;
+        step = nullptr;
+        acceptor.AcceptQuotedString(TokenRange{start, position}, text);
+        return;
+    }
     AddToBuffer(text);
     buffer.Skip(text.Size());
     position += text.Size();

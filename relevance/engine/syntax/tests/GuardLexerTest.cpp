@@ -117,6 +117,10 @@ const LexCase stringCases[] = {
     {"\"abc", "!UnfinishedString"},
     {"\"%41", "!UnfinishedString"},
     {"\"x\"\"y\"", "\"x\" \"y\""},
+    // A string after one that went through the content buffer, and one after an overflow, are
+    // their own content only.
+    {"\"a%41\" & \"b\" & \"%43\"", "\"aA\" & \"b\" & \"C\""},
+    {"\"%41b\"\"cd\"", "\"Ab\" \"cd\""},
     {"\"/* not a comment */\"", "\"/* not a comment */\""},
 };
 
@@ -250,6 +254,7 @@ TEST(GuardLexer, AStringOf2048BytesIsDeliveredAndOneMoreByteOverflows) {
     const std::string content(2048, 's');
     EXPECT_EQ(Lexed('"' + content + '"'), '"' + content + '"');
     EXPECT_EQ(Lexed('"' + content + "s\" 1"), "!StringOverflow 1");
+    EXPECT_EQ(Lexed('"' + content + "s\" \"t\""), "!StringOverflow \"t\"");
     // The limit applies to the decoded content: 2,048 escapes make 2,048 bytes.
     std::string escaped;
     for (int i = 0; i < 2048; ++i)
