@@ -35,23 +35,28 @@ void Questioner::Start(std::uint64_t) {
 }
 
 void Questioner::Receive(ConstData text) {
-    while (!text.IsEmpty()) {
+    // The rest is kept as two pointers: rebuilt in place after every step, it was read back
+    // whole from memory before its new start had been stored.
+    const std::uint8_t* at = text.begin();
+    const std::uint8_t* const end = text.end();
+    while (at != end) {
+        const ConstData rest(at, end);
         std::uint32_t used = 0;
         switch (state) {
         case LineState::LineStart:
-            used = StartALine(text);
+            used = StartALine(rest);
             break;
         case LineState::FieldName:
-            used = HandleFieldName(text);
+            used = HandleFieldName(rest);
             break;
         case LineState::SkipWhiteSpace:
-            used = EatWhiteSpace(text);
+            used = EatWhiteSpace(rest);
             break;
         case LineState::PassText:
-            used = PassText(text);
+            used = PassText(rest);
             break;
         }
-        text = ConstData(text.begin() + used, text.end());
+        at += used;
     }
 }
 
