@@ -6,6 +6,9 @@
 #include "foundation/text/charset/CharacterSet.h"
 #include "foundation/text/charset/ProcessEncodings.h"
 
+#include <cstdint>
+#include <cstring>
+
 ovkGuardReceiver::ovkGuardReceiver(InspectorContext* context, bool clearCaches)
     : GuardedExpression(context) {
     if (clearCaches) Evaluator().ClearCaches(false);
@@ -26,16 +29,38 @@ void ovkGuardReceiver::FlushPending() {
     pending = AutoUString<IANANamedTextEncoding>();
 }
 
+void ovkGuardReceiver::FlushOpener() {
+    if (opener.IsEmpty()) return;
+    const ConstData text = opener;
+    opener = ConstData();
+    AddText(UStringRef<UTF8>(text.begin(), text.end()));
+}
+
 void ovkGuardReceiver::Start() {
-    Receive(OpenClause());
+    const ConstData text = OpenClause();
+    Guarded([&] {
+        FlushOpener();
+        opener = text;
+    });
 }
 
 void ovkGuardReceiver::Receive(ConstData bytes) {
     Guarded([&] {
         if (pending.IsEmpty() && IsUSAscii(bytes)) {
+            if (!opener.IsEmpty() && opener.Size() + bytes.Size() <= joinedCapacity) {
+                std::uint8_t joined[joinedCapacity];
+                std::memcpy(joined, opener.begin(), opener.Size());
+                std::memcpy(joined + opener.Size(), bytes.begin(), bytes.Size());
+                const std::uint32_t size = opener.Size() + bytes.Size();
+                opener = ConstData();
+                AddText(UStringRef<UTF8>(joined, joined + size));
+                return;
+            }
+            FlushOpener();
             AddText(UStringRef<UTF8>(bytes.begin(), bytes.end()));
             return;
         }
+        FlushOpener();
         const UStringRef<IANANamedTextEncoding> text(GetZQVNamedTextEncoding(), bytes.begin(),
                                                      bytes.end());
         if (pending.IsEmpty())
@@ -47,6 +72,7 @@ void ovkGuardReceiver::Receive(ConstData bytes) {
 
 void ovkGuardReceiver::ReceiveUTF8(UStringRef<UTF8> text) {
     Guarded([&] {
+        FlushOpener();
         FlushPending();
         AddText(text);
     });
@@ -54,6 +80,7 @@ void ovkGuardReceiver::ReceiveUTF8(UStringRef<UTF8> text) {
 
 void ovkGuardReceiver::ReceiveEnd() {
     Guarded([&] {
+        FlushOpener();
         FlushPending();
         AddText(U8(")"));
     });
@@ -62,6 +89,7 @@ void ovkGuardReceiver::ReceiveEnd() {
 void ovkGuardReceiver::Reset() {
     Evaluator().Reset();
     ResetState();
+    opener = ConstData();
     // Held text is only ever dropped whole, so empty text holds nothing to give back.
     if (!pending.IsEmpty()) pending = AutoUString<IANANamedTextEncoding>();
 }

@@ -16,6 +16,8 @@
 #include "foundation/text/strings/AutoUString.h"
 #include "foundation/text/strings/IANANamedTextEncoding.h"
 
+#include <cstdint>
+
 class InspectorContext;
 
 class ovkGuardReceiver : public DataReceiver, public GuardedExpression {
@@ -40,8 +42,17 @@ public:
     const TimeInterval& SleepTime() const;
 
 private:
+    // Clause text this long or shorter goes to the expression in one piece with the clause's
+    // opener, when it is the clause's first text.
+    static constexpr std::uint32_t joinedCapacity = 256;
+
     void AddText(UStringRef<UTF8> text);
+    // Adds the opener of the current clause, when it has not gone to the expression yet.
+    void FlushOpener();
     void FlushPending();
 
+    // The opener ("(" or "and(") of the clause begun last, held back until the clause's first
+    // text, which usually comes in one piece with it: the lexer sees the same bytes either way.
+    ConstData opener;
     AutoUString<IANANamedTextEncoding> pending;
 };

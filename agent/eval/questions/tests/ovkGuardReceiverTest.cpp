@@ -48,6 +48,39 @@ TEST(ovkGuardReceiverTest, ClausesAreParenthesisedAndJoinedByAnd) {
     EXPECT_EQ(Answers(guard), "True");
 }
 
+// The opener of a clause goes ahead of the clause's first text however that text comes: empty,
+// short, longer than the piece the opener is joined to, or as UTF-8 after an earlier clause.
+TEST(ovkGuardReceiverTest, EveryClauseIsOpenedBeforeItsFirstText) {
+    ovkGuardReceiver guard(nullptr, true);
+    Clause(guard, {"", "1 = 1"});
+    Clause(guard, {"2 = 2"});
+    EXPECT_EQ(Answers(guard), "True");
+
+    std::string sum = "0";
+    for (int i = 0; i < 200; ++i)
+        sum += " + 1";
+    ASSERT_GT(sum.size(), 256u);
+    for (const std::string& piece : {sum, std::string(300, ' ') + "200"}) {
+        guard.Reset();
+        Clause(guard, {"true"});
+        Clause(guard, {piece, " = 200"});
+        EXPECT_EQ(Answers(guard), "True");
+    }
+
+    guard.Reset();
+    Clause(guard, {"true or true"});
+    guard.Start();
+    guard.ReceiveUTF8(U8("false"));
+    guard.ReceiveEnd();
+    EXPECT_EQ(Answers(guard), "False");
+
+    // A clause without text is "()", which is no expression.
+    guard.Reset();
+    Clause(guard, {"1"});
+    Clause(guard, {});
+    EXPECT_THROW(guard.CloseExpression(), ParsingFailure);
+}
+
 TEST(ovkGuardReceiverTest, Utf8TextIsAddedAsItIs) {
     ovkGuardReceiver guard(nullptr, true);
     guard.Start();
