@@ -1,5 +1,6 @@
 // Reading the host's interfaces: getifaddrs copied into entries (its list freed on every way
-// out), and each request made on a socket of its own that is closed on every way out.
+// out), and each request made on the thread's held socket or else on a socket of its own that is
+// closed on every way out.
 #include "platform/netif/UnixInterfaceEntries.h"
 
 #include <ifaddrs.h>
@@ -31,12 +32,17 @@ struct FreeInterfaceList {
     void operator()(ifaddrs* list) const { ::freeifaddrs(list); }
 };
 
+// A new IPv4 datagram socket for requests; throws InterfaceEntryError when none can be made.
+int NewRequestSocket() {
+    const int descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) throw InterfaceEntryError(errno);
+    return descriptor;
+}
+
 // An IPv4 datagram socket, closed when it goes out of scope.
 class RequestSocket {
 public:
-    RequestSocket() : descriptor_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        if (descriptor_ < 0) throw InterfaceEntryError(errno);
-    }
+    RequestSocket() : descriptor_(NewRequestSocket()) {}
     ~RequestSocket() { ::close(descriptor_); }
     RequestSocket(const RequestSocket&) = delete;
     RequestSocket& operator=(const RequestSocket&) = delete;
@@ -50,12 +56,31 @@ private:
     int descriptor_;
 };
 
+// The thread's holds of a shared request socket: how many live, and the socket once a request
+// made it (-1 before).
+struct HeldRequests {
+    int holds = 0;
+    int descriptor = -1;
+};
+thread_local HeldRequests tHeld;
+
+// Issues `request` with `argument` on the held socket, or on one of its own without a hold;
+// throws InterfaceEntryError when it fails.
+void Request(unsigned long request, void* argument) {
+    if (tHeld.holds == 0) {
+        RequestSocket().Request(request, argument);
+        return;
+    }
+    if (tHeld.descriptor < 0) tHeld.descriptor = NewRequestSocket();
+    if (::ioctl(tHeld.descriptor, request, argument) == -1) throw InterfaceEntryError(errno);
+}
+
 // An interface request for `name`; a name too long for the request fails as an unknown one.
 ifreq RequestFor(const std::string& name, unsigned long request) {
     if (name.size() > longestName) throw InterfaceEntryError(ENODEV);
     ifreq r{};
     std::memcpy(r.ifr_name, name.data(), name.size());
-    RequestSocket().Request(request, &r);
+    Request(request, &r);
     return r;
 }
 
@@ -122,9 +147,19 @@ UnixInterfaceEntries::ResolvedHardwareAddress(const UnifiedSockAddr& address) {
     if (address.generic.sa_family != AF_INET) throw InterfaceEntryError(EAFNOSUPPORT);
     arpreq r{};
     std::memcpy(&r.arp_pa, &address.ipv4, sizeof address.ipv4);
-    RequestSocket().Request(SIOCGARP, &r);
+    Request(SIOCGARP, &r);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(r.arp_ha.sa_data);
     return std::vector<std::uint8_t>(bytes, bytes + hardwareAddressSize);
+}
+
+InterfaceRequestHold::InterfaceRequestHold() noexcept {
+    ++tHeld.holds;
+}
+
+InterfaceRequestHold::~InterfaceRequestHold() {
+    if (--tHeld.holds > 0 || tHeld.descriptor < 0) return;
+    ::close(tHeld.descriptor);
+    tHeld.descriptor = -1;
 }
 
 InterfaceEntrySource& SystemInterfaceEntries() {

@@ -29,4 +29,16 @@ public:
 // The process's source of the host's interfaces.
 InterfaceEntrySource& SystemInterfaceEntries();
 
+// While one lives, the requests that this thread makes of the host's interfaces share one socket,
+// made at the first of them and closed when the thread's outermost hold ends; without a hold each
+// request makes and closes a socket of its own. An enumeration holds one across its requests, a
+// few for every entry. Holds nest; one belongs to the thread that made it.
+class InterfaceRequestHold {
+public:
+    InterfaceRequestHold() noexcept;
+    ~InterfaceRequestHold();
+    InterfaceRequestHold(const InterfaceRequestHold&) = delete;
+    InterfaceRequestHold& operator=(const InterfaceRequestHold&) = delete;
+};
+
 } // namespace UnixPlatform

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -52,6 +54,57 @@ TEST(UnixInterfaceEntries, RequestsForUnknownNamesFail) {
     UnifiedSockAddr v6{};
     v6.generic.sa_family = AF_INET6;
     EXPECT_THROW(source.ResolvedHardwareAddress(v6), InterfaceEntryError);
+}
+
+// The descriptors this process has open.
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+TEST(UnixInterfaceEntries, RequestsUnderAHoldShareOneSocketThatItsEndCloses) {
+    InterfaceEntrySource& source = SystemInterfaceEntries();
+    const std::size_t before = OpenDescriptors();
+    {
+        const UnixPlatform::InterfaceRequestHold hold;
+        // No request yet: no socket.
+        EXPECT_EQ(OpenDescriptors(), before);
+        EXPECT_TRUE(source.Flags("lo") & IFF_LOOPBACK);
+        const std::size_t held = OpenDescriptors();
+        EXPECT_EQ(held, before + 1);
+        {
+            const UnixPlatform::InterfaceRequestHold inner;
+            EXPECT_GT(source.MTU("lo"), 0u);
+            EXPECT_EQ(source.HardwareAddress("lo"), std::vector<std::uint8_t>(6, 0));
+        }
+        // The inner hold's end leaves the outer one's socket, which a failed request keeps too.
+        EXPECT_THROW(source.Flags("no-such-if0"), InterfaceEntryError);
+        EXPECT_TRUE(source.Flags("lo") & IFF_UP);
+        EXPECT_EQ(OpenDescriptors(), held);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    // Without a hold every request closes its own socket again.
+    EXPECT_TRUE(source.Flags("lo") & IFF_LOOPBACK);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(UnixInterfaceEntries, AHoldIsTheThreadsOwn) {
+    InterfaceEntrySource& source = SystemInterfaceEntries();
+    const UnixPlatform::InterfaceRequestHold hold;
+    EXPECT_TRUE(source.Flags("lo") & IFF_LOOPBACK);
+    const std::size_t held = OpenDescriptors();
+    std::size_t duringOther = 0;
+    std::thread other([&] {
+        // A hold of the other thread's own makes its own socket beside this thread's.
+        const UnixPlatform::InterfaceRequestHold otherHold;
+        EXPECT_TRUE(source.Flags("lo") & IFF_LOOPBACK);
+        duringOther = OpenDescriptors();
+    });
+    other.join();
+    EXPECT_EQ(duringOther, held + 1);
+    EXPECT_EQ(OpenDescriptors(), held);
 }
 
 TEST(UnixInterfaceEntries, TheAgentsAddressListCanBeRead) {

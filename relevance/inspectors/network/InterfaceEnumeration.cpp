@@ -199,6 +199,8 @@ void err_sys(int /*error*/, const char* /*text*/) {
 
 ifaddrs_local* get_ifi_info4(unsigned long& count, InterfaceEntrySource& source) {
     count = 0;
+    // The system's requests, a few for every entry, share one socket.
+    const UnixPlatform::InterfaceRequestHold hold;
     try {
         const std::vector<InterfaceEntry> entries = source.Entries();
         const std::vector<hold_link_stuff> physical = GatherPhysicalInterfaces(source, entries);
