@@ -19,6 +19,7 @@
 #include "tools/query/ovk/LinuxOVK.h"
 #include "tools/query/ovk/OVKOptions.h"
 #include "tools/query/ovk/OVKStartUp.h"
+#include "tools/query/ovk/OVKUnderSanitizer.h"
 #include "tools/query/startup/QueryToolStartUp.h"
 
 #include <sys/stat.h>
@@ -27,16 +28,6 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
-    __has_feature(memory_sanitizer)
-#define ZEL_OVK_UNDER_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZEL_OVK_UNDER_SANITIZER 1
-#endif
 
 namespace {
 
