@@ -98,8 +98,9 @@ int SocketHelpers::createASocketForMe(int family, TimeInterval timeout, int type
                                       bool dualStack) {
     if (!IsProtocolFamilyAvailable(family)) return -1;
     const bool bothFamilies = dualStack && IsCombinedIPV6AndIPV4Stack();
+    // Close-on-exec from the start: no child started meanwhile by another thread inherits it.
     UnixPlatform::SocketDescriptor descriptor(
-        socket(bothFamilies ? AF_INET6 : family, type, protocol));
+        socket(bothFamilies ? AF_INET6 : family, type | SOCK_CLOEXEC, protocol));
     if (!descriptor.IsOpen()) return -1;
     if (timeout > TimeInterval::Zero()) {
         const timeval limit = MillisecondTimeval(timeout);
@@ -110,7 +111,6 @@ int SocketHelpers::createASocketForMe(int family, TimeInterval timeout, int type
         const int off = 0;
         setsockopt(descriptor.Get(), IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
     }
-    fcntl(descriptor.Get(), F_SETFD, FD_CLOEXEC);
     return descriptor.Release();
 }
 
