@@ -1,7 +1,8 @@
 // A folder's names kept current. The folder is opened once; its names are read from that
 // descriptor after the watch is set on it, so that no change falls between the reading and the
 // watch. A reported change is only a hint of which names to look up again, relative to the same
-// descriptor: the names always hold what the folder holds, in whatever order the changes came.
+// descriptor, when a question's pattern might match them: the names a question reads always hold
+// what the folder holds, in whatever order the changes came.
 // Each question checks first that the path still leads to the folder read (not one put in its
 // place), as a directory loop would find it.
 #include "foundation/io/fileio/FolderListing.h"
@@ -17,7 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -32,6 +32,12 @@ std::string_view Bytes(const UStringRef<UTF8>& text) {
     return std::string_view(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
 }
 
+// Every name that matches `pattern` begins with the pattern's bytes before its first wildcard.
+std::string_view Prefix(const UStringRef<UTF8>& pattern) {
+    const std::string_view text = Bytes(pattern);
+    return text.substr(0, text.find_first_of("*?"));
+}
+
 } // namespace
 
 FolderListing::FolderListing(FileLocation folder) : folder_(std::move(folder)) {}
@@ -43,6 +49,7 @@ FolderListing::~FolderListing() {
 bool FolderListing::AnyMatch(const UStringRef<UTF8>& pattern) {
     // In a locale whose code page is not UTF-8 the loop converts names, and may fail on one.
     if (folder_.IsBinary() || !UnixPlatform::FileNamesAreUTF8() || !Current()) return Scan(pattern);
+    if (!Settle(Prefix(pattern)) && !Read()) return Scan(pattern);
     return Listed(pattern) && Scan(pattern);
 }
 
@@ -52,9 +59,7 @@ bool FolderListing::Scan(const UStringRef<UTF8>& pattern) const {
 }
 
 bool FolderListing::Listed(const UStringRef<UTF8>& pattern) const {
-    const std::string_view text = Bytes(pattern);
-    // Every name that matches begins with the pattern's bytes before its first wildcard.
-    const std::string_view prefix = text.substr(0, text.find_first_of("*?"));
+    const std::string_view prefix = Prefix(pattern);
     for (auto name = names_.lower_bound(std::string(prefix));
          name != names_.end() && std::string_view(*name).starts_with(prefix); ++name)
         if (UnixPlatform::Match(StdToUTF8Ref(*name), pattern)) return true;
@@ -78,11 +83,19 @@ bool FolderListing::Current() {
 bool FolderListing::TakeChanges() {
     changed_.clear();
     if (!changes_->TakeChangedNames(changed_)) return false;
-    // A name changed several times is looked up once: the look tells how it stands now.
-    std::sort(changed_.begin(), changed_.end());
-    changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
-    for (const std::string& name : changed_)
-        if (!Recheck(name)) return false;
+    // A name changed several times is looked up once, when a question needs it: the look tells
+    // how it stands then.
+    for (std::string& name : changed_)
+        doubtful_.insert(std::move(name));
+    return true;
+}
+
+bool FolderListing::Settle(std::string_view prefix) {
+    for (auto name = doubtful_.lower_bound(std::string(prefix));
+         name != doubtful_.end() && std::string_view(*name).starts_with(prefix);) {
+        if (!Recheck(*name)) return false;
+        name = doubtful_.erase(name);
+    }
     return true;
 }
 
@@ -139,4 +152,5 @@ void FolderListing::Drop() noexcept {
     if (descriptor_ != -1) ::close(descriptor_);
     descriptor_ = -1;
     names_.clear();
+    doubtful_.clear();
 }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace UnixPlatform {
@@ -52,6 +53,8 @@ private:
     bool ReadNames();
     // Looks the entry up again: in the names when it is there, out when it is gone.
     bool Recheck(const std::string& name);
+    // Looks up again the changed names that begin with `prefix`; false when one cannot be.
+    bool Settle(std::string_view prefix);
     void Drop() noexcept;
     // Whether a name of the listing matches `pattern`.
     bool Listed(const UStringRef<UTF8>& pattern) const;
@@ -64,6 +67,9 @@ private:
     ino_t inode_ = 0;
     std::unique_ptr<UnixPlatform::FolderChanges> changes_;
     std::set<std::string> names_;
+    // Names reported changed and not looked up since: a question looks up only those that
+    // might match its pattern, the others wait for a question that needs them.
+    std::set<std::string> doubtful_;
     std::vector<std::string> changed_;
     std::uint64_t readings_ = 0;
 };

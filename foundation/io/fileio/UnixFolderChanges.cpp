@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,10 @@ bool FolderChanges::TakeChangedNames(std::vector<std::string>& names) {
             at += sizeof event + event.len;
         }
         if (lost_) return false;
+        // Room was left for the longest event: the queue was empty when it was read.
+        if (static_cast<std::size_t>(count) + sizeof(struct inotify_event) + NAME_MAX + 1 <=
+            sizeof buffer)
+            return true;
     }
 }
 

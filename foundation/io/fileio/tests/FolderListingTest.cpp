@@ -177,6 +177,52 @@ TEST_P(FolderListingTest, SeesEveryChangeMadeBehindItsBack) {
     EXPECT_EQ(listing.Readings(), 1u);
 }
 
+// A question looks up only the changed names that its pattern might match: the others wait, and
+// a later question that needs them finds them as they stand then, however many questions about
+// other names came between and however often they changed meanwhile.
+TEST_P(FolderListingTest, ANameChangedWhileOthersWereAskedIsLookedUpWhenAsked) {
+    FolderListing listing(At(jobFolder));
+    EXPECT_EQ(Ask(listing, "sha256_1_*"), "false");
+    Write("sha256_2_a");
+    EXPECT_EQ(Ask(listing, "sha256_3_*"), "false");
+    Write("sha256_3_a");
+    fs::remove(Job("sha256_2_a"));
+    EXPECT_EQ(Ask(listing, "sha256_4_*"), "false");
+    EXPECT_EQ(Ask(listing, "sha256_2_*"), "false");
+    EXPECT_EQ(Ask(listing, "sha256_3_*"), "true");
+    // Each made while the one before is asked about, every third renamed away at once.
+    for (int i = 10; i < 40; ++i) {
+        Write("sha256_" + std::to_string(i) + "_a");
+        EXPECT_EQ(Ask(listing, "sha256_" + std::to_string(i - 1) + "_*"),
+                  i == 10 || (i - 1) % 3 == 0 ? "false" : "true");
+        if (i % 3 == 0)
+            fs::rename(Job("sha256_" + std::to_string(i) + "_a"), Job("moved" + std::to_string(i)));
+    }
+    for (int i = 10; i < 40; ++i)
+        EXPECT_EQ(Ask(listing, "sha256_" + std::to_string(i) + "_*"), i % 3 == 0 ? "false" : "true")
+            << i;
+    EXPECT_EQ(Ask(listing, "moved*"), "true");
+    // A pattern that starts with a wildcard needs every name.
+    Write("late_tmp");
+    EXPECT_EQ(Ask(listing, "*_tmp"), "true");
+    EXPECT_EQ(listing.Readings(), 1u);
+}
+
+// More changes than one read of the system's reports holds, all between two questions: every one
+// of them is taken, the last made as much as the first.
+TEST_P(FolderListingTest, TakesChangesThatNeedManyReadsOfTheReports) {
+    FolderListing listing(At(jobFolder));
+    EXPECT_EQ(Ask(listing, "sha256_*"), "false");
+    const std::string longTail(200, 'x');
+    for (int i = 0; i < 400; ++i)
+        Write("sha256_" + std::to_string(i) + "_" + longTail);
+    EXPECT_EQ(Ask(listing, "sha256_399_*"), "true");
+    EXPECT_EQ(Ask(listing, "sha256_0_*"), "true");
+    fs::remove(Job("sha256_399_" + longTail));
+    EXPECT_EQ(Ask(listing, "sha256_399_*"), "false");
+    EXPECT_EQ(listing.Readings(), 1u);
+}
+
 // The path may come to lead elsewhere, or nowhere: the listing answers for what it leads to.
 TEST_P(FolderListingTest, FollowsThePathWhenTheFolderIsReplacedMovedOrRemoved) {
     const std::string moved = folder.Child("moved");
