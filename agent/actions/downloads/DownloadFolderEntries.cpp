@@ -2,6 +2,7 @@
 #include "agent/actions/downloads/DownloadFolderEntries.h"
 
 #include "files/operations/UnixFilePermissions.h"
+#include "foundation/io/fileerrors/FileIOError.h"
 #include "foundation/io/fileio/FileLayerErrors.h"
 #include "foundation/io/fileio/FileOperations.h"
 #include "foundation/io/fileio/ThrowFileError.h"
@@ -41,18 +42,23 @@ std::string DownloadFolderEntries::NameOf(const FileLocation& location) {
     return slash != nullptr ? std::string(slash + 1) : std::string(text);
 }
 
-void DownloadFolderEntries::Use(const FileLocation& folder) {
+bool DownloadFolderEntries::Use(const FileLocation& folder) {
     if (Descriptor() != -1 && folder == folder_) {
         struct stat status {};
-        if (::fstat(Descriptor(), &status) == 0 && status.st_nlink != 0) return;
+        if (::fstat(Descriptor(), &status) == 0 && status.st_nlink != 0) return true;
     }
     walked_ = UnixPlatform::OwnedDescriptor();
     if (!own_.Take(folder)) walked_ = UnixPlatform::OpenWalkedFolder(folder);
     folder_ = folder;
+    return false;
 }
 
 int DownloadFolderEntries::Look(const std::string& name, UnixPlatform::UnixFileInfo& info) const {
     return info.Set(Descriptor(), name.c_str());
+}
+
+int DownloadFolderEntries::LookAtEntry(const std::string& name, struct stat& status) const {
+    return ::fstatat(Descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 void DownloadFolderEntries::Touch(const std::string& name) const noexcept {
@@ -81,11 +87,26 @@ void DownloadFolderEntries::Create(const std::string& name, const FileLocation& 
     if (::close(file) != 0) ThrowFileError(location, errno);
 }
 
+bool DownloadFolderEntries::CreateOpen(UnixPlatform::FileWritingPath& path, const std::string& name,
+                                       const FileLocation& location) const {
+    if (own_.IsHeld()) {
+        try {
+            path.OpenNewInOwnFolder(own_, name.c_str(), location);
+            return true;
+        } catch (const FileIOError&) {
+            // Something stands there, or the open failed: Create gives its answer.
+        }
+    }
+    Create(name, location);
+    return false;
+}
+
 void DownloadFolderEntries::MoveOver(const std::string& from, const FileLocation& fromLocation,
-                                     const std::string& to, const FileLocation& toLocation) const {
+                                     const std::string& to, const FileLocation& toLocation,
+                                     bool fromIsFile) const {
     // A file onto nothing or onto a file moves in one step; every other shape goes the walked
     // way, which decides about folders and links as it always has.
-    if (KindAt(Descriptor(), from, fromLocation) == Kind::File) {
+    if (fromIsFile || KindAt(Descriptor(), from, fromLocation) == Kind::File) {
         // Onto nothing, which is what is found most often, without a look at the name first
         // (a file system that cannot refuse to replace answers EINVAL, and is looked at).
         if (::renameat2(Descriptor(), from.c_str(), Descriptor(), to.c_str(), RENAME_NOREPLACE) ==

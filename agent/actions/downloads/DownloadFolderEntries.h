@@ -12,6 +12,8 @@
 #include "foundation/io/fileio/UnixOwnFolder.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -26,11 +28,15 @@ public:
     static std::string NameOf(const FileLocation& location);
 
     // Holds `folder` open: the folder held already when it is the same and still there, else
-    // the folder walked anew. Throws the walk's file error.
-    void Use(const FileLocation& folder);
+    // the folder walked anew. Throws the walk's file error. Answers whether the folder held
+    // before is the one held now.
+    bool Use(const FileLocation& folder);
     // Looks at the entry `name` as UnixFileInfo::Set does at its path (a link followed); answers
     // its error number, 0 when something is there.
     int Look(const std::string& name, UnixPlatform::UnixFileInfo& info) const;
+    // Looks at the entry `name` itself (never through a link at it) into `status`; answers its
+    // error number, 0 when something is there.
+    int LookAtEntry(const std::string& name, struct stat& status) const;
     // Sets the modification time of the entry `name` to now, on the entry itself (never through
     // a link at the name); failures are of no concern.
     void Touch(const std::string& name) const noexcept;
@@ -39,10 +45,16 @@ public:
     void Remove(const std::string& name, const FileLocation& location) const;
     // Makes the empty file `name`, as CreateFile does: FileFoundError when something is there.
     void Create(const std::string& name, const FileLocation& location) const;
+    // The same, keeping the new file open in `path` for its writer when the folder is the
+    // program's own: true then. Otherwise (and when something is there) as Create, and false.
+    bool CreateOpen(UnixPlatform::FileWritingPath& path, const std::string& name,
+                    const FileLocation& location) const;
     // Moves the entry `from` to the name `to` in the same folder, replacing a file there in one
     // step, as ForceMoveFile does; a folder on one side and not the other is DirectoryFoundError.
+    // `fromIsFile` tells that the caller has just looked at `from` (LookAtEntry) and found a
+    // regular file, which is not looked at again.
     void MoveOver(const std::string& from, const FileLocation& fromLocation, const std::string& to,
-                  const FileLocation& toLocation) const;
+                  const FileLocation& toLocation, bool fromIsFile = false) const;
     // Opens the file `name` read-write into `path`, as the writing path's OpenExisting does (or
     // OpenExistingOrNew when `create`): a missing file is then made. A link at the name is left to
     // the walked open, which follows a trusted one. The path keeps the status the open saw.

@@ -126,7 +126,7 @@ void HttpRestartableHandler::CloseWriters() noexcept {
         }
         writer_.reset();
     }
-    for (std::unique_ptr<FileWritingPath>* path : {&hashPath_, &temporaryPath_}) {
+    for (std::unique_ptr<FileWritingPath>* path : {&hashPath_, &temporaryPath_, &created_}) {
         try {
             if (*path && (*path)->IsOpen()) (*path)->Close();
         } catch (...) {
@@ -220,14 +220,19 @@ std::unique_ptr<FileWritingPath> HttpRestartableHandler::OpenInFolder(const std:
 }
 
 void HttpRestartableHandler::ReceiveStart() {
+    std::unique_ptr<FileWritingPath> created = std::move(created_);
     CloseWriters();
-    entries_.Use(folder_);
+    // A file made in a folder since removed is none of the folder walked to now.
+    if (!entries_.Use(folder_)) created.reset();
     const std::uint64_t received = bytesReceived_.load();
     // Resuming, both files are written on where the records end; else from their starts, emptied.
     const bool fresh = received == 0;
     hashPath_ = OpenInFolder(hashName_, hash_, fresh);
     if (fresh) FileWriter(*hashPath_, 0) << ConstData(std::string_view(cHashVersion));
-    temporaryPath_ = OpenInFolder(temporaryName_, temporary_, fresh);
+    // The partial file made empty for this transfer is the one written: in the program's own
+    // folder nobody else put anything at its name since.
+    temporaryPath_ =
+        fresh && created ? std::move(created) : OpenInFolder(temporaryName_, temporary_, fresh);
     writer_ = std::make_unique<WorkFileWriter>(*temporaryPath_, *hashPath_, received);
 }
 
@@ -270,14 +275,24 @@ void HttpRestartableHandler::ReceiveEnd() {
     temporaryPath_->Close();
     temporaryPath_.reset();
     entries_.Use(folder_);
+    bool seenFile = false;
     if (!info_->sizeText.empty()) {
         unsigned long long expected = 0;
         if (!ParseDecimal(info_->sizeText, expected)) throw HttpRestartableBadContent();
-        UnixPlatform::UnixFileInfo file;
-        entries_.Look(temporaryName_, file);
-        if (file.Exists() && file.Size() != expected) throw HttpRestartableSizeMismatch();
+        // A plain file at the name tells its size and its kind to the move in one look; anything
+        // else is looked at through a link, as before.
+        struct stat entry {};
+        if (entries_.LookAtEntry(temporaryName_, entry) == 0 && S_ISREG(entry.st_mode)) {
+            if (static_cast<unsigned long long>(entry.st_size) != expected)
+                throw HttpRestartableSizeMismatch();
+            seenFile = true;
+        } else {
+            UnixPlatform::UnixFileInfo file;
+            entries_.Look(temporaryName_, file);
+            if (file.Exists() && file.Size() != expected) throw HttpRestartableSizeMismatch();
+        }
     }
-    entries_.MoveOver(temporaryName_, temporary_, finalName_, final_);
+    entries_.MoveOver(temporaryName_, temporary_, finalName_, final_, seenFile);
     CloseWriters();
     entries_.Remove(hashName_, hash_);
 }
@@ -349,9 +364,11 @@ bool HttpRestartableHandler::NeedToReceive() {
     }
     entries_.Remove(hashName_, hash_);
     // A partial file looked at above may have gone since (cut off, or without a good block).
-    if (!partial || entries_.Look(temporaryName_, file) != 0)
-        entries_.Create(temporaryName_, temporary_);
-    else
+    if (!partial || entries_.Look(temporaryName_, file) != 0) {
+        auto created = std::make_unique<FileWritingPath>();
+        if (entries_.CreateOpen(*created, temporaryName_, temporary_))
+            created_ = std::move(created);
+    } else
         entries_.Touch(temporaryName_);
     return true;
 }

@@ -128,6 +128,8 @@ private:
     bool dynamicEnabled_ = false;
     unsigned long dynamicMax_ = 0, dynamicMin_ = 0, dynamicPercentage_ = 0;
     std::unique_ptr<FileWritingPath> hashPath_, temporaryPath_;
+    // The empty partial file NeedToReceive made, kept open for the transfer's start to write.
+    std::unique_ptr<FileWritingPath> created_;
     // Gathers the body and writes it with its block records.
     std::unique_ptr<WorkFileWriter> writer_;
     bool diskChecks_ = false;

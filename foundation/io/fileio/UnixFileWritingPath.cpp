@@ -321,6 +321,17 @@ void FileWritingPath::OpenInOwnFolder(const OwnFolder& folder, const char* name,
     AdoptStatus(status);
 }
 
+void FileWritingPath::OpenNewInOwnFolder(const OwnFolder& folder, const char* name,
+                                         const FileLocation& location) {
+    Close();
+    RecordLocation(location);
+    struct stat status {};
+    OwnedDescriptor descriptor(folder.OpenEntry(name, O_RDWR | O_CREAT | O_EXCL, status));
+    if (!descriptor.IsOpen()) ThrowError(location, errno);
+    Adopt(descriptor.Release());
+    AdoptStatus(status);
+}
+
 void FileWritingPath::OpenInFolder(int folder, const char* name, int flags,
                                    const FileLocation& location) {
     Close();

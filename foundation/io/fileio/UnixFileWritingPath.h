@@ -111,6 +111,12 @@ public:
     // file's reads and writes do not heed; the status is kept (OpenedStatus).
     void OpenInOwnFolder(const OwnFolder& folder, const char* name, const FileLocation& location,
                          bool create);
+    // A new file `name` of the program's own folder `folder`, made by this open (O_EXCL): a
+    // regular file of one name, with nothing to decide about it. Something at the name already
+    // throws as OpenNew does (FileExistsError; a link at the name is something). The descriptor
+    // stays non-blocking; the status is kept (OpenedStatus).
+    void OpenNewInOwnFolder(const OwnFolder& folder, const char* name,
+                            const FileLocation& location);
     // Opening for reading, inherited.
     using FileReadingPath::OpenExisting;
 

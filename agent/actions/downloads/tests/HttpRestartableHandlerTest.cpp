@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -236,6 +237,40 @@ TEST_P(HttpRestartableHandlerTest, AFreshTransferEmptiesOnlyAWorkFileThatHoldsBy
         handler.Reset();
         EXPECT_TRUE(ReadFile(Work("_tmp")) == fresh);
         EXPECT_TRUE(ReadFile(Work("_hash")) == HashFileOf(fresh, 1));
+    }
+}
+
+// The empty work file that NeedToReceive makes is the one the transfer writes; but when the
+// folder was removed and made again in between, the transfer writes where the folder is now, not
+// into the file that went with the old one.
+TEST_P(HttpRestartableHandlerTest, AFreshTransferWritesTheWorkFileOfTheFolderThere) {
+    DownloadFileInfo item = info;
+    item.sizeText = "";
+    const std::string fresh = Content(15000, 3);
+    for (const bool remade : {false, true}) {
+        SCOPED_TRACE(remade);
+        std::remove(Work("_tmp").c_str());
+        std::remove(Work("_hash").c_str());
+        HttpRestartableHandler handler({});
+        SetUpFile(handler, item, "http://127.0.0.1:1/file");
+        ASSERT_TRUE(handler.NeedToReceive());
+        struct stat made {};
+        ASSERT_EQ(::stat(Work("_tmp").c_str(), &made), 0);
+        EXPECT_EQ(made.st_size, 0);
+        handler.SetHttpStatus(200);
+        handler.ProcessResponseHeader(U8(""));
+        if (remade) {
+            std::filesystem::remove_all(folder.Path());
+            ASSERT_TRUE(std::filesystem::create_directory(folder.Path()));
+        }
+        handler.ReceiveStart();
+        handler.Receive(ConstData(std::string_view(fresh)));
+        handler.Reset();
+        EXPECT_TRUE(ReadFile(Work("_tmp")) == fresh);
+        EXPECT_TRUE(ReadFile(Work("_hash")) == HashFileOf(fresh, 1));
+        struct stat written {};
+        ASSERT_EQ(::stat(Work("_tmp").c_str(), &written), 0);
+        if (!remade) EXPECT_EQ(written.st_ino, made.st_ino);
     }
 }
 

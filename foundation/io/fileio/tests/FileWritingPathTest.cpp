@@ -403,4 +403,38 @@ TEST_F(FileWritingPathTest, AnEntryOfTheProgramsOwnFolderOpensOnlyAsARegularFile
     EXPECT_TRUE(S_ISDIR(EntryStatus(own + "/sub").st_mode));
 }
 
+// A new file of the program's own folder is made by the open itself, empty, to be written at
+// once; whatever stands at the name (a file, a link, even a dangling one, a folder, a pipe) is
+// refused as existing and left as it was.
+TEST_F(FileWritingPathTest, ANewFileOfTheProgramsOwnFolderIsMadeByTheOpenOrRefused) {
+    const std::string own = folder.Child("own");
+    ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
+    UnixPlatform::OwnFolder held;
+    ASSERT_TRUE(held.Take(At(own)));
+    const std::string existing = folder.WriteFile("own/existing", "kept");
+    ASSERT_EQ(::mkfifo((own + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((own + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("existing", (own + "/link").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (own + "/dangling").c_str()), 0);
+    for (const char* name : {"existing", "pipe", "sub", "link", "dangling"}) {
+        SCOPED_TRACE(name);
+        UnixPlatform::FileWritingPath file;
+        EXPECT_THROW(file.OpenNewInOwnFolder(held, name, At(own + "/" + name)), FileExistsError);
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ(Slurp(existing), "kept");
+    EXPECT_TRUE(S_ISLNK(EntryStatus(own + "/dangling").st_mode));
+    struct stat missing {};
+    EXPECT_NE(::lstat((own + "/missing").c_str(), &missing), 0);
+
+    UnixPlatform::FileWritingPath file;
+    file.OpenNewInOwnFolder(held, "made", At(own + "/made"));
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_TRUE(S_ISREG(file.OpenedStatus().st_mode));
+    EXPECT_EQ(file.OpenedStatus().st_size, 0);
+    EXPECT_EQ(::pwrite(file.Descriptor(), "new", 3, 0), 3);
+    file.Close();
+    EXPECT_EQ(Slurp(own + "/made"), "new");
+}
+
 } // namespace
