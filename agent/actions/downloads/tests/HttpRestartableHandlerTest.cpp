@@ -270,7 +270,9 @@ TEST_P(HttpRestartableHandlerTest, AFreshTransferWritesTheWorkFileOfTheFolderThe
         EXPECT_TRUE(ReadFile(Work("_hash")) == HashFileOf(fresh, 1));
         struct stat written {};
         ASSERT_EQ(::stat(Work("_tmp").c_str(), &written), 0);
-        if (!remade) EXPECT_EQ(written.st_ino, made.st_ino);
+        if (!remade) {
+            EXPECT_EQ(written.st_ino, made.st_ino);
+        }
     }
 }
 
