@@ -134,6 +134,7 @@ void JobThread::Main() {
         const TemporaryFileLocation temporary;
         caTemporary_ = temporary.location;
         httpsSetUp_ = false;
+        retryStateGone_ = false;
         RunItems();
         Reset();
         return;
@@ -386,9 +387,11 @@ void JobThread::HandleRetryFailure(const std::string& text, bool doNotCount,
     if (!doNotCount) ++state.retryCount;
     state.lastFailureMinute = JobRetryState::NowMinutes();
     state.WriteRetryData();
+    retryStateGone_ = false;
 }
 
 void JobThread::DeleteRetryState() {
+    if (retryStateGone_) return;
     // After every item: from the job folder the transfers hold open. A folder that cannot be held
     // (gone meanwhile) is left to the walked removal, which answers for it as it always has.
     JobRetryState record(jobFolder_);
@@ -397,6 +400,7 @@ void JobThread::DeleteRetryState() {
         record.DeleteRetryState(*held);
     else
         record.DeleteRetryState();
+    retryStateGone_ = true;
 }
 
 FileLocation JobThread::GetCaCertPath(const FileLocation& temporary) const {

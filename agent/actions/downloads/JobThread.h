@@ -134,6 +134,9 @@ private:
     std::uint64_t diskLimit_;
     std::uint64_t minimumFree_;
     bool passThrough_;
+    // This run removed the retry record (or found none) and has not written it since: only the
+    // job writes it, so a later removal in the run has nothing to do.
+    bool retryStateGone_ = false;
     std::atomic<bool> lastDirect_{false};
     HttpRestartableHandler handler_;
     DownloadPluginBaseProcess::Status state_{DownloadPluginBaseProcess::Run};
