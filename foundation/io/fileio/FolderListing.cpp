@@ -38,6 +38,9 @@ std::string_view Prefix(const UStringRef<UTF8>& pattern) {
     return text.substr(0, text.find_first_of("*?"));
 }
 
+// The changed names kept unsettled at most.
+constexpr std::size_t cDoubtfulBound = 1024;
+
 } // namespace
 
 FolderListing::FolderListing(FileLocation folder) : folder_(std::move(folder)) {}
@@ -87,7 +90,9 @@ bool FolderListing::TakeChanges() {
     // how it stands then.
     for (std::string& name : changed_)
         doubtful_.insert(std::move(name));
-    return true;
+    // Names no question needs pile up in a folder that fills with them: past a bound they are
+    // all looked up, so that what is kept stays the size of the folder.
+    return doubtful_.size() <= cDoubtfulBound || Settle(std::string_view());
 }
 
 bool FolderListing::Settle(std::string_view prefix) {

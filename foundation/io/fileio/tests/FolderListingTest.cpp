@@ -208,6 +208,24 @@ TEST_P(FolderListingTest, ANameChangedWhileOthersWereAskedIsLookedUpWhenAsked) {
     EXPECT_EQ(listing.Readings(), 1u);
 }
 
+// A folder that fills with names no question asks about: past the bound of names kept unsettled
+// they are all looked up, and every answer stays the loop's.
+TEST_P(FolderListingTest, ManyNamesNoQuestionNeedsAreLookedUpPastABound) {
+    FolderListing listing(At(jobFolder));
+    EXPECT_EQ(Ask(listing, "sha256_*"), "false");
+    for (int i = 0; i < 3000; ++i) {
+        Write(std::to_string(i));
+        if (i % 2 == 0) fs::remove(Job(std::to_string(i)));
+        if (i % 100 == 0) EXPECT_EQ(Ask(listing, "sha256_*"), "false");
+    }
+    EXPECT_EQ(Ask(listing, "2998"), "false");
+    EXPECT_EQ(Ask(listing, "2999"), "true");
+    EXPECT_EQ(Ask(listing, "1?"), "true");
+    EXPECT_EQ(Ask(listing, "20"), "false");
+    EXPECT_EQ(Ask(listing, "21"), "true");
+    EXPECT_EQ(listing.Readings(), 1u);
+}
+
 // More changes than one read of the system's reports holds, all between two questions: every one
 // of them is taken, the last made as much as the first.
 TEST_P(FolderListingTest, TakesChangesThatNeedManyReadsOfTheReports) {
