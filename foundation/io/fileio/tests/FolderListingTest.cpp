@@ -216,7 +216,9 @@ TEST_P(FolderListingTest, ManyNamesNoQuestionNeedsAreLookedUpPastABound) {
     for (int i = 0; i < 3000; ++i) {
         Write(std::to_string(i));
         if (i % 2 == 0) fs::remove(Job(std::to_string(i)));
-        if (i % 100 == 0) EXPECT_EQ(Ask(listing, "sha256_*"), "false");
+        if (i % 100 == 0) {
+            EXPECT_EQ(Ask(listing, "sha256_*"), "false");
+        }
     }
     EXPECT_EQ(Ask(listing, "2998"), "false");
     EXPECT_EQ(Ask(listing, "2999"), "true");
