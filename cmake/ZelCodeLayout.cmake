@@ -16,6 +16,12 @@
 #     each page touched, so every function run that the list lacks keeps a window of its own
 #     resident (a hundred new ones made an idle agent 1.3 MB larger); make it again when what the
 #     programs run at start-up or at rest changes;
+#   - the unwind records (.eh_frame) put in the order of the code once the program is linked
+#     (scripts/sort-unwind-tables.py, as the linker's launcher): the linker leaves them in the
+#     order of the object files, so that the records of the functions that run lie all over the
+#     section, and each exception thrown keeps windows of it resident; in the order of the code
+#     they lie together at the front, as the functions do. Needs Python 3; without it the records
+#     stay as linked;
 #   - the relative relocations packed (DT_RELR): a table of some kilobytes instead of hundreds,
 #     read at every start. The C library runs such a program only when it names the library's
 #     version GLIBC_ABI_DT_RELR, which this linker does not add itself: each program links the
@@ -52,12 +58,20 @@ function(zel_code_layout)
         endif()
     endif()
     set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} ${flags}" PARENT_SCOPE)
-    # Once the whole tree is read: every program is linked again when the list changes.
+    find_package(Python3 COMPONENTS Interpreter)
+    if(Python3_Interpreter_FOUND)
+        set(CMAKE_CXX_LINKER_LAUNCHER "${Python3_EXECUTABLE}"
+            "${PROJECT_SOURCE_DIR}/scripts/sort-unwind-tables.py" "--" PARENT_SCOPE)
+    endif()
+    # Once the whole tree is read: every program is linked again when the list or the sorting
+    # of the unwind records changes.
+    set(depends "${order}" "${PROJECT_SOURCE_DIR}/scripts/sort-unwind-tables.py")
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]]
-        CALL zel_code_layout_link_depends [[${PROJECT_SOURCE_DIR}]] [[${order}]])")
+        CALL zel_code_layout_link_depends [[${PROJECT_SOURCE_DIR}]] [[${depends}]])")
 endfunction()
 
-# Adds `order` to the link dependencies of every program defined in `directory` and below it.
+# Adds the files `order` lists to the link dependencies of every program defined in `directory`
+# and below it.
 function(zel_code_layout_link_depends directory order)
     get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
