@@ -214,7 +214,10 @@ int DescriptorOf(const FileState& state) {
 }
 
 sqlite3_vfs* DefaultVFS() {
-    static sqlite3_vfs* const found = sqlite3_vfs_find(nullptr);
+    static sqlite3_vfs* const found = [] {
+        StartSQLite();
+        return sqlite3_vfs_find(nullptr);
+    }();
     return found;
 }
 

@@ -1,5 +1,6 @@
-// Connections: opening (the connection SQLite returns, even for most failures, is owned at once
-// so that it is closed when the open fails), the busy time-out, exec and the schema text.
+// Connections: SQLite's start, opening (the connection SQLite returns, even for most failures, is
+// owned at once so that it is closed when the open fails), the busy time-out, exec and the schema
+// text.
 #include "foundation/formats/sqlite/SQLiteDatabase.h"
 
 #include "foundation/formats/sqlite/SQLiteBinder.h"
@@ -32,13 +33,26 @@ void AppendSchemaRows(sqlite3* db, const char* query, std::string& schema) {
 
 } // namespace
 
+void StartSQLite() {
+    static const bool started = [] {
+        // Refused (SQLITE_MISUSE) once SQLite has started: it then keeps its choice.
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        // A failure to start shows again, with its error, at the first open.
+        sqlite3_initialize();
+        return true;
+    }();
+    (void)started;
+}
+
 AutoDatabase open_db(const char* path) {
+    StartSQLite();
     sqlite3* db = nullptr;
     const int result = sqlite3_open(path, &db);
     return Opened(result, db);
 }
 
 AutoDatabase open_read_only(const char* path, const char* vfs) {
+    StartSQLite();
     sqlite3* db = nullptr;
     const int result = sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, vfs);
     return Opened(result, db);

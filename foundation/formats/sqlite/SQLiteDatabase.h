@@ -12,6 +12,13 @@
 
 namespace SQLite {
 
+// Makes SQLite's process-wide choices, once, and starts it; the opening calls below and the
+// checked file layer call it before they use SQLite. The choice: the page cache takes each page
+// when it first caches it, never a block for twenty pages at a connection's first read (which it
+// writes into throughout, and which stays with the connection). When something started SQLite
+// before, it keeps the choices it started with.
+void StartSQLite();
+
 // Opens the database file at `path` (UTF-8) read-write, creating it when missing.
 AutoDatabase open_db(const char* path);
 // Opens the existing database file at `path` read-only, through the VFS named `vfs` (SQLite's

@@ -2,6 +2,7 @@
 // statements, exec, preparing, column names, the schema text and OpenSQLiteDatabase.
 #include "foundation/formats/sqlite/OpenSQLiteDatabase.h"
 
+#include "foundation/formats/sqlite/SQLiteDatabase.h"
 #include "foundation/formats/sqlite/SQLiteError.h"
 #include "foundation/formats/sqlite/Transaction.h"
 #include "foundation/formats/sqlite/tests/SQLiteTestSupport.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -229,6 +231,28 @@ TEST(BusyTimeoutMilliseconds, IsTheIntervalInWholeMillisecondsWithinSQLitesRange
     EXPECT_EQ(BusyTimeoutMilliseconds(TimeInterval(2147483648000LL)), INT_MAX);
     EXPECT_EQ(BusyTimeoutMilliseconds(TimeInterval::Day() * 30), INT_MAX);
     EXPECT_EQ(BusyTimeoutMilliseconds(TimeInterval(-5000)), 0);
+}
+
+// The page cache takes the pages a connection caches one by one: a first read of a small
+// database takes a few pages, not a block for twenty (some 87 kB). Run in a fresh process, where
+// nothing started SQLite before the opening call.
+TEST_F(SQLiteDatabaseTest, AFirstReadTakesThePagesItCachesNotABlockForTwenty) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path = DatabasePath();
+    EXPECT_EXIT(
+        {
+            {
+                const SQLite::AutoDatabase db = SQLite::open_db(path.c_str());
+                SQLite::exec(db, "create table t(x); insert into t values (1), (2), (3)");
+            }
+            const SQLite::AutoDatabase db = SQLite::open_db(path.c_str());
+            const sqlite3_int64 before = sqlite3_memory_used();
+            SQLite::exec(db, "select count(*) from t");
+            const sqlite3_int64 taken = sqlite3_memory_used() - before;
+            std::fprintf(stderr, "first read took %lld bytes\n", static_cast<long long>(taken));
+            std::exit(taken < 40 * 1024 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "first read took");
 }
 
 } // namespace
