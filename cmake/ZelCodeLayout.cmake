@@ -16,12 +16,12 @@
 #     each page touched, so every function run that the list lacks keeps a window of its own
 #     resident (a hundred new ones made an idle agent 1.3 MB larger); make it again when what the
 #     programs run at start-up or at rest changes;
-#   - the unwind records (.eh_frame) put in the order of the code once the program is linked
-#     (scripts/sort-unwind-tables.py, as the linker's launcher): the linker leaves them in the
-#     order of the object files, so that the records of the functions that run lie all over the
-#     section, and each exception thrown keeps windows of it resident; in the order of the code
-#     they lie together at the front, as the functions do. Needs Python 3; without it the records
-#     stay as linked;
+#   - the unwind records (.eh_frame) and their language data (.gcc_except_table) put in the order
+#     of the code once the program is linked (scripts/sort-unwind-tables.py, as the linker's
+#     launcher): the linker leaves them in the order of the object files, so that those of the
+#     functions that run lie all over the sections, and each exception thrown keeps windows of
+#     them resident; in the order of the code they lie together at the front, as the functions
+#     do. Needs Python 3; without it they stay as linked;
 #   - the relative relocations packed (DT_RELR): a table of some kilobytes instead of hundreds,
 #     read at every start. The C library runs such a program only when it names the library's
 #     version GLIBC_ABI_DT_RELR, which this linker does not add itself: each program links the

@@ -1,22 +1,25 @@
 #!/usr/bin/env python3
-"""Puts the unwind records (.eh_frame) of a linked program in the order of its code, and links
-the program first when it is given the link command.
+"""Puts the unwind records (.eh_frame) of a linked program, and the language data they point at
+(.gcc_except_table: the catch clauses and clean-ups of each function), in the order of its code,
+and links the program first when it is given the link command.
 
 The linker lays out the code in the order of cmake/hot-functions.txt, so that what a program runs
-lies in one stretch of its code; it leaves the unwind records in the order of the object files.
-An exception unwinds through the functions that run, so without this step their records lie all
-over the section, and the kernel, which maps a file's pages some 64 KiB at a time around each
-page touched, keeps nearly all of it resident in a program that throws now and then (an idle
-agent: about 1 MB of 1.2 MB). In the order of the code the records of the functions that run lie
-together at the front.
+lies in one stretch of its code; it leaves the unwind records and the language data in the order
+of the object files. An exception unwinds through the functions that run, so without this step
+their records lie all over the sections, and the kernel, which maps a file's pages some 64 KiB at
+a time around each page touched, keeps nearly all of them resident in a program that throws now
+and then (an idle agent: about 1 MB of 1.2 MB of records, all 264 kB of language data). In the
+order of the code those of the functions that run lie together at the front.
 
 The records are only moved: each keeps its bytes but for the fields that are relative to its own
 place (the pointer to its common record, the start of its code, its language data), which are
 made again for the new place, and the search table of .eh_frame_hdr is made again from the moved
-records. What the step does not know (another encoding, a relocation into the section, a table
-that does not match the records) leaves the program as the linker made it, with a line that says
-why. The result is read back and compared with the original, record by record, before it replaces
-the program.
+records. A block of language data keeps its bytes but for the entries of its type table that are
+relative to their place. What the step does not know (another encoding, a relocation into the
+sections, a table that does not match the records) leaves the program as the linker made it,
+with a line that says why; language data it does not know stays in place while the records move.
+The result is read back and compared with the original, record by record and block by block,
+before it replaces the program.
 
     scripts/sort-unwind-tables.py PROGRAM            sorts PROGRAM in place
     scripts/sort-unwind-tables.py -- LINK COMMAND    runs the link command, then sorts its -o file
@@ -52,6 +55,23 @@ def read_uleb(data, offset):
         shift += 7
         if byte < 0x80:
             return value, offset
+
+
+def read_sleb(data, offset):
+    value = shift = 0
+    while True:
+        byte = data[offset]
+        offset += 1
+        value |= (byte & 0x7F) << shift
+        shift += 7
+        if byte < 0x80:
+            if byte & 0x40:
+                value -= 1 << shift
+            return value, offset
+
+
+# The sizes of the fixed-size value formats (the low four bits of an encoding).
+FORMAT_SIZES = {0x00: 8, 0x03: 4, 0x04: 8, 0x0B: 4, 0x0C: 8}
 
 
 class Sections:
@@ -232,7 +252,134 @@ def check_no_relocations(image, sections, low, high):
                 raise Unsupported(f"a relocation at {place:#x} in the unwind sections")
 
 
-def sorted_section(commons, frames, tail, address):
+def type_entries(data, start, end):
+    """The offsets (from `start`) of the entries of the type table of the language data at
+    `start` (a function's catch clauses, one pointer each) that are relative to their own
+    place; the data must end by `end`. Raises Unsupported for a form it does not know."""
+    at = start
+    if data[at] != OMIT:
+        raise Unsupported("language data with a landing-pad base")
+    ttype = data[at + 1]
+    at += 2
+    base = None
+    if ttype != OMIT:
+        offset, at = read_uleb(data, at)
+        base = at + offset
+    calls_encoding = data[at]
+    length, at = read_uleb(data, at + 1)
+    calls_end = at + length
+    actions = set()
+    while at < calls_end:
+        for _ in range(3):
+            if calls_encoding == 0x01:
+                _, at = read_uleb(data, at)
+            elif calls_encoding in (0x03, 0x0B):
+                at += 4
+            else:
+                raise Unsupported(f"call-site encoding {calls_encoding:#x}")
+        action, at = read_uleb(data, at)
+        if action:
+            actions.add(calls_end + action - 1)
+    if at != calls_end or calls_end > end:
+        raise Unsupported("a call-site table that does not end where it says")
+    types = 0
+    seen = set()
+    while actions:
+        action = actions.pop()
+        if action in seen:
+            continue
+        seen.add(action)
+        if action >= end:
+            raise Unsupported("an action past the language data")
+        kind, next_at = read_sleb(data, action)
+        displacement, _ = read_sleb(data, next_at)
+        if kind < 0:
+            # An exception specification: a list of type indices after the table's base.
+            if base is None:
+                raise Unsupported("an exception specification without a type table")
+            at = base - kind - 1
+            while True:
+                if at >= end:
+                    raise Unsupported("an exception specification past the language data")
+                index, at = read_uleb(data, at)
+                if not index:
+                    break
+                types = max(types, index)
+        types = max(types, kind)
+        if displacement:
+            actions.add(next_at + displacement)
+    if types == 0:
+        return []
+    if base is None or base > end:
+        raise Unsupported("catch clauses without a type table")
+    size = FORMAT_SIZES.get(ttype & 0x0F)
+    application = ttype & 0x70
+    if size is None or application not in (0x00, 0x10):
+        raise Unsupported(f"type table encoding {ttype:#x}")
+    if base - types * size < (max(seen) if seen else calls_end):
+        raise Unsupported("a type table over its actions")
+    if application == 0x00:
+        return []
+    if size != 4:
+        raise Unsupported(f"type table encoding {ttype:#x}")
+    return [base - index * size - start for index in range(1, types + 1)]
+
+
+def language_data_blocks(table, address, frames):
+    """The language data of the frame records cut from the section `table` at `address`: each
+    block from its start to the next one's, by start address, with the offsets of its relative
+    type entries. Raises Unsupported when the section holds anything else."""
+    starts = sorted({record.lsda for record in frames if record.lsda})
+    if not starts:
+        return {}
+    # The personality routine reads the blocks' values unaligned, so a block may move to any
+    # place.
+    if starts[0] != address or starts[-1] >= address + len(table):
+        raise Unsupported("language data that does not fill its section")
+    blocks = {}
+    for index, start in enumerate(starts):
+        end = starts[index + 1] if index + 1 < len(starts) else address + len(table)
+        entries = type_entries(table, start - address, end - address)
+        blocks[start] = (table[start - address:end - address], entries)
+    return blocks
+
+
+def moved_language_data(blocks, frames, address):
+    """The language data section with the blocks in the order of the code that uses them, each
+    relative type entry made again for its new place; and the new address of each block."""
+    out = bytearray()
+    moved = {}
+    for record in sorted(frames, key=lambda r: (r.start, r.offset)):
+        if not record.lsda or record.lsda in moved:
+            continue
+        data, entries = blocks[record.lsda]
+        new = address + len(out)
+        moved[record.lsda] = new
+        data = bytearray(data)
+        for entry in entries:
+            relative = struct.unpack_from("<i", data, entry)[0]
+            if relative:
+                struct.pack_into("<i", data, entry, relative + record.lsda - new)
+        out += data
+    return bytes(out), moved
+
+
+def describe_language_data(blocks):
+    """What the personality routine reads of each block, independent of its place: its bytes
+    with the relative type entries replaced by the addresses they resolve to."""
+    described = {}
+    for start, (data, entries) in blocks.items():
+        data = bytearray(data)
+        targets = []
+        for entry in entries:
+            relative = struct.unpack_from("<i", data, entry)[0]
+            targets.append(start + entry + relative if relative else 0)
+            data[entry:entry + 4] = b"\0\0\0\0"
+        described[start] = (bytes(data), targets)
+    return described
+
+
+def sorted_section(commons, frames, tail, address, moved_data=None):
     """The section with the common records first, in their order, then the frame records in the
     order of their code, each field relative to its place made again; and the new offset of each
     frame record by its old offset."""
@@ -256,7 +403,8 @@ def sorted_section(commons, frames, tail, address):
         struct.pack_into("<i", data, 8, record.start - (address + new + 8))
         if record.lsda:
             field = record.lsda_field
-            struct.pack_into("<i", data, field, record.lsda - (address + new + field))
+            target = (moved_data or {}).get(record.lsda, record.lsda)
+            struct.pack_into("<i", data, field, target - (address + new + field))
         out += data
     out += tail
     return bytes(out), placed
@@ -284,9 +432,10 @@ def describe(commons, frames):
     return sorted(summary)
 
 
-def sort_image(image):
-    """The file's bytes with its unwind records in the order of its code; None when they already
-    are. Raises Unsupported for what it does not handle."""
+def sort_image(image, notes=None):
+    """The file's bytes with its unwind records, and the language data they point at, in the
+    order of its code; None when they already are. Raises Unsupported for records it does not
+    handle; language data it does not handle stays where it is, with a line in `notes`."""
     sections = Sections(image)
     if ".eh_frame" not in sections.by_name or ".eh_frame_hdr" not in sections.by_name:
         raise Unsupported("no .eh_frame with an .eh_frame_hdr")
@@ -303,33 +452,73 @@ def sort_image(image):
             by_address.get(record) is None or by_address[record].start != start
             for start, record in table):
         raise Unsupported("the search table does not match the records")
-    if all(a.start <= b.start for a, b in zip(frames, frames[1:])) and all(
-            offset < min((r.offset for r in frames), default=0) for offset in commons):
+    data = language_data(image, sections, frames, notes)
+    in_order = all(a.start <= b.start for a, b in zip(frames, frames[1:])) and all(
+        offset < min((r.offset for r in frames), default=0) for offset in commons)
+    if in_order and (data is None or all(old == new for old, new in data.moved.items())):
         return None
-    new_section, placed = sorted_section(commons, frames, tail, frame_address)
+    moved = data.moved if data else {}
+    new_section, placed = sorted_section(commons, frames, tail, frame_address, moved)
     if len(new_section) != len(section):
         raise Unsupported("the sorted section differs in size")
     new_header = bytearray(header)
     for index, (start, record) in enumerate(sorted(table)):
-        moved = frame_address + placed[record - frame_address]
+        new = frame_address + placed[record - frame_address]
         struct.pack_into("<ii", new_header, table_at + 8 * index, start - header_address,
-                         moved - header_address)
+                         new - header_address)
     result = bytearray(image)
     result[frame_offset:frame_offset + frame_size] = new_section
     result[header_offset:header_offset + header_size] = new_header
-    verify(bytes(result), commons, frames)
+    if data:
+        result[data.offset:data.offset + len(data.section)] = data.section
+    verify(bytes(result), commons, frames, data)
     return bytes(result)
 
 
-def verify(result, commons, frames):
+class LanguageData:
+    """The language data section moved into the order of the code: its file offset and address,
+    its blocks as they were, the new section and the new address of each block."""
+
+    def __init__(self, offset, address, blocks, section, moved):
+        self.offset = offset
+        self.address = address
+        self.blocks = blocks
+        self.section = section
+        self.moved = moved
+
+
+def language_data(image, sections, frames, notes):
+    """The language data (.gcc_except_table) of `frames` moved into the order of their code, or
+    None when there is none or it must stay (with the reason in `notes`)."""
+    if ".gcc_except_table" not in sections.by_name or not any(r.lsda for r in frames):
+        return None
+    _, address, offset, size = sections.by_name[".gcc_except_table"]
+    table = image[offset:offset + size]
+    try:
+        check_no_relocations(image, sections, address, address + size)
+        blocks = language_data_blocks(table, address, frames)
+        section, moved = moved_language_data(blocks, frames, address)
+        if len(section) != size:
+            raise Unsupported("the moved language data differs in size")
+    except (Unsupported, IndexError) as why:
+        if notes is not None:
+            notes.append(f"language data left in the linker's order: {why}")
+        return None
+    return LanguageData(offset, address, blocks, section, moved)
+
+
+def verify(result, commons, frames, data):
     """Reads the sorted file back: the same records for the same code, in the order of the code,
-    and a search table that finds each."""
+    a search table that finds each, and the same language data for each."""
     sections = Sections(result)
     _, frame_address, frame_offset, frame_size = sections.by_name[".eh_frame"]
     _, header_address, header_offset, header_size = sections.by_name[".eh_frame_hdr"]
     new_commons, new_frames, _ = parse(result[frame_offset:frame_offset + frame_size],
                                        frame_address)
-    if describe(new_commons, new_frames) != describe(commons, frames):
+    moved = data.moved if data else {}
+    expected = [(start, rest, moved.get(lsda, lsda), common)
+                for start, rest, lsda, common in describe(commons, frames)]
+    if describe(new_commons, new_frames) != sorted(expected):
         raise Unsupported("the sorted records differ from the original ones")
     if any(a.start > b.start for a, b in zip(new_frames, new_frames[1:])):
         raise Unsupported("the sorted records are out of order")
@@ -340,6 +529,13 @@ def verify(result, commons, frames):
             by_address.get(record) is None or by_address[record].start != start
             for start, record in table):
         raise Unsupported("the sorted search table does not find the records")
+    if data:
+        section = result[data.offset:data.offset + len(data.section)]
+        new_blocks = language_data_blocks(section, data.address, new_frames)
+        before = describe_language_data(data.blocks)
+        after = describe_language_data(new_blocks)
+        if any(after.get(new) != before[old] for old, new in data.moved.items()):
+            raise Unsupported("the moved language data differs from the original")
 
 
 def sort_file(path):
@@ -347,12 +543,13 @@ def sort_file(path):
     it); returns a line that says why it was left as it was, or None."""
     with open(path, "rb") as source:
         image = source.read()
+    notes = []
     try:
-        result = sort_image(image)
+        result = sort_image(image, notes)
     except (Unsupported, IndexError, ValueError, struct.error) as why:
         return f"{path}: unwind records left in the linker's order: {why}"
     if result is None:
-        return None
+        return "\n".join(f"{path}: {note}" for note in notes) or None
     folder = os.path.dirname(os.path.abspath(path))
     descriptor, temporary = tempfile.mkstemp(dir=folder, prefix=".sorted-")
     try:
@@ -363,7 +560,7 @@ def sort_file(path):
     except BaseException:
         os.unlink(temporary)
         raise
-    return None
+    return "\n".join(f"{path}: {note}" for note in notes) or None
 
 
 def output_of(command):

@@ -1,7 +1,8 @@
-"""The sorting of a linked program's unwind records into the order of its code: a program whose
-code the linker placed against the order of its object files, sorted, still catches what it
-throws through functions of both files and through its C++ runtime; its records and search
-table are in the order of the code and describe the same frames; a sorted file is left alone,
+"""The sorting of a linked program's unwind records and language data into the order of its
+code: a program whose code the linker placed against the order of its object files, sorted,
+still catches what it throws through functions of both files and through its C++ runtime, each
+exception by its type; its records, search table and language data are in the order of the code
+and describe the same frames; a sorted file is left alone,
 and so is a file the step does not know, with a line that says why; as the linker's launcher it
 runs the link, hands on a failed link's status and sorts what a good one wrote.
 
@@ -25,7 +26,8 @@ FIRST = """\
 #include <stdexcept>
 #include <string>
 int Second(int depth);
-__attribute__((noinline)) int First(int depth) {
+// Built as C++14, with an exception specification: its language data lists the types allowed.
+__attribute__((noinline)) int First(int depth) throw(std::runtime_error, std::logic_error) {
     std::string held(40, 'a');
     if (depth == 0) throw std::runtime_error("from first");
     return Second(depth - 1) + static_cast<int>(held.size());
@@ -113,11 +115,12 @@ class SortedProgram(unittest.TestCase):
         self.folder = tempfile.TemporaryDirectory()
         self.addCleanup(self.folder.cleanup)
         folder = self.folder.name
-        for name, text in (("first.cpp", FIRST), ("second.cpp", SECOND)):
+        for name, text, standard in (("first.cpp", FIRST, "-std=c++14"),
+                                     ("second.cpp", SECOND, "-std=c++17")):
             with open(os.path.join(folder, name), "w") as out:
                 out.write(text)
-            subprocess.run(["c++", "-O1", "-fPIE", "-ffunction-sections", "-c",
-                            os.path.join(folder, name), "-o",
+            subprocess.run(["c++", standard, "-Wno-deprecated", "-O1", "-fPIE",
+                            "-ffunction-sections", "-c", os.path.join(folder, name), "-o",
                             os.path.join(folder, name + ".o")], check=True)
         # The second file's functions first: the code against the order of the objects.
         order = os.path.join(folder, "order.txt")
@@ -150,6 +153,20 @@ class SortedProgram(unittest.TestCase):
         self.assertEqual([by_address[record] for _, record in table],
                          [start for start, _ in table])
         self.assertIn(symbol_address(self.program, "_Z6Secondi"), starts)
+        self.assertEqual(self.run_program(), EXPECTED)
+
+    def test_the_language_data_follows_the_code_and_still_tells_the_catches_apart(self):
+        subprocess.run(self.link, check=True)
+        _, _, _, linked = frame_records(self.program)
+        linked_data = [record.lsda for record in sorted(linked, key=lambda r: r.start)
+                       if record.lsda]
+        self.assertGreaterEqual(len(linked_data), 3)
+        self.assertNotEqual(linked_data, sorted(linked_data))
+        self.assertIsNone(sort_unwind.sort_file(self.program))
+        _, _, _, frames = frame_records(self.program)
+        data = [record.lsda for record in frames if record.lsda]
+        self.assertEqual(data, sorted(data))
+        # main tells a runtime_error from a logic_error by its type table.
         self.assertEqual(self.run_program(), EXPECTED)
 
     def test_a_sorted_program_is_left_as_it_is(self):
