@@ -3,9 +3,11 @@
 (cmake/ZelCodeLayout.cmake): those that ovk runs to answer a short question and the system facts
 an inventory asks for, and those that the agent runs from its start through a window at rest
 (bench_agent_idle's default run). First come the functions only ovk ran, then those both ran,
-then those only the agent ran, so that each program finds its own in one stretch of its code (an
-idle agent keeps every page it touched resident, and a page that mixes its functions with ovk's
-alone is a page more); each group in the order of the names, so that a list made again differs
+then those only the agent ran, then those that only the agent with an action site of 10,000
+messages ran (bench_agent_idle's site10000 run), so that each program finds its own in one
+stretch of its code (an idle agent keeps every page it touched resident, and a page that mixes
+its functions with ovk's alone is a page more) and the agent at rest with a large site finds its
+further functions right after those of the agent at rest; each group in the order of the names, so that a list made again differs
 only where the profiles do; then the parts of those functions that the compiler moved out of line
 as unlikely (".cold"), which run on the error paths that these programs take often (a property
 with no value is an exception) and which the profiles count with the function they belong to.
@@ -45,9 +47,9 @@ QUESTIONS = [
 HEADER = """\
 # The functions that profiles of ovk answering and of the agent starting and at rest saw run:
 # the linker places them first, in this order (cmake/ZelCodeLayout.cmake). Made by
-# scripts/hot-functions.py: those only ovk ran, those both ran, those only the agent ran, each
-# group in the order of the names, then their unlikely parts (".cold"). Lines starting with '#'
-# are comments.
+# scripts/hot-functions.py: those only ovk ran, those both ran, those only the agent ran, those
+# only the agent with an action site of 10,000 messages ran, each group in the order of the
+# names, then their unlikely parts (".cold"). Lines starting with '#' are comments.
 """
 
 CALLGRIND = ["valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no"]
@@ -125,11 +127,14 @@ def cold_parts(functions, defined):
     return parts
 
 
-def layout(ovk, agent):
+def layout(ovk, agent, large_site=frozenset()):
     """The order of the functions that ovk and the agent ran: ovk's own, then those both ran, then
-    the agent's own, each group in the order of the names. Each program then finds what it runs in
-    one stretch of its code: ovk in the first two groups, the agent in the last two."""
-    return sorted(ovk - agent) + sorted(ovk & agent) + sorted(agent - ovk)
+    the agent's own, then those only the agent with a large site ran (`large_site`), each group
+    in the order of the names. Each program then finds what it runs in one stretch of its code:
+    ovk in the first two groups, the agent in the next two, and with a large site in the next
+    three."""
+    return (sorted(ovk - agent) + sorted(ovk & agent) + sorted(agent - ovk) +
+            sorted(large_site - agent - ovk))
 
 
 def profile_ovk(build, folder):
@@ -140,23 +145,24 @@ def profile_ovk(build, folder):
     profile = os.path.join(folder, "ovk")
     subprocess.run(CALLGRIND + [f"--callgrind-out-file={profile}", program, questions],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return [("ovk", [profile])]
+    return [("ovk", "ovk", [profile])]
 
 
-def profile_agent(build, folder, window):
+def profile_agent(build, folder, window, run="defaults"):
+    """The profiles of the agent in bench_agent_idle's run `run`."""
     bench = os.path.join(build, "bench/bench_agent_idle")
-    pattern = os.path.join(folder, "agent.%p")
+    prefix = f"agent-{run}."
+    pattern = os.path.join(folder, prefix + "%p")
     environment = dict(os.environ,
                        ZEL_BENCH_AGENT_WRAPPER=" ".join(
                            CALLGRIND + [f"--callgrind-out-file={pattern}"]))
     result = subprocess.run(
-        [bench, f"--window={window}", "--benchmark_filter=BM_AgentIdle/defaults"],
+        [bench, f"--window={window}", f"--benchmark_filter=BM_AgentIdle/{run}/"],
         env=environment, capture_output=True, text=True)
     if result.returncode != 0 or "ERROR OCCURRED" in result.stdout:
         sys.exit("the agent's run failed:\n" + result.stdout + result.stderr)
-    profiles = sorted(os.path.join(folder, name) for name in os.listdir(folder)
-                      if name.startswith("agent."))
-    return [("ZELClient", profiles)]
+    return sorted(os.path.join(folder, name) for name in os.listdir(folder)
+                  if name.startswith(prefix))
 
 
 def main():
@@ -167,12 +173,15 @@ def main():
     arguments = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="zel-hot-functions-") as folder:
         runs = profile_ovk(arguments.build_dir, folder)
-        runs += profile_agent(arguments.build_dir, folder, arguments.window)
+        runs += [("agent", "ZELClient", profile_agent(arguments.build_dir, folder,
+                                                      arguments.window)),
+                 ("large site", "ZELClient", profile_agent(arguments.build_dir, folder,
+                                                           arguments.window, "site10000"))]
         ran = {}
-        for program, profiles in runs:
+        for name, program, profiles in runs:
             for profile in profiles:
-                ran.setdefault(program, set()).update(executed_functions(profile, program))
-        order = layout(ran["ovk"], ran["ZELClient"])
+                ran.setdefault(name, set()).update(executed_functions(profile, program))
+        order = layout(ran["ovk"], ran["agent"], ran["large site"])
         order += cold_parts(order, defined_names(arguments.build_dir))
     descriptor, temporary = tempfile.mkstemp(dir=os.path.dirname(os.path.abspath(arguments.output)),
                                              prefix=".hot-functions-")

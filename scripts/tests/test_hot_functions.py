@@ -77,6 +77,18 @@ class Layout(unittest.TestCase):
             self.assertEqual(places, list(range(places[0], places[0] + len(ran))))
 
 
+    def test_the_large_sites_own_functions_follow_the_agents(self):
+        ovk = {"_Z1ov", "_Z1bv"}
+        agent = {"_Z1av", "_Z1bv"}
+        large_site = {"_Z1sv", "_Z1av", "_Z1bv", "_Z1ov", "_Z2s2v"}
+        order = hot_functions.layout(ovk, agent, large_site)
+        self.assertEqual(order, ["_Z1ov", "_Z1bv", "_Z1av", "_Z1sv", "_Z2s2v"])
+        # The agent at rest in one stretch, with a large site in one stretch after ovk's own.
+        for ran in (agent, large_site - ovk):
+            places = sorted(order.index(name) for name in ran)
+            self.assertEqual(places, list(range(places[0], places[0] + len(ran))))
+
+
 class ColdParts(unittest.TestCase):
     def test_the_unlikely_parts_of_the_listed_functions_each_once(self):
         # A constructor and a destructor named in their complete forms, whose unlikely parts
