@@ -46,7 +46,8 @@ class Unsupported(Exception):
     """A layout the step does not handle: the program stays as it is."""
 
 
-def read_uleb(data, offset):
+def read_leb(data, offset, signed=False):
+    """A LEB128 number at `offset`: its value and the offset after it."""
     value = shift = 0
     while True:
         byte = data[offset]
@@ -54,20 +55,17 @@ def read_uleb(data, offset):
         value |= (byte & 0x7F) << shift
         shift += 7
         if byte < 0x80:
+            if signed and byte & 0x40:
+                value -= 1 << shift
             return value, offset
+
+
+def read_uleb(data, offset):
+    return read_leb(data, offset)
 
 
 def read_sleb(data, offset):
-    value = shift = 0
-    while True:
-        byte = data[offset]
-        offset += 1
-        value |= (byte & 0x7F) << shift
-        shift += 7
-        if byte < 0x80:
-            if byte & 0x40:
-                value -= 1 << shift
-            return value, offset
+    return read_leb(data, offset, signed=True)
 
 
 # The sizes of the fixed-size value formats (the low four bits of an encoding).
