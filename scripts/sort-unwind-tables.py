@@ -292,13 +292,13 @@ def type_entries(data, start, end):
         kind, next_at = read_sleb(data, action)
         displacement, _ = read_sleb(data, next_at)
         if kind < 0:
-            # An exception specification: a list of type indices after the table's base.
+            # A list of the exceptions a function allows: type indices after the table's base.
             if base is None:
-                raise Unsupported("an exception specification without a type table")
+                raise Unsupported("a list of allowed exceptions without a type table")
             at = base - kind - 1
             while True:
                 if at >= end:
-                    raise Unsupported("an exception specification past the language data")
+                    raise Unsupported("a list of allowed exceptions past the language data")
                 index, at = read_uleb(data, at)
                 if not index:
                     break

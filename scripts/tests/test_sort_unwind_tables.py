@@ -26,7 +26,7 @@ FIRST = """\
 #include <stdexcept>
 #include <string>
 int Second(int depth);
-// Built as C++14, with an exception specification: its language data lists the types allowed.
+// Built as C++14, with a throw() list: its language data lists the exceptions allowed.
 __attribute__((noinline)) int First(int depth) throw(std::runtime_error, std::logic_error) {
     std::string held(40, 'a');
     if (depth == 0) throw std::runtime_error("from first");
