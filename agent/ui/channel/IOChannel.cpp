@@ -8,6 +8,7 @@
 #include "agent/ui/messages/UIFrames.h"
 #include "foundation/io/fileerrors/BadFileNameError.h"
 #include "foundation/io/platformhelpers/UnixGroupSource.h"
+#include "foundation/io/system/UserByName.h"
 #include "foundation/text/transcoding/LocalString.h"
 #include "foundation/text/transcoding/UnixLocal8Bit.h"
 #include "foundation/threads/PortableThread.h"
@@ -133,13 +134,8 @@ IOChannelStatus IOChannel::Start(const SessionInfo& session, const FileLocation&
 
     // The user's record: that it exists, its home for the X defaults, its ids for the program.
     passwd record{};
-    passwd* found = nullptr;
     char buffer[cPasswordBufferSize];
-    const std::string localName = LocalBytes(EncodingCast<UStringRef<UTF8>>(userName));
-    // A name with a NUL would be looked up as the name before it.
-    if (localName.find('\0') != std::string::npos ||
-        ::getpwnam_r(localName.c_str(), &record, buffer, sizeof buffer, &found) != 0 ||
-        found == nullptr)
+    if (FindUserByName(userName, record, buffer, sizeof buffer) == nullptr)
         return Status(IOChannelStatusCode::unknownUser);
 
     char consoleUser[cConsoleNameSize];

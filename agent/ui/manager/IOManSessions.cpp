@@ -8,6 +8,7 @@
 #include "agent/ui/messages/UIDocuments.h"
 #include "foundation/core/textview/StdTextViews.h"
 #include "foundation/formats/xml/SAXParser.h"
+#include "foundation/io/system/UserByName.h"
 #include "foundation/text/errors/DiagnosticMessage.h"
 
 #include <pwd.h>
@@ -229,12 +230,8 @@ void IOMan::TryToStartChannel(IOChannel& channel, const SessionInfo& session) {
 void IOMan::PrepareSessionFolderFor(const IOChannel& channel, const SessionInfo& session) {
     if (!settings_.baseFolderHeld.IsOpen() || enableMode_ == UIEnableModeNone) return;
     passwd record{};
-    passwd* found = nullptr;
     char buffer[4096];
-    if (::getpwnam_r(session.GetUIUserName().c_str(), &record, buffer, sizeof buffer, &found) !=
-            0 ||
-        found == nullptr)
-        return;
+    if (FindUserByName(session.GetUIUserName(), record, buffer, sizeof buffer) == nullptr) return;
     const bool root = ::geteuid() == 0;
     try {
         settings_.baseFolderHeld.PrepareSessionFolder(channel.Id(), session.GetUIUserName(),

@@ -1,4 +1,4 @@
-// Local text to UTF-8 for inspector values, with its fallbacks.
+// Local text to UTF-8 for inspector values, with its fallbacks, and back.
 #include "foundation/io/system/LocalText.h"
 
 #include "foundation/core/exceptions/DebuggableException.h"
@@ -26,4 +26,15 @@ CopiedUString<UTF8> LocalBytesAsUTF8(const char* bytes, std::size_t length) {
             text += U8("\xEF\xBF\xBD");
     }
     return text;
+}
+
+std::string UTF8AsLocalBytes(std::string_view utf8) {
+    const auto* units = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    try {
+        const AutoUString<Local8Bit> local =
+            UnixPlatform::FileNameToLocal8Bit(UStringRef<UTF8>(units, units + utf8.size()));
+        return std::string(reinterpret_cast<const char*>(local.begin()), local.SizeInUnits());
+    } catch (const DebuggableException&) {
+        return std::string(utf8);
+    }
 }

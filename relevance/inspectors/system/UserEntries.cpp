@@ -1,8 +1,9 @@
-// Login records and users. Names are looked up with getpwnam_r into a buffer of the size the
-// system asks for, found once.
+// Login records and users. Names are looked up in the password database in the local code page
+// they were read in, into a buffer of the size the system asks for, found once.
 #include "relevance/inspectors/system/UserEntries.h"
 
 #include "foundation/core/bytes/Ascii.h"
+#include "foundation/io/system/UserByName.h"
 #include "relevance/engine/registry/NoSuchObject.h"
 #include "relevance/inspectors/solaris/readers/ProcessEnvReaders.h"
 #include "relevance/inspectors/system/InspectorText.h"
@@ -59,14 +60,11 @@ std::int64_t IdFromUserName(const std::string& utf8Name) {
     if (utf8Name.empty()) throw NoSuchObject();
     const long size = PasswordBufferSize();
     if (size <= 0) throw NoSuchObject();
-    // Names are UTF-8 here; the password database of this host holds them as bytes.
     const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(size)]);
     passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwnam_r(utf8Name.c_str(), &entry, buffer.get(), static_cast<std::size_t>(size),
-                     &found) != 0 ||
-        found == nullptr)
-        throw NoSuchObject();
+    const passwd* found =
+        FindUserByName(utf8Name, entry, buffer.get(), static_cast<std::size_t>(size));
+    if (found == nullptr) throw NoSuchObject();
     return static_cast<std::int64_t>(static_cast<std::uint32_t>(found->pw_uid));
 }
 
