@@ -3,6 +3,7 @@
 #include "testing/PrivateOptFolders.h"
 
 #include "testing/Fixtures.h"
+#include "testing/PrivatePasswordFile.h"
 #include "testing/ScopedLocale.h"
 #include "testing/TemporaryFolder.h"
 
@@ -140,6 +141,10 @@ OptFoldersRun RunInPrivateOptFolders(const std::string& program,
         const std::string entered =
             EnterPrivateOptFolders(invocation.varOpt, invocation.etcOpt, invocation.opt);
         if (!entered.empty()) FailInChild(entered);
+        if (!invocation.passwordFile.empty()) {
+            const std::string bound = BindPasswordFile(invocation.passwordFile);
+            if (!bound.empty()) FailInChild(bound);
+        }
         if (!invocation.workFolder.empty() && ::chdir(invocation.workFolder.c_str()) != 0)
             FailInChild(Failed("chdir"));
         for (const char* name : cQueryToolVariables)

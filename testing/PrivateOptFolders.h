@@ -33,6 +33,8 @@ struct OptFoldersInvocation {
     std::string varOpt;
     std::string etcOpt;
     std::string opt; // stands in for /opt when not empty
+    // Stands in for /etc/passwd when not empty: the password database of the test's users.
+    std::string passwordFile;
     // The network namespace (a name under /run/netns) the program runs in, entered before the
     // mount namespace; this process's own when empty.
     std::string networkNamespace;

@@ -2,7 +2,7 @@
 //
 //   zelclient_test_launcher [--private-processes] [--netns NAME] [--small-disk FOLDER BYTES]
 //                           [--hostname NAME] [--var-tmp FOLDER] [--mount-point PATH]
-//                           (the options in any order)
+//                           [--passwd FILE] (the options in any order)
 //                           <folder for /var/opt> <folder for /etc/opt> <folder for /opt>
 //                           <program> [arguments...]
 //
@@ -17,7 +17,9 @@
 // test's alone.
 // With --mount-point, PATH (as the program sees it, which must exist) is made a mount point of
 // its own, bound onto itself: a folder that can be neither removed nor renamed.
+// With --passwd, FILE stands in for /etc/passwd: the password database holds the test's users.
 #include "testing/PrivateOptFolders.h"
+#include "testing/PrivatePasswordFile.h"
 #include "testing/PrivateProcessList.h"
 
 #include <sched.h>
@@ -40,6 +42,7 @@ struct LauncherOptions {
     const char* hostname = nullptr;
     const char* varTmp = nullptr;
     const char* mountPoint = nullptr;
+    const char* passwd = nullptr;
 };
 
 // Takes the options off the front of argv; false on an option that lacks its values.
@@ -64,6 +67,8 @@ bool TakeOptions(int& argc, char**& argv, LauncherOptions& options) {
             options.varTmp = argv[2];
         } else if (take("--mount-point", 1)) {
             options.mountPoint = argv[2];
+        } else if (take("--passwd", 1)) {
+            options.passwd = argv[2];
         } else {
             return false;
         }
@@ -81,7 +86,8 @@ int main(int argc, char** argv) {
     if (!understood || argc < 5) {
         std::fputs("usage: zelclient_test_launcher [--private-processes] [--netns name] "
                    "[--small-disk folder bytes] [--hostname name] [--var-tmp folder] "
-                   "[--mount-point path] var-opt etc-opt opt program [arguments...]\n",
+                   "[--mount-point path] [--passwd file] var-opt etc-opt opt program "
+                   "[arguments...]\n",
                    stderr);
         return 127;
     }
@@ -112,6 +118,13 @@ int main(int argc, char** argv) {
         ::mount(options.mountPoint, options.mountPoint, nullptr, MS_BIND, nullptr) != 0) {
         std::perror("zelclient_test_launcher: making the mount point");
         return 127;
+    }
+    if (options.passwd != nullptr) {
+        const std::string bound = Testing::BindPasswordFile(options.passwd);
+        if (!bound.empty()) {
+            std::fprintf(stderr, "zelclient_test_launcher: %s\n", bound.c_str());
+            return 127;
+        }
     }
     if (options.smallDisk != nullptr &&
         ::mount("tmpfs", options.smallDisk, "tmpfs", MS_NOSUID | MS_NODEV,

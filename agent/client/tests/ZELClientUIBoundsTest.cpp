@@ -71,14 +71,7 @@ TEST_P(ZELClientUIBoundsTest, AProgramThatOverrunsTheAgentIsDisconnectedAndTheAg
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a program as another user";
         user = "nobody";
         if (::getpwnam(user.c_str()) == nullptr) GTEST_SKIP() << "no user nobody";
-        // The program beside the agent, reachable for that user.
-        for (fs::path folder = fs::path(opt.Path()) / "ZELClient/bin";;
-             folder = folder.parent_path()) {
-            std::error_code error;
-            fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec,
-                            fs::perm_options::add, error);
-            if (folder == fs::path(opt.Path()) || folder == folder.root_path()) break;
-        }
+        LetEveryUserRunTheProgram();
         WriteLoginRecord(session->Pid(), user);
     }
     const std::string argument =

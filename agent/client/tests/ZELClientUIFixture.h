@@ -98,6 +98,18 @@ protected:
         std::fclose(file);
     }
 
+    // The program beside the agent, reachable for any user: for a session of a user other than
+    // the test's.
+    void LetEveryUserRunTheProgram() const {
+        for (fs::path folder = fs::path(opt.Path()) / "ZELClient/bin";;
+             folder = folder.parent_path()) {
+            std::error_code error;
+            fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec,
+                            fs::perm_options::add, error);
+            if (folder == fs::path(opt.Path()) || folder == folder.root_path()) break;
+        }
+    }
+
     std::vector<std::string> AgentEnvironment() const {
         std::vector<std::string> environment = Environment();
         environment.push_back(std::string(UnixPlatform::platformRootVariable) + "=" + platform);

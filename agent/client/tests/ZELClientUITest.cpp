@@ -6,6 +6,7 @@
 // ends it. The real program comes up on an X server of the test's own.
 #include "agent/client/tests/ReportedActions.h"
 #include "agent/client/tests/ZELClientUIFixture.h"
+#include "testing/GeneratedLocale.h"
 #include "testing/XDesktop.h"
 #include "testing/XvfbServer.h"
 
@@ -123,6 +124,67 @@ TEST_P(ZELClientUITest, TheUserInterfaceProgramComesUpOnTheSessionsDisplay) {
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUITest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+
+// A console user whose name goes beyond ASCII, "jos\xe9" as the login record and the password
+// database hold it in ISO 8859-1, with the agent run in that locale: the session's program runs
+// as that user, and the working folder made for it is that user's.
+class ZELClientUIUserNameTest : public ZELClientUITest {
+protected:
+    void SetUp() override {
+        if (!latin1.Available()) GTEST_SKIP() << "localedef made no ISO-8859-1 locale";
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a program as another user";
+        ZELClientUITest::SetUp();
+        if (IsSkipped()) return;
+        passwd = work.WriteFile("passwd", ReadFile("/etc/passwd") + std::string(cUser) +
+                                              ":x:4302:4302::/nowhere:/bin/sh\n");
+        LetEveryUserRunTheProgram();
+        WriteLoginRecord(session->Pid(), cUser);
+    }
+
+    static constexpr const char* cUser = "jos\xe9";
+    // Named as the parameter is, and found through LOCPATH by the programs the test starts.
+    Testing::GeneratedLocale latin1{"en_US", "ISO-8859-1"};
+    std::string passwd;
+};
+
+TEST_P(ZELClientUIUserNameTest, TheSessionsProgramGetsItsFolder) {
+    ApplySettings({{"_ZELClient_ActionManager_UIArg", "writeto:/var/tmp/ui.txt"},
+                   {"_ZELClient_ActionManager_UISessionDirectory", "/var/opt/ZELClient/ui"},
+                   PromptUILines()});
+    Testing::ChildProcess agent(Command({"-noservice"}, false, {"--passwd", passwd}),
+                                AgentEnvironment(), output);
+    const fs::path recordPath = PrivateVarTmp() + "/ui.txt";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(recordPath); }, 150s))
+        << LogTail() << ReadFile(output);
+    const std::string record = ReadFile(recordPath);
+    EXPECT_EQ(Lines(record, "uid"), std::vector<std::string>{"4302,4302"}) << record;
+
+    // The folder is made before the program starts: one, the user's alone.
+    const std::string base = varOpt.Child("ZELClient/ui/ClientUI");
+    const std::string prefix = "." + std::to_string(session->Pid()) + "_jos";
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(base))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            made.push_back(entry.path().string());
+    ASSERT_EQ(made.size(), 1u) << LogTail();
+    struct stat info {};
+    ASSERT_EQ(::lstat(made[0].c_str(), &info), 0) << made[0];
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, 4302u);
+
+    const std::vector<std::string> pids = Lines(record, "pid");
+    ASSERT_EQ(pids.size(), 1u) << record;
+    const pid_t program = static_cast<pid_t>(std::stol(pids[0]));
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+    EXPECT_TRUE(WaitAfterStop([&] { return Ended(program); }, 30s));
+    if (!Ended(program)) ::kill(program, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUIUserNameTest, ::testing::Values("en_US.ISO-8859-1"),
+                         [](const ::testing::TestParamInfo<const char*>&) {
+                             return std::string("Latin1");
                          });
 
 // The user interface's start: the program announces itself and receives, first, the

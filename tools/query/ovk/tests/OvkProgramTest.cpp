@@ -8,6 +8,7 @@
 #include "platform/logins/tests/LoginRecordFile.h"
 #include "testing/DeepFolders.h"
 #include "testing/Fixtures.h"
+#include "testing/GeneratedLocale.h"
 #include "testing/KernelFiles.h"
 #include "testing/OpenWatch.h"
 #include "testing/PrivateOptFolders.h"
@@ -734,6 +735,44 @@ TEST_F(OvkProgramTest, ProcessesLoginsRunLevelAndUuidsAnswerInEveryLocale) {
                 {{"LC_ALL", locale}, {"TZ", "UTC"}, {"ZEL_PLATFORM_ROOT", machine.Path()}});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
+    }
+}
+
+// Users whose names go beyond ASCII, logged on and in a password database of the test's own:
+// "jos\xe9" written in ISO 8859-1, "ren\xc3\xa9" in UTF-8. Each is looked up as the bytes it
+// was read from and answered in the local character set: in ISO 8859-1 both, as those bytes; in
+// UTF-8 the second alone; in the C locale, where names are UTF-8, the second too, whose name
+// ASCII cannot write.
+TEST_F(OvkProgramTest, UsersNamedBeyondASCIIAreFoundByTheBytesOfTheirNames) {
+    Testing::GeneratedLocale latin1("en_US", "ISO-8859-1");
+    if (!latin1.Available()) GTEST_SKIP() << "localedef made no ISO-8859-1 locale";
+    logintests::FixtureMachine machine;
+    machine.WriteRecords({{7, "plainuser", "pts/1", "", 11, "", 0},
+                          {7, "jos\xe9", "pts/2", "", 12, "", 0},
+                          {7, "ren\xc3\xa9", "pts/3", "", 13, "", 0}});
+    WriteQuestions("q.txt", "Q: ids of users\nQ: names of users\n");
+    const std::string both = "Q: ids of users\nA: 4301\nA: 4302\nA: 4303\n\n"
+                             "Q: names of users\nA: plainuser\nA: jos\xe9\nA: ren\xc3\xa9\n\n";
+    const std::string ids =
+        "Q: ids of users\nA: 4301\nA: 4303\n\nQ: names of users\nA: plainuser\n";
+    const std::map<std::string, std::string> expected = {
+        {latin1.Name(), both},
+        {"C.UTF-8", ids + "A: ren\xc3\xa9\n\n"},
+        {"C", ids + "E: Transcoding Failure of result\n\n"},
+    };
+    Testing::OptFoldersInvocation invocation = Invocation();
+    invocation.passwordFile = WriteFile(work + "/passwd", "root:x:0:0:root:/root:/bin/sh\n"
+                                                          "plainuser:x:4301:4301::/:/bin/sh\n"
+                                                          "jos\xe9:x:4302:4302::/:/bin/sh\n"
+                                                          "ren\xc3\xa9:x:4303:4303::/:/bin/sh\n");
+    invocation.arguments = {"q.txt"};
+    for (const auto& [locale, answers] : expected) {
+        SCOPED_TRACE(locale);
+        invocation.environment = {{"LC_ALL", locale}, {"ZEL_PLATFORM_ROOT", machine.Path()}};
+        const Testing::OptFoldersRun run =
+            Testing::RunInPrivateOptFolders(Testing::BuildPath(OVK_PROGRAM), invocation);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, answers);
     }
 }
 
