@@ -97,7 +97,8 @@ public:
                                const std::vector<IPAddressUnified>& addresses) = 0;
 };
 
-// The agent's own transport: a UDP socket per datagram; failures go to the debug log.
+// The agent's own transport: a UDP socket per datagram; failures go to the debug log, and no
+// send lets an exception out.
 class VornhiveSocketTransport final : public VornhivePeerTransport {
 public:
     explicit VornhiveSocketTransport(std::function<void(std::string_view)> debugLog)
@@ -111,9 +112,22 @@ public:
                        const std::vector<IPAddressUnified>& addresses) override;
 
 private:
+    // What the sends do; the public ones catch whatever these throw.
+    void SendToGroups(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
+                      ResolveHostAddressesOrderingMode mode,
+                      const VornhiveInterface& through) const;
+    void SendToBroadcastAddresses(const std::vector<std::uint8_t>& datagram, std::uint16_t port,
+                                  const std::vector<IPAddressUnified>& addresses) const;
     void Log(const std::string& text) const;
+    // The line of a failed send, its three parts joined; a log that fails on it too loses it.
+    void LogFailure(std::string_view head, std::string_view address = {},
+                    std::string_view tail = {}) const;
     std::function<void(std::string_view)> debugLog_;
 };
+
+// The debug-log line of one multicast send to the group of `family` ("ipv6" or "ipv4") that sent
+// `sent` of `expected` bytes; -1 failed with the error number `error`.
+std::string MulticastSendLine(std::string_view family, long sent, std::size_t expected, int error);
 
 class VornhiveDownloadCache : public VornhiveDownloadConfiguration {
 public:

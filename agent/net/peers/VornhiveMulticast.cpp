@@ -282,12 +282,20 @@ void VornhiveSocketTransport::Log(const std::string& text) const {
     if (debugLog_) debugLog_(text);
 }
 
+void VornhiveSocketTransport::LogFailure(std::string_view head, std::string_view address,
+                                         std::string_view tail) const {
+    try {
+        Log(std::string(head).append(address).append(tail));
+    } catch (...) {
+    }
+}
+
 void VornhiveSocketTransport::SendToPeer(std::string_view address,
                                          const std::vector<std::uint8_t>& datagram,
                                          std::uint16_t port) {
-    const std::string ip(address);
-    Log("Vornhive: Sending peer message to " + ip + ".");
     try {
+        const std::string ip(address);
+        Log("Vornhive: Sending peer message to " + ip + ".");
         const IPAddressUnified peer = UTextToIPAddress(StdToUTF8Ref(ip));
         sockaddr_storage to{};
         socklen_t size = 0;
@@ -322,7 +330,7 @@ void VornhiveSocketTransport::SendToPeer(std::string_view address,
             Log("Vornhive: ERROR: " + std::to_string(sent) + " bytes of peer message sent, " +
                 std::to_string(datagram.size()) + " expected.");
     } catch (...) {
-        Log("Vornhive: Failure sending peer message to " + ip + ".");
+        LogFailure("Vornhive: Failure sending peer message to ", address, ".");
     }
 }
 
@@ -330,15 +338,19 @@ void VornhiveSocketTransport::SendMulticast(const std::vector<std::uint8_t>& dat
                                             std::uint16_t port,
                                             ResolveHostAddressesOrderingMode mode,
                                             const VornhiveInterface& through) {
-    const auto report = [&](ssize_t sent, const std::string& family) {
-        if (sent == -1)
-            Log("Vornhive: unable to send " + family + " peer packet (Error #" +
-                std::to_string(errno) + ").");
-        else if (static_cast<std::size_t>(sent) == datagram.size())
-            Log("Vornhive: sent " + family + " peer multicast UDP message.");
-        else
-            Log("Vornhive: " + family + " error: " + std::to_string(sent) +
-                " bytes of message sent, " + std::to_string(datagram.size()) + " expected.");
+    try {
+        SendToGroups(datagram, port, mode, through);
+    } catch (...) {
+        LogFailure("Vornhive: failed to send peer multicast UDP message.");
+    }
+}
+
+void VornhiveSocketTransport::SendToGroups(const std::vector<std::uint8_t>& datagram,
+                                           std::uint16_t port,
+                                           ResolveHostAddressesOrderingMode mode,
+                                           const VornhiveInterface& through) const {
+    const auto report = [&](ssize_t sent, std::string_view family) {
+        Log(MulticastSendLine(family, sent, datagram.size(), errno));
     };
     if (mode != ResolveHostAddressesOrderingMode::OnlyIPV4) {
         const Socket socket(AF_INET6, SOCK_DGRAM);
@@ -380,6 +392,16 @@ void VornhiveSocketTransport::SendMulticast(const std::vector<std::uint8_t>& dat
 void VornhiveSocketTransport::SendBroadcast(const std::vector<std::uint8_t>& datagram,
                                             std::uint16_t port,
                                             const std::vector<IPAddressUnified>& addresses) {
+    try {
+        SendToBroadcastAddresses(datagram, port, addresses);
+    } catch (...) {
+        LogFailure("Vornhive: failed to send peer broadcast UDP message.");
+    }
+}
+
+void VornhiveSocketTransport::SendToBroadcastAddresses(
+    const std::vector<std::uint8_t>& datagram, std::uint16_t port,
+    const std::vector<IPAddressUnified>& addresses) const {
     const Socket socket(AF_INET, SOCK_DGRAM);
     if (socket.fd() == -1) return;
     for (const IPAddressUnified& address : addresses) {
@@ -404,4 +426,17 @@ void VornhiveSocketTransport::SendBroadcast(const std::vector<std::uint8_t>& dat
             Log("Vornhive: broadcast error on " + ip + ": " + std::to_string(sent) +
                 " bytes message sent, " + std::to_string(datagram.size()) + " expected.");
     }
+}
+
+std::string MulticastSendLine(std::string_view family, long sent, std::size_t expected, int error) {
+    const std::string group(family);
+    if (sent == -1)
+        return "Vornhive: unable to send " + group + " peer packet (Error #" +
+               std::to_string(error) + ").";
+    if (static_cast<std::size_t>(sent) == expected)
+        return "Vornhive: sent " + group + " peer multicast UDP message.";
+    // Only the IPv6 line says "bytes of message".
+    return "Vornhive: " + group + " error: " + std::to_string(sent) +
+           (group == "ipv6" ? " bytes of message sent, " : " bytes message sent, ") +
+           std::to_string(expected) + " expected.";
 }

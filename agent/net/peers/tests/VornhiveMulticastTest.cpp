@@ -1,7 +1,10 @@
 // The peer cache on a network of its own: a child process makes a network namespace with a veth
 // pair (root only, else skipped), selects the interface of an address, joins the listener
-// sockets to the multicast groups and multicasts requests to them; and the excluded subnets.
+// sockets to the multicast groups and multicasts requests to them; and the excluded subnets. The
+// agent's transport keeps whatever fails in a send to itself, and the lines of a multicast's
+// results.
 #include "agent/net/peers/VornhiveDownloadCache.h"
+#include "agent/net/peers/VornhivePeerMessage.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -16,7 +19,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -159,21 +165,95 @@ int MulticastSteps() {
     return 0;
 }
 
+// Each send of the agent's transport with a debug log that fails: on the first line only, or on
+// every line (the line of the failure too). Nothing gets out of the send, its failure line is
+// written after the first, and nothing more is sent: a multicast whose IPv6 send failed tries no
+// IPv4 group. On a network of its own without an interface up, every send fails; each step that
+// fails exits with its number.
+int ContainedFailureSteps() {
+    const std::vector<std::uint8_t> datagram = BuildPeerDatagram(1, Eligibility, hash + ",0,7,0,");
+    struct Send {
+        std::function<void(VornhiveSocketTransport&)> send;
+        std::string failure;
+    };
+    const Send sends[] = {
+        {[&](VornhiveSocketTransport& t) { t.SendToPeer("127.0.0.1", datagram, port); },
+         "Vornhive: Failure sending peer message to 127.0.0.1."},
+        {[&](VornhiveSocketTransport& t) {
+             t.SendMulticast(datagram, port, ResolveHostAddressesOrderingMode::IPV6ThenIPV4, {});
+         },
+         "Vornhive: failed to send peer multicast UDP message."},
+        {[&](VornhiveSocketTransport& t) {
+             t.SendBroadcast(datagram, port, {IPAddressUnified(127, 255, 255, 255)});
+         },
+         "Vornhive: failed to send peer broadcast UDP message."},
+    };
+    int step = 20;
+    for (const Send& send : sends) {
+        for (const bool everyLine : {false, true}) {
+            std::vector<std::string> lines;
+            VornhiveSocketTransport transport([&](std::string_view text) {
+                lines.emplace_back(text);
+                if (everyLine || lines.size() == 1) throw std::runtime_error("the log is full");
+            });
+            try {
+                send.send(transport);
+            } catch (...) {
+                return step;
+            }
+            if (lines.size() != 2 || lines[1] != send.failure) return step + 1;
+            step += 2;
+        }
+    }
+    return 0;
+}
+
+// Runs `steps` in a child on a network of its own; its exit status, or cannotIsolate.
+int OnANetworkOfItsOwn(int (*steps)(), bool withInterfaces) {
+    const pid_t child = fork();
+    if (child == -1) return -1;
+    if (child == 0) {
+        if (withInterfaces ? !MakeNetwork() : unshare(CLONE_NEWNET) != 0) _exit(cannotIsolate);
+        alarm(30);
+        _exit(steps());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace
+
+TEST(VornhiveMulticastTest, NothingThatFailsInASendGetsOutOfIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "a network namespace of its own needs root";
+    const int status = OnANetworkOfItsOwn(&ContainedFailureSteps, false);
+    if (status == cannotIsolate) GTEST_SKIP() << "this machine does not allow a network namespace";
+    EXPECT_EQ(status, 0) << "the step that failed (-1: the child did not exit)";
+}
+
+// The IPv6 group's short send says "bytes of message", the IPv4 group's "bytes message".
+TEST(VornhiveMulticastTest, TheLinesOfAMulticastsResults) {
+    const struct {
+        const char* family;
+        long sent;
+        const char* line;
+    } cases[] = {
+        {"ipv6", -1, "Vornhive: unable to send ipv6 peer packet (Error #101)."},
+        {"ipv4", -1, "Vornhive: unable to send ipv4 peer packet (Error #101)."},
+        {"ipv6", 60, "Vornhive: sent ipv6 peer multicast UDP message."},
+        {"ipv4", 60, "Vornhive: sent ipv4 peer multicast UDP message."},
+        {"ipv6", 12, "Vornhive: ipv6 error: 12 bytes of message sent, 60 expected."},
+        {"ipv4", 12, "Vornhive: ipv4 error: 12 bytes message sent, 60 expected."},
+        {"ipv4", 0, "Vornhive: ipv4 error: 0 bytes message sent, 60 expected."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MulticastSendLine(c.family, c.sent, 60, 101), c.line);
+}
 
 TEST(VornhiveMulticastTest, RequestsReachTheGroupsOfTheSelectedInterface) {
     if (geteuid() != 0) GTEST_SKIP() << "a network namespace of its own needs root";
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        if (!MakeNetwork()) _exit(cannotIsolate);
-        alarm(30);
-        _exit(MulticastSteps());
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    if (WEXITSTATUS(status) == cannotIsolate)
+    const int status = OnANetworkOfItsOwn(&MulticastSteps, true);
+    if (status == cannotIsolate)
         GTEST_SKIP() << "this machine does not allow a network namespace with a veth pair";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
+    EXPECT_EQ(status, 0) << "the step that failed (-1: the child did not exit)";
 }
