@@ -310,8 +310,9 @@ std::string PeerSenderText(const IPAddressUnified& sender) {
 }
 
 void ITListener::DispatchMessage(const Instant& now, ConstData message,
-                                 const IPAddressUnified& sender) {
+                                 const IPAddressUnified& sender, bool fromPersistentConnection) {
     ListenerCommand command;
+    command.fromPersistentConnection = fromPersistentConnection;
     if (HeaderMatches(message, commandSizeOneArgument, "ZEL10")) {
         if (SkipDuplicateMessages(GetFourBytes(message.Start() + 5))) return;
         command.type = GetFourBytes(message.Start() + 9);
@@ -450,7 +451,7 @@ void ITListener::ReadStream(const Instant& now, int fd, ConstData bytes) {
         // The dispatch may close the connection; the message is copied out first.
         const std::vector<std::uint8_t> message(rest.Start(), rest.Start() + length);
         position += length;
-        DispatchMessage(now, ConstData(message.data(), message.size()), IPAddressUnified());
+        DispatchMessage(now, ConstData(message.data(), message.size()), IPAddressUnified(), true);
     }
     streamPending_.erase(streamPending_.begin(),
                          streamPending_.begin() + static_cast<std::ptrdiff_t>(position));

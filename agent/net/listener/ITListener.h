@@ -82,8 +82,10 @@ public:
     // One pass: reads every waiting message, then the wake-on-LAN housekeeping and sending.
     void GetPendingMessage(const Instant& now);
 
-    // One received message; `sender` is the datagram's source (unused for the stream).
-    void DispatchMessage(const Instant& now, ConstData message, const IPAddressUnified& sender);
+    // One received message; `sender` is the datagram's source (unused for the stream). Its
+    // command says whether it was read from the persistent connection's stream.
+    void DispatchMessage(const Instant& now, ConstData message, const IPAddressUnified& sender,
+                         bool fromPersistentConnection = false);
     // True when `sequence` was seen among the last five; otherwise remembers it.
     bool SkipDuplicateMessages(std::uint32_t sequence);
 

@@ -24,6 +24,9 @@ struct ListenerCommand {
     std::string text;
     // The first argument2 bytes are used, for the kinds that carry data.
     std::array<std::uint8_t, dataSize> data{};
+    // Read from the persistent connection's stream rather than from a datagram, which anyone
+    // may send.
+    bool fromPersistentConnection = false;
 };
 
 // The user-interface manager as the listener reaches it.

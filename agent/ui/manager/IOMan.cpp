@@ -403,6 +403,11 @@ void IOMan::ITListenerCommand(ListenerCommand& command) {
     case cPushNotification:
         return;
     case cForwardOverPersistentConnection:
+        // Root sends the bytes to the address the command names: only the relay may ask, over
+        // its connection. A datagram may come from anyone.
+        if (!command.fromPersistentConnection)
+            return CountDrop(droppedForwards_, "Forward commands dropped, they did not come over "
+                                               "the persistent connection");
         PersistentConnectionManager::The().ForwardMessage(command.text, length,
                                                           command.data.data());
         return;

@@ -303,6 +303,7 @@ private:
     void CountDrop(DropCount& count, std::string_view what);
     DropCount droppedNotices_;
     DropCount droppedProgramItems_;
+    DropCount droppedForwards_;
     Instant lastPurgeDomainGroupTime_ = Instant::Jan_1_1970_GMT();
     Instant lastKilledChannelCheckTime_ = Instant::Jan_1_1970_GMT();
     Instant lastRefreshTime_ = Instant::Jan_1_1970_GMT();

@@ -66,6 +66,12 @@ Bytes ZelWol(std::uint8_t last, bool password, char sixth = 'l') {
     return bytes + "DONE";
 }
 
+// A command of `type` in each framing that carries one, with sequence numbers from `sequence`.
+std::vector<Bytes> EveryCommandKind(std::uint32_t sequence, std::uint32_t type) {
+    return {Zel10(sequence, type, 0), Zel11(sequence + 1, type, 1, 2),
+            Framed("ZEL13", sequence + 2, type, "127.0.0.1", "data")};
+}
+
 ConstData AsData(const Bytes& bytes) {
     return ConstData(std::string_view(bytes));
 }
@@ -292,6 +298,15 @@ TEST_F(ListenerTest, TwoArgumentAndTextCommands) {
     EXPECT_TRUE(Pass(Framed("ZEL13", 61, 23, "site/name", data)).empty());
 }
 
+TEST_F(ListenerTest, ACommandSaysItCameInADatagram) {
+    Listen();
+    for (const Bytes& message : EveryCommandKind(120, 26)) {
+        const auto received = Pass(message);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_FALSE(received[0].fromPersistentConnection) << message;
+    }
+}
+
 TEST_F(ListenerTest, TextCommandDataIsCutAt384) {
     Bytes data(500, 'e');
     data[383] = 'L';
@@ -513,6 +528,16 @@ TEST_F(StreamTest, TwoMessagesInOneReadAreBothDispatched) {
     const auto commands = Pass(Zel10(100, 7, 0) + Zel11(101, 8, 1, 2));
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_EQ(commands[1].type, 8u);
+}
+
+// The manager takes some commands from the relay's connection alone: each command says where it
+// was read, whatever its kind.
+TEST_F(StreamTest, ACommandSaysItCameOverTheConnection) {
+    for (const Bytes& message : EveryCommandKind(110, 26)) {
+        const auto streamed = Pass(message);
+        ASSERT_EQ(streamed.size(), 1u);
+        EXPECT_TRUE(streamed[0].fromPersistentConnection) << message;
+    }
 }
 
 TEST_F(StreamTest, MessageAcrossAFull512ByteReadIsJoined) {

@@ -74,6 +74,7 @@ TEST_F(IOManBridgeTest, CommandsGoWhereTheirIdSays) {
     Route(Command(23, 5, 0, "query"));
     Route(Command(24));
     ListenerCommand forward = Command(26, 0, 3, "relay");
+    forward.fromPersistentConnection = true;
     forward.data[0] = 'a';
     forward.data[1] = 'b';
     forward.data[2] = 'c';
@@ -144,6 +145,35 @@ TEST_F(IOManBridgeTest, AFastQueryNoticeThatNoWorkerTakesIsDropped) {
     toFastQuery.SetReaderConfigured(true);
     Route(Command(23, 9, 0, "query"));
     EXPECT_THAT(CommandIds(toFastQuery), ElementsAre(23u));
+    EXPECT_TRUE(TakeLogLines().empty());
+}
+
+// A command to pass a notice on makes root send the bytes it carries to the address it names.
+// The relay asks for it over its persistent connection; the same command in a datagram, which
+// anyone may send, is dropped, whatever its framing, and the drops counted in one line at most
+// once a minute.
+TEST_F(IOManBridgeTest, ANoticeIsPassedOnOnlyWhenTheConnectionAsks) {
+    Make(Settings());
+    const Instant start = now;
+    for (const int seconds : {0, 1, 30, 59, 61, 62}) {
+        now = start + TimeInterval::Second() * seconds;
+        ListenerCommand datagram = Command(26, 3, seconds % 2 == 0 ? 2u : 0u, "127.0.0.1");
+        datagram.data[0] = 'x';
+        Route(datagram);
+    }
+    EXPECT_TRUE(connection.forwarded.empty());
+    EXPECT_THAT(
+        TakeLogLines(),
+        ElementsAre(
+            "Forward commands dropped, they did not come over the persistent connection: 1",
+            "Forward commands dropped, they did not come over the persistent connection: 4"));
+
+    ListenerCommand streamed = Command(26, 9, 2, "127.0.0.1");
+    streamed.fromPersistentConnection = true;
+    streamed.data[0] = 'o';
+    streamed.data[1] = 'k';
+    Route(streamed);
+    EXPECT_THAT(connection.forwarded, ElementsAre("127.0.0.1|ok"));
     EXPECT_TRUE(TakeLogLines().empty());
 }
 
