@@ -198,6 +198,9 @@ void ITListener::SetupListener(ResolveHostAddressesOrderingMode mode) {
 void ITListener::ShutdownListener() {
     if (connection_.IsOpen()) connection_.ClosePersistentConnection(sockets_, 5);
     for (int fd : sockets_) {
+        // The connection's socket is still listed while a new open that will replace it waits
+        // (or a requested close waits for its step): it is the manager's to close.
+        if (connection_.IsPersistentConnection(fd)) continue;
         connection_.CleanMulticastGroup(fd);
         SocketHelpers::CloseAnySocket(fd);
         LogLine(ioMan_, "ShutdownListener");

@@ -243,6 +243,16 @@ void PersistentConnectionManager::PreparePersistentConnection() {
     lastRetryTime = Now();
 }
 
+void PersistentConnectionManager::PreparePersistentConnectionOnNotice() {
+    // The notice comes by datagram, which anyone may send: it may start the wait, never extend
+    // it, so that the open comes at most 60 seconds after the wait began.
+    if (status == Opening) {
+        reachablePing = false;
+        return;
+    }
+    PreparePersistentConnection();
+}
+
 void PersistentConnectionManager::ClosePersistentConnection() {
     PersistentConnectionStatus current = status;
     while (current != Closed && !status.compare_exchange_weak(current, Closing)) {
@@ -284,9 +294,11 @@ void PersistentConnectionManager::OpenPersistentConnection(std::vector<int>& soc
         return;
     }
     if (Now() - prepareTime.load() <= openDelayMicroseconds) return;
-    if (status == Open) {
+    // The connection of an earlier open (prepared again while it was open) goes first: the new
+    // one is made on the same socket, and no descriptor of the old one may stay listed.
+    if (socket->Descriptor() != -1) {
         LogDebug("OpenPersistentConnection: socket is open, close it.");
-        ClosePersistentConnection(sockets, Closed);
+        ClosePersistentConnection(sockets, status.load());
     }
     int httpStatus = 0;
     std::uint32_t frequency = 0;

@@ -133,6 +133,9 @@ public:
 
     // Schedules an open 60 seconds from now.
     virtual void PreparePersistentConnection();
+    // The relay's command to prepare the connection, which comes by datagram: as
+    // PreparePersistentConnection, but an open that waits already keeps its time.
+    virtual void PreparePersistentConnectionOnNotice();
     // A close request from the main thread: `Closing` unless `Closed`.
     void ClosePersistentConnection();
 

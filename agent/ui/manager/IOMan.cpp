@@ -413,7 +413,7 @@ void IOMan::ITListenerCommand(ListenerCommand& command) {
         return;
     case cPreparePersistentConnection:
         ITListenerLog(U8("Open Persistent Connection command received."), true);
-        PersistentConnectionManager::The().PreparePersistentConnection();
+        PersistentConnectionManager::The().PreparePersistentConnectionOnNotice();
         return;
     case cPeerCacheNotice:
         VornhiveDownloadCache::The().ReceivedCommand(command.text, command.argument1, length,

@@ -133,7 +133,7 @@ public:
     int CopyPersistentUDPListener() override {
         return fcntl(udpListener, F_DUPFD, udpListener + 1);
     }
-    bool IsOpen() override { return open; }
+    bool IsOpen() override { return open && !replacing; }
     bool IsPersistentConnection(int fd) override { return open && fd == ends[0]; }
     void ClosePersistentConnection(std::vector<int>& sockets, int status) override {
         sockets.erase(std::remove(sockets.begin(), sockets.end(), ends[0]), sockets.end());
@@ -148,6 +148,8 @@ public:
 
     int ends[2] = {-1, -1};
     bool open = false;
+    // Still read, while a new open that will replace it waits.
+    bool replacing = false;
     int closedWith = 0;
     int udpListener = -1;
 };
@@ -585,6 +587,16 @@ TEST_F(StreamTest, EndOfStreamClosesTheConnectionWithStatus3) {
     EXPECT_EQ(connection.closedWith, 3);
     EXPECT_EQ(listener.Sockets().size(), 1u);
     EXPECT_EQ(listener.State(), ListenerErrorState::NotListening);
+}
+
+// While the connection waits for a new open to replace it, its socket is still read, but it is
+// the manager's: a shutdown of the listener leaves it to the manager, which closes it itself.
+TEST_F(StreamTest, AShutdownLeavesTheConnectionsSocketToItsManager) {
+    connection.replacing = true;
+    listener.Shutdown();
+    EXPECT_TRUE(listener.Sockets().empty());
+    EXPECT_NE(fcntl(connection.ends[0], F_GETFD), -1);
+    EXPECT_EQ(connection.closedWith, 0);
 }
 
 TEST(ListenerDescriptorTest, SocketsAboveTheSelectLimitAreRead) {

@@ -97,6 +97,8 @@ public:
                 const SharingPtr<SocketUnified>& socket, std::uint32_t& heartbeat) override {
         ++calls_;
         if (result_ != 0) {
+            // As the HTTP engine does, a failed connect ends the socket it was given.
+            socket->ShutdownSocket(SocketUnified::SocketCloseBehavior{0}, false);
             *httpStatus = 503;
             return result_;
         }
@@ -209,6 +211,48 @@ TEST(PersistentConnectionManager, OpensSixtySecondsAfterPreparing) {
     EXPECT_EQ(world.sockets, std::vector<int>{7});
     world.manager.ClosePersistentConnection();
     EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Closed);
+}
+
+// The relay's command to prepare the connection comes by datagram, which anyone may send: while
+// an open waits, the command does not put it off, however often it comes. From any other status
+// it starts the wait, and registration's prepare starts it again.
+TEST(PersistentConnectionManager, ANoticeToPrepareDoesNotPutAWaitingOpenOff) {
+    World world;
+    world.Configure("127.0.0.1:52311");
+    world.manager.PreparePersistentConnection();
+    const std::uint64_t prepared = world.now;
+    for (const int seconds : {30, 59}) {
+        world.now = prepared + seconds * second;
+        world.manager.PreparePersistentConnectionOnNotice();
+        world.Step();
+    }
+    EXPECT_EQ(world.calls, 0);
+    world.now = prepared + 61 * second;
+    world.Step();
+    EXPECT_EQ(world.calls, 1);
+    EXPECT_TRUE(world.manager.IsOpen());
+
+    World closed;
+    closed.Configure("127.0.0.1:52311");
+    closed.manager.PreparePersistentConnectionOnNotice();
+    closed.now += 59 * second;
+    closed.Step();
+    EXPECT_TRUE(closed.manager.IsOpening());
+    closed.now += 2 * second;
+    closed.Step();
+    EXPECT_EQ(closed.calls, 1);
+
+    World registered;
+    registered.Configure("127.0.0.1:52311");
+    registered.manager.PreparePersistentConnection();
+    registered.now += 50 * second;
+    registered.manager.PreparePersistentConnection();
+    registered.now += 11 * second;
+    registered.Step();
+    EXPECT_EQ(registered.calls, 0);
+    registered.now += 50 * second;
+    registered.Step();
+    EXPECT_EQ(registered.calls, 1);
 }
 
 TEST(PersistentConnectionManager, AReachabilityPingCancelsTheOpen) {
@@ -348,6 +392,45 @@ int AcceptRelayEnd(const LoopbackListener& listener) {
 void WaitReadable(int fd) {
     pollfd entry{fd, POLLIN, 0};
     poll(&entry, 1, 2000);
+}
+
+// A prepare while the connection is open makes the manager open anew when the wait ends, on the
+// same socket. Until then the earlier connection is still read; then it is closed and its
+// descriptor leaves the listener's list, whether the new connection opens or the connect fails
+// (and ends the socket, which leaves the manager no descriptor to find in the list).
+TEST(PersistentConnectionManager, AnOpenClosesTheConnectionOfAnEarlierOne) {
+    for (const bool fails : {false, true}) {
+        World world;
+        world.Configure("127.0.0.1:52311");
+        world.OpenNow();
+        ASSERT_TRUE(world.manager.IsOpen());
+        const int relayEnd = AcceptRelayEnd(world.listener);
+        ASSERT_NE(relayEnd, -1);
+        const int earlier = world.sockets.back();
+        world.manager.PreparePersistentConnectionOnNotice();
+        EXPECT_TRUE(world.manager.IsOpening());
+        world.now += 59 * second;
+        world.Step();
+        EXPECT_EQ(world.sockets, (std::vector<int>{7, earlier}));
+        EXPECT_TRUE(world.manager.IsPersistentConnection(earlier));
+
+        world.result = fails ? 4 : 0;
+        world.now += 2 * second;
+        world.Step();
+        EXPECT_EQ(world.calls, 2) << fails;
+        WaitReadable(relayEnd);
+        char byte = 0;
+        EXPECT_EQ(recv(relayEnd, &byte, 1, MSG_DONTWAIT), 0) << fails;
+        if (fails) {
+            EXPECT_EQ(world.manager.GetStatus(), PersistentConnectionManager::Reopening);
+            EXPECT_EQ(world.sockets, std::vector<int>{7});
+        } else {
+            EXPECT_TRUE(world.manager.IsOpen());
+            ASSERT_EQ(world.sockets.size(), 2u);
+            EXPECT_TRUE(world.manager.IsPersistentConnection(world.sockets[1]));
+        }
+        close(relayEnd);
+    }
 }
 
 TEST(PersistentConnectionManager, TheStreamIsReadThroughTheSessionTheConnectLeft) {

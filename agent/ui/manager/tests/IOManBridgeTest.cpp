@@ -37,7 +37,7 @@ struct RecordingConnection : PersistentConnectionManager {
         forwarded.push_back(std::string(text) + "|" +
                             std::string(reinterpret_cast<const char*>(data), length));
     }
-    void PreparePersistentConnection() override { ++prepared; }
+    void PreparePersistentConnectionOnNotice() override { ++prepared; }
     std::vector<std::string> forwarded;
     int prepared = 0;
 };
