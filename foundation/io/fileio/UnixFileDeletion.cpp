@@ -169,8 +169,12 @@ void DeleteRecursive(const FileLocation& location) {
 void ForceNonexistence(const FileLocation& location) {
     if (location.IsEmpty()) return;
     const std::optional<WalkedEntry> entry = WalkToIfThere(location, LastLink::Kept);
-    const Found found = entry ? Look(*entry) : Found::Nothing;
-    if (found != Found::Nothing) RemoveEntry(*entry, found);
+    if (entry) ForceNonexistence(*entry);
+}
+
+void ForceNonexistence(const WalkedEntry& entry) {
+    const Found found = Look(entry);
+    if (found != Found::Nothing) RemoveEntry(entry, found);
 }
 
 void RemoveTreeAt(int folder, const std::string& name, const FileLocation& location) {

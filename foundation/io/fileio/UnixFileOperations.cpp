@@ -330,13 +330,11 @@ WalkedEntry MoveTarget(const FileLocation& from, const FileLocation& to) {
     }
 }
 
-void MoveEntry(const WalkedEntry& source, const FileLocation& to) {
-    const WalkedEntry target = MoveTarget(source.Location(), to);
-    if (target.Exists()) throw FileFoundError(to, 0);
+void MoveEntry(const WalkedEntry& source, const WalkedEntry& target) {
+    if (target.Exists()) throw FileFoundError(target.Location(), 0);
     if (RenameWithoutReplacing(source, target)) return;
     const int error = errno;
-    const FileLocation& from = source.Location();
-    if (error != EXDEV) throw FileMoveError(from, to, error);
+    if (error != EXDEV) throw FileMoveError(source.Location(), target.Location(), error);
     MoveAcrossFileSystems(source, target);
 }
 
@@ -438,25 +436,30 @@ void CopyDirectoryContents(const FileLocation& from, const FileLocation& to) {
 }
 
 void MoveFile(const FileLocation& from, const FileLocation& to) {
-    MoveEntry(SourceEntry(from, LastLink::Kept), to);
+    const WalkedEntry source = SourceEntry(from, LastLink::Kept);
+    MoveEntry(source, MoveTarget(from, to));
 }
 
 void ForceMoveFile(const FileLocation& from, const FileLocation& to) {
     const WalkedEntry source = SourceEntry(from, LastLink::Kept);
-    const WalkedEntry target = MoveTarget(from, to);
+    ForceMoveFile(source, MoveTarget(from, to));
+}
+
+void ForceMoveFile(const WalkedEntry& source, const WalkedEntry& target) {
+    if (!source.Exists()) throw FileNotFoundError(source.Location(), 0);
     if (target.Exists()) {
         const KindThroughLinks moving = KindOf(source);
         const KindThroughLinks replaced = KindOf(target);
         if (moving.regular != replaced.regular)
-            throw DirectoryFoundError(moving.folder ? from : to, 0);
+            throw DirectoryFoundError(moving.folder ? source.Location() : target.Location(), 0);
         // A file replaces a file in one step, so that a reader finds the old one or the new one,
         // never none; only across file systems is the old one removed first.
         if (!moving.folder &&
             ::renameat(source.Folder(), source.Name(), target.Folder(), target.Name()) == 0)
             return;
-        ForceNonexistence(to);
+        ForceNonexistence(target);
     }
-    MoveEntry(source, to);
+    MoveEntry(source, target);
 }
 
 } // namespace UnixPlatform

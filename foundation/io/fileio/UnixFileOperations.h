@@ -22,6 +22,8 @@
 
 namespace UnixPlatform {
 
+class WalkedEntry;
+
 // The permission bits of a new file; the umask applies to the default only.
 struct FileCreatingInfo {
     std::uint32_t mode = 0666;
@@ -70,6 +72,9 @@ void SetDeletionDescentHookForTesting(std::function<void(const FileLocation&)> h
 // Removes whatever single entry is at the location, if anything: a folder through
 // DeleteDirectory (so a folder with contents fails), anything else through DeleteFile.
 void ForceNonexistence(const FileLocation& location);
+// The same for an entry already walked to (UnixPathWalk.h): it acts where the walk found the
+// entry, whatever its path names since.
+void ForceNonexistence(const WalkedEntry& entry);
 
 // Copies the regular file `from` (through links) to the new file `to`, which gets `from`'s
 // permission bits and its modification time in whole seconds. A missing or non-regular source
@@ -98,5 +103,9 @@ void MoveFile(const FileLocation& from, const FileLocation& to);
 // `from` throws FileNotFoundError (code 0); a file meeting a folder throws DirectoryFoundError
 // naming the folder (code 0). Then as MoveFile.
 void ForceMoveFile(const FileLocation& from, const FileLocation& to);
+// The same for entries already walked to (UnixPathWalk.h), the errors naming their locations: a
+// caller that holds a folder moves one of its entries to another (EntryIn) whatever the folder's
+// path names meanwhile.
+void ForceMoveFile(const WalkedEntry& from, const WalkedEntry& to);
 
 } // namespace UnixPlatform

@@ -13,16 +13,20 @@
 
 namespace UnixPlatform {
 
+bool IsOwnFolder(int descriptor) noexcept {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+    const bool own = status.st_uid == 0 || status.st_uid == ::geteuid();
+    if (!own || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+    return !OnKernelGeneratedFileSystem(descriptor);
+}
+
 bool OwnFolder::Take(const FileLocation& folder) {
     descriptor_ = OwnedDescriptor();
     folder_ = FileLocation();
     try {
         OwnedDescriptor opened = OpenWalkedFolder(folder);
-        struct stat status {};
-        if (::fstat(opened.Get(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
-        const bool own = status.st_uid == 0 || status.st_uid == ::geteuid();
-        if (!own || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
-        if (OnKernelGeneratedFileSystem(opened.Get())) return false;
+        if (!IsOwnFolder(opened.Get())) return false;
         descriptor_ = std::move(opened);
         folder_ = folder;
         return true;

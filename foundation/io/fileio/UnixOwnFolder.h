@@ -15,6 +15,11 @@
 
 namespace UnixPlatform {
 
+// Whether the folder open at `descriptor` is the program's own, as OwnFolder::Take asks of the
+// folder it holds: owned by the process's user or root, not writable by group or others, on a
+// file system the kernel does not generate. False when it cannot be looked at.
+bool IsOwnFolder(int descriptor) noexcept;
+
 class OwnFolder {
 public:
     // Holds `folder` when it is the program's own: a folder (walked to from descriptors, a

@@ -266,6 +266,12 @@ bool WalkedEntry::LookUpThrough(struct stat& status) const {
     return false;
 }
 
+WalkedEntry EntryIn(int folder, std::string name, ::FileLocation location) {
+    OwnedDescriptor copy(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!copy.IsOpen()) ThrowFileError(location, errno);
+    return WalkedEntry(std::move(copy), std::move(name), std::move(location), false);
+}
+
 WalkedEntry WalkTo(const ::FileLocation& location, LastLink last, MissingFolders missing) {
     location.RequireNonEmpty();
     const auto path = location.LibPath();

@@ -106,6 +106,12 @@ std::optional<WalkedEntry> WalkToIfThere(const ::FileLocation& location, LastLin
 WalkedEntry WalkPath(std::string_view path, const ::FileLocation& location, LastLink last,
                      MissingFolders missing = MissingFolders::Refused);
 
+// The entry `name` of the open folder `folder`, as a walk to `location` would find it there; the
+// entry holds a duplicate of the descriptor, which stays the caller's. For a caller that holds a
+// folder and acts on several of its entries, whatever its path names meanwhile. A descriptor
+// that cannot be duplicated throws the mapped error naming `location`.
+WalkedEntry EntryIn(int folder, std::string name, ::FileLocation location);
+
 // For tests: `hook` sees the path of every walk before it starts (none once it is empty), so that
 // a test can count what an operation walks.
 void SetPathWalkHookForTesting(std::function<void(std::string_view path)> hook);
