@@ -1,14 +1,25 @@
-// Log rotation: the moves and the deletion go through the retrying file operations, so that a
-// backup held open for a moment by another program does not end the rotation; the append opens
-// the file through the writing path's appending open at every call (O_APPEND, which keeps the
-// lines of several writing processes whole), so that what another user may have put at the name
-// since the last call, or during a rotation, is looked at again.
+// Log rotation: the append opens the file through the writing path's appending open at every
+// call (O_APPEND, which keeps the lines of several writing processes whole), so that what another
+// user may have put at the name since the last call, or during a rotation, is looked at again.
+//
+// A rotation acts on the entries of the one folder where the walk to the log found it, whatever
+// the folder's path names meanwhile. In a folder of the agent's own, which nobody else may
+// write, whatever stands in a step's way was put there by root and is gone in a moment: each step
+// goes through the retrying file operations, so that a backup held open for a moment by another
+// program does not end the rotation. In a folder that another user may write, what stands in the
+// way (a folder with something in it at a backup name, a name that comes back as soon as it is
+// cleared) is that user's to keep there for ever: each step is tried once, and a step that fails
+// refuses the rotation as a path that may not be appended to is refused, noted once, the log left
+// as it is, and nothing waited for on the writing thread.
 #include "agent/control/log/LogRotation.h"
 
 #include "files/storage/ClientFileRetryLog.h"
 #include "foundation/io/fileio/FileRetry.h"
+#include "foundation/io/fileio/UnixFileOperations.h"
 #include "foundation/io/fileio/UnixFileWritingPath.h"
 #include "foundation/io/fileio/UnixFolderDescriptors.h"
+#include "foundation/io/fileio/UnixOwnFolder.h"
+#include "foundation/io/fileio/UnixPathWalk.h"
 #include "foundation/io/platformhelpers/MainThread.h"
 
 #include <sys/stat.h>
@@ -16,6 +27,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <initializer_list>
 #include <mutex>
 #include <set>
@@ -34,11 +46,6 @@ std::string SystemPath(const FileLocation& file) {
     return file.LibPath().begin();
 }
 
-bool Exists(const FileLocation& file) {
-    struct stat status {};
-    return ::lstat(SystemPath(file).c_str(), &status) == 0;
-}
-
 // The agent log line of a writer that may run on any thread.
 void NoteFromAnyThread(std::string_view line) {
     if (LogFileNotes* notes = installedNotes.load()) notes->AgentLogLine(line);
@@ -51,8 +58,13 @@ const FileRetryLog& RotationRetryLog() {
     return IsMainThread() ? ClientFileRetryLog::The() : fromAnyThread;
 }
 
-void MoveIfPresent(const FileLocation& from, const FileLocation& to) {
-    if (Exists(from)) ForceMoveFileWithRetry(from, to, RotationRetryLog());
+std::function<void(const FileLocation&)>& StepHook() {
+    static std::function<void(const FileLocation&)> hook;
+    return hook;
+}
+
+void BeforeStep(const FileLocation& target) {
+    if (StepHook()) StepHook()(target);
 }
 
 // Why the appending open refused what stands at the path, by its errno; null for a failure that
@@ -90,6 +102,62 @@ const char* RefusalReason(int error) {
                             "; it is left as it is.");
     throw LogFileRefused();
 }
+
+// A rotation of `file`, on the entries of the folder the walk to it found (see above).
+class Rotation {
+public:
+    explicit Rotation(const FileLocation& file)
+        : file_(file), live_(UnixPlatform::WalkTo(file, UnixPlatform::LastLink::Kept)),
+          own_(UnixPlatform::IsOwnFolder(live_.Folder())) {}
+
+    // Makes sure backup `number` is not there.
+    void Clear(int number) const {
+        const UnixPlatform::WalkedEntry backup = Backup(number);
+        BeforeStep(backup.Location());
+        Step([&] { UnixPlatform::ForceNonexistence(backup); }, U8("ForceNonexistence"),
+             backup.Location(), nullptr);
+    }
+    // Moves backup `number`, when it is there, to the next number.
+    void MoveUp(int number) const { MoveIfPresent(Backup(number), Backup(number + 1)); }
+    // Moves the live file, when it is there, to backup 0.
+    void MoveLiveFile() const { MoveIfPresent(live_, Backup(0)); }
+
+private:
+    UnixPlatform::WalkedEntry Backup(int number) const {
+        return UnixPlatform::EntryIn(live_.Folder(),
+                                     live_.NameBytes() + "." + std::to_string(number),
+                                     RotatedLocation(file_, number));
+    }
+    void MoveIfPresent(const UnixPlatform::WalkedEntry& from,
+                       const UnixPlatform::WalkedEntry& to) const {
+        BeforeStep(to.Location());
+        Step(
+            [&] {
+                if (from.Exists()) UnixPlatform::ForceMoveFile(from, to);
+            },
+            U8("ForceMoveFile"), from.Location(), &to.Location());
+    }
+    // Runs `step`, the operation `name` on `location` (and `second`, where it moves to): retried
+    // in the agent's own folder; elsewhere once, its failure refusing the rotation.
+    void Step(const std::function<void()>& step, UStringRef<UTF8> name,
+              const FileLocation& location, const FileLocation* second) const {
+        if (own_) {
+            RetryFileOperation(step, name, location, second, RotationRetryLog());
+            return;
+        }
+        try {
+            step();
+        } catch (const std::exception&) {
+            std::string reason = "\"" + SystemPath(location) + "\" cannot be ";
+            reason += second ? "moved to \"" + SystemPath(*second) + "\"" : "cleared";
+            Refuse(file_, (reason + " at once").c_str());
+        }
+    }
+
+    const FileLocation& file_;
+    const UnixPlatform::WalkedEntry live_;
+    const bool own_;
+};
 
 // The log file open for appending: a regular file of one name, reached through trusted links
 // only, never waited on, made 0644 at most; a refusal throws LogFileRefused, another
@@ -158,11 +226,16 @@ std::uint64_t LogFileSize(const FileLocation& file) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+void SetRotationStepHookForTesting(std::function<void(const FileLocation&)> hook) {
+    StepHook() = std::move(hook);
+}
+
 void RotateLogFile(const FileLocation& file) {
-    ForceNonexistenceWithRetry(RotatedLocation(file, 9), RotationRetryLog());
+    const Rotation rotation(file);
+    rotation.Clear(9);
     for (int number = 8; number >= 0; --number)
-        MoveIfPresent(RotatedLocation(file, number), RotatedLocation(file, number + 1));
-    MoveIfPresent(file, RotatedLocation(file, 0));
+        rotation.MoveUp(number);
+    rotation.MoveLiveFile();
 }
 
 void WriteWithLogRotation(const FileLocation& file, std::uint64_t limit, std::string_view text) {
