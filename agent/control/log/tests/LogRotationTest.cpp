@@ -1,7 +1,9 @@
 // Log rotation: the backup names, a full set of backups, appending several texts at once and
-// rotating a file that is not there; and what another user puts at a log's path (a link to a
-// file of root's, a FIFO, a hard link), before a write and racing a rotation: refused, left as
-// it is, never waited on, noted once.
+// rotating a file that is not there; what another user puts at a log's path (a link to a file of
+// root's, a FIFO, a hard link), before a write and racing a rotation: refused, left as it is,
+// never waited on, noted once; and in a folder of the user's, a folder at a backup name, put
+// there before or during a rotation, or the log's folder swapped during one: refused at once,
+// never waited for, where in root's own folder the rotation waits for what stands in its way.
 #include "agent/control/log/LogRotation.h"
 #include "agent/control/options/tests/FakeOptionValues.h"
 #include "testing/BoundedRun.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -203,6 +207,160 @@ TEST_F(LogPathRefusalTest, WhatAUserPutsAtABackupNameNeverStallsTheRotation) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(Testing::ReadWholeFile(victim), "root's own");
     EXPECT_EQ(Testing::ReadWholeFile(log + ".0"), "a line of the log\n");
+}
+
+// The log "debug.log" in a new folder of the user's (its own, 0755), where anything at a backup
+// name is the user's to keep there.
+class UsersLogRotationTest : public LogPathRefusalTest {
+protected:
+    std::string UsersLog() {
+        const std::string users = folder.Child("user" + std::to_string(++folders));
+        std::filesystem::create_directory(users);
+        EXPECT_EQ(::chown(users.c_str(), cUser, cUser), 0);
+        EXPECT_EQ(::chmod(users.c_str(), 0755), 0);
+        return users + "/debug.log";
+    }
+    // A folder with a file of the user's in it at `path`, in place of anything there.
+    static void PutFolder(const std::string& path) {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directory(path);
+        std::ofstream(path + "/x") << "the user's";
+    }
+    static std::string Backup(const std::string& log, int number) {
+        return log + "." + std::to_string(number);
+    }
+    int folders = 0;
+};
+
+// A folder with something in it at any backup name moves up with each rotation until it stands
+// at the last one, which nothing clears: from then on each write is refused at once, the refusal
+// is noted once, and the log and the folder are left as they are.
+TEST_F(UsersLogRotationTest, AFolderAtABackupNameRefusesTheRotationAtOnceOnceItIsLast) {
+    constexpr int writes = 12;
+    for (int at = 0; at <= 9; ++at) {
+        SCOPED_TRACE("a folder at backup " + std::to_string(at));
+        const std::string log = UsersLog();
+        std::ofstream(log) << std::string(64, 'x');
+        PutFolder(Backup(log, at));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Outcome([&] { return WriteLines(LocationOf(log), 16, writes); }),
+                  "refused " + std::to_string(writes - (9 - at)) + " notes 1");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(Testing::ReadWholeFile(Backup(log, 9) + "/x"), "the user's");
+        EXPECT_EQ(Testing::ReadWholeFile(log),
+                  at == 9 ? std::string(64, 'x') : std::string("a line of the log\n"));
+    }
+}
+
+// A folder put at a step's target while the rotation runs (the last backup name as it is
+// cleared, each name as the backup below it is to move there, backup 0 as the live file is to
+// move there) refuses the rotation at that step at once: the backups above it stay shifted, those
+// below it and the live file are as they were, and the refusal is noted once.
+TEST_F(UsersLogRotationTest, AFolderPutAtAStepsTargetDuringTheRotationRefusesItAtOnce) {
+    for (int target = 9; target >= 0; --target) {
+        SCOPED_TRACE("a folder put at backup " + std::to_string(target));
+        const std::string log = UsersLog();
+        std::ofstream(log) << std::string(64, 'x');
+        for (int n = 0; n <= 9; ++n)
+            std::ofstream(Backup(log, n)) << n;
+        const std::string blocked = Backup(log, target);
+        SetRotationStepHookForTesting([&](const FileLocation& step) {
+            if (step.LibPath().begin() == blocked) PutFolder(blocked);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Outcome([&] { return WriteLines(LocationOf(log), 16, 1); }), "refused 1 notes 1");
+        SetRotationStepHookForTesting({});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(Testing::ReadWholeFile(blocked + "/x"), "the user's");
+        for (int n = 0; n <= 9; ++n) {
+            if (n == target) continue;
+            EXPECT_EQ(Testing::ReadWholeFile(Backup(log, n)),
+                      std::to_string(n > target ? n - 1 : n))
+                << n;
+        }
+        EXPECT_EQ(Testing::ReadWholeFile(log), std::string(64, 'x'));
+    }
+}
+
+// A second process of the user's keeps making a folder with a file in it at a middle backup name
+// while root writes with a limit so small that every write rotates: no write waits for the folder
+// to go, the refusal is noted once, and what the user made keeps what it holds.
+TEST_F(UsersLogRotationTest, AUserMakingFoldersAtAMiddleBackupNameNeverHoldsTheWriter) {
+    const std::string log = UsersLog();
+    std::ofstream(log) << std::string(64, 'x');
+    const pid_t user = ::fork();
+    ASSERT_NE(user, -1);
+    if (user == 0) {
+        // The user's folder is reached from a descriptor: the test's folder above it is root's.
+        const int users = ::open(log.substr(0, log.rfind('/')).c_str(), O_DIRECTORY | O_RDONLY);
+        if (users < 0 || ::setgid(cUser) != 0 || ::setuid(cUser) != 0) ::_exit(1);
+        for (;;) {
+            ::mkdirat(users, "debug.log.5", 0755);
+            ::close(::openat(users, "debug.log.5/x", O_WRONLY | O_CREAT, 0644));
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::string outcome = Outcome([&] { return WriteLines(LocationOf(log), 16, 300); });
+    ::kill(user, SIGKILL);
+    ::waitpid(user, nullptr, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << outcome;
+    EXPECT_NE(outcome.find(" notes 1"), std::string::npos) << outcome;
+    EXPECT_EQ(outcome.find("refused 0 "), std::string::npos) << outcome;
+    EXPECT_TRUE(std::filesystem::exists(Backup(log, 9) + "/x"));
+}
+
+// The log's folder is root's own, but the folder above it is the user's, who renames it away
+// during a rotation and puts a folder of its own in its place, with a folder in the way of the
+// next step: the rotation goes on in the folder it began in, at once, and never touches the
+// user's.
+TEST_F(UsersLogRotationTest, AFolderSwappedInForTheLogsFolderDuringTheRotationIsNeverTouched) {
+    const std::string usersLog = UsersLog();
+    const std::string roots = usersLog.substr(0, usersLog.rfind('/')) + "/roots";
+    const std::string log = roots + "/debug.log";
+    std::filesystem::create_directory(roots);
+    ASSERT_EQ(::chmod(roots.c_str(), 0755), 0);
+    std::ofstream(log) << std::string(64, 'x');
+    for (int n = 0; n <= 9; ++n)
+        std::ofstream(Backup(log, n)) << n;
+    SetRotationStepHookForTesting([&](const FileLocation& step) {
+        if (step.LibPath().begin() != Backup(log, 5)) return;
+        std::filesystem::rename(roots, roots + ".away");
+        std::filesystem::create_directory(roots);
+        EXPECT_EQ(::chown(roots.c_str(), cUser, cUser), 0);
+        std::ofstream(Backup(log, 4)) << "the user's";
+        PutFolder(Backup(log, 5));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const std::string outcome = Outcome([&] { return WriteLines(LocationOf(log), 16, 1); });
+    SetRotationStepHookForTesting({});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << outcome;
+    const std::string away = roots + ".away/debug.log";
+    EXPECT_EQ(Testing::ReadWholeFile(away + ".0"), std::string(64, 'x'));
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(Testing::ReadWholeFile(Backup(away, n)), std::to_string(n - 1)) << n;
+    EXPECT_EQ(Testing::ReadWholeFile(Backup(log, 4)), "the user's");
+    EXPECT_EQ(Testing::ReadWholeFile(Backup(log, 5) + "/x"), "the user's");
+}
+
+// In a folder of root's that nobody else may write, whatever stands in a rotation's way was put
+// there by root, for a moment: the rotation waits for it as the agent's file operations do.
+TEST_F(LogPathRefusalTest, InRootsOwnFolderTheRotationWaitsForWhatStandsInItsWay) {
+    std::ofstream(log) << std::string(64, 'x');
+    std::filesystem::create_directory(log + ".9");
+    std::ofstream(log + ".9/x") << "root's own";
+    const std::string outcome = Outcome([&] {
+        std::thread remover([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::filesystem::remove(log + ".9/x");
+        });
+        const int refused = WriteLines(LocationOf(log), 16, 1);
+        remover.join();
+        return refused;
+    });
+    EXPECT_EQ(outcome.rfind("refused 0 notes ", 0), 0u) << outcome;
+    EXPECT_FALSE(std::filesystem::exists(log + ".9"));
+    EXPECT_EQ(Testing::ReadWholeFile(log + ".0"), std::string(64, 'x'));
+    EXPECT_EQ(Testing::ReadWholeFile(log), "a line of the log\n");
 }
 
 // A link that root itself made is followed, as the writing path does for every trusted link.
