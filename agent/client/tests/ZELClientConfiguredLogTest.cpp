@@ -3,7 +3,8 @@
 // cache's debug log a FIFO before the agent starts, and later swaps a link, a FIFO and a hard link
 // to root's file in turn onto the debug log's name while the agent rotates it at a small size
 // limit. Root's file never changes, the agent goes on and stops at SIGTERM, and each refused path
-// is noted once in the agent log.
+// is noted once in the agent log. A folder the user makes at a log's last backup name refuses
+// its rotation at once, and the agent takes a notice as quickly as ever.
 #include "agent/client/tests/ProgramFixture.h"
 #include "testing/SwappingUser.h"
 
@@ -84,6 +85,27 @@ protected:
                   0)
             << ReadFile(work.Child("plant.txt"));
     }
+    // The debug log at `detail` and the peer cache's debug log (2,000 bytes at most), both in the
+    // user's folder, and `more`.
+    void ApplyLogSettings(const std::string& detail,
+                          std::vector<std::pair<std::string, std::string>> more = {}) {
+        more.insert(more.end(), {{"_ZELClient_EMsg_Detail", detail},
+                                 {"_ZELClient_EMsg_File", "/var/opt/ZELUser/debug.log"},
+                                 {"_ZELClient_Vornhive_Enabled", "1"},
+                                 {"_ZELClient_Vornhive_DebugOutPath", "/var/opt/ZELUser/peers.log"},
+                                 {"_ZELClient_Vornhive_MaxLogSize", "2000"}});
+        ApplySettings(more);
+    }
+    // Asks the peer listener for a file, which the peer cache answers in its debug log, until
+    // the agent log holds `text` (at most a minute).
+    bool AskPeersUntilLogged(const std::string& text) const {
+        return WaitUntil(
+            [&] {
+                AskPeerListener(relay->AgentUdpPort());
+                return Log().find(text) != std::string::npos;
+            },
+            60s);
+    }
     const std::string users = varOpt.Child("ZELUser");
     const std::string secret = varOpt.Child("ZELSecret/secret");
 };
@@ -98,24 +120,13 @@ TEST_P(ZELClientConfiguredLogTest, AUsersLinkOrFifoAtALogsPathIsRefusedOnceAndLe
     ASSERT_EQ(::link(secret.c_str(), (users + "/hard").c_str()), 0);
     // As the user: the debug log's name a link to root's file, the peer log's a FIFO.
     PlantAsUser("ln -s /var/opt/ZELSecret/secret debug.log && mkfifo peers.log");
-    ApplySettings({{"_ZELClient_EMsg_Detail", "10"},
-                   {"_ZELClient_EMsg_File", "/var/opt/ZELUser/debug.log"},
-                   {"_ZELClient_EMsg_MaxSize", "2000"},
-                   {"_ZELClient_Vornhive_Enabled", "1"},
-                   {"_ZELClient_Vornhive_DebugOutPath", "/var/opt/ZELUser/peers.log"},
-                   {"_ZELClient_Vornhive_MaxLogSize", "2000"}});
+    ApplyLogSettings("10", {{"_ZELClient_EMsg_MaxSize", "2000"}});
     Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
     ASSERT_TRUE(WaitForLog("Entering Service Loop.", 120s)) << LogTail();
     const std::string debugRefused = Refusals("/var/opt/ZELUser/debug.log");
     const std::string peersRefused = Refusals("/var/opt/ZELUser/peers.log");
     EXPECT_TRUE(WaitForLog(debugRefused, 60s)) << LogTail();
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            AskPeerListener(relay->AgentUdpPort());
-            return Log().find(peersRefused) != std::string::npos;
-        },
-        60s))
-        << LogTail();
+    EXPECT_TRUE(AskPeersUntilLogged(peersRefused)) << LogTail();
 
     // The user's link goes: the agent makes its own log there and rotates it at the small limit.
     ASSERT_EQ(::unlink((users + "/debug.log").c_str()), 0);
@@ -137,6 +148,48 @@ TEST_P(ZELClientConfiguredLogTest, AUsersLinkOrFifoAtALogsPathIsRefusedOnceAndLe
     EXPECT_EQ(LogCount(debugRefused), 1u) << LogTail();
     EXPECT_EQ(LogCount(peersRefused), 1u) << LogTail();
     EXPECT_EQ(KindAt(users + "/peers.log"), S_IFIFO);
+}
+
+// The user makes a folder with a file in it at the last backup name of both configured logs and
+// puts a file of its own over each log's limit (the debug log's a sparse 60 MB one, over its
+// 50 MB default) at each log's name: every line of the agent's then finds its log to rotate and
+// its last backup name in the way. The rotation is refused at once, noted once for each log, and
+// the user's files are left as they are; the agent, whose main thread writes its debug log at
+// detail 10000, takes a notice from the relay at once.
+TEST_P(ZELClientConfiguredLogTest, AFolderAtALogsLastBackupNameNeverHoldsTheAgent) {
+    PlantAsUser("mkdir debug.log.9 peers.log.9 && : > debug.log.9/x && : > peers.log.9/x && "
+                "truncate -s 60M debug.log && truncate -s 3000 peers.log");
+    ApplyLogSettings("10000");
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ASSERT_TRUE(WaitForLog("SetupListener success", 120s)) << LogTail();
+    const std::string debugRefused = Refusals("/var/opt/ZELUser/debug.log");
+    const std::string peersRefused = Refusals("/var/opt/ZELUser/peers.log");
+    EXPECT_TRUE(WaitForLog(debugRefused, 60s)) << LogTail();
+
+    // Taken within seconds, with slack for a loaded machine: a wait on the backup name was 10.2 s
+    // for every line.
+    const std::size_t before = Log().size();
+    relay->Notify(4, 0);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Log().find("ForceRefresh command received.", before) != std::string::npos; },
+        30s))
+        << LogTail();
+    EXPECT_TRUE(AskPeersUntilLogged(peersRefused)) << LogTail();
+
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+    for (const std::string log : {"/var/opt/ZELUser/debug.log", "/var/opt/ZELUser/peers.log"}) {
+        const std::string note =
+            Refusals(log) + "\"" + log + ".9\" cannot be cleared at once; it is left as it is.";
+        EXPECT_EQ(LogCount(note), 1u) << LogTail();
+    }
+    EXPECT_EQ(LogCount(debugRefused), 1u) << LogTail();
+    EXPECT_EQ(LogCount(peersRefused), 1u) << LogTail();
+    EXPECT_EQ(fs::file_size(users + "/debug.log"), 60u << 20);
+    EXPECT_EQ(fs::file_size(users + "/peers.log"), 3000u);
+    for (const char* log : {"/debug.log", "/peers.log"}) {
+        EXPECT_TRUE(fs::exists(users + log + ".9/x")) << log;
+        EXPECT_FALSE(fs::exists(users + log + ".0")) << log;
+    }
 }
 
 // The carbon-copy folder a global option names, in a folder uid 4242 owns, reached through the
