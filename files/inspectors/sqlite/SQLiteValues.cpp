@@ -11,43 +11,37 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 namespace {
 
-// The pause between two attempts on a busy database, and how long a database may stay busy before
-// the call fails as busy: another program's lock never holds an evaluation for longer.
-constexpr int busyPauseMilliseconds = 10;
-constexpr int busyLimitMilliseconds = 2000;
+// How long one call may wait for the other programs of a database, by the clock, and read their
+// log again for each retry: another program's lock never holds an evaluation for longer.
+constexpr std::chrono::milliseconds busyTime(2000);
 // How many virtual-machine instructions run between two interruption checks.
 constexpr int progressInstructions = 100;
 
 // Nothing may unwind through SQLite: an interruption becomes SQLite's own failure of the call
 // (busy, interrupted), which the inspector then reports.
-int BusyHandler(void*, int attempts) {
-    if (attempts >= busyLimitMilliseconds / busyPauseMilliseconds) return 0;
+bool Interrupted() {
     try {
         Check_For_Inspector_Interruption();
     } catch (...) {
-        return 0;
+        return true;
     }
-    sqlite3_sleep(busyPauseMilliseconds);
-    return 1;
+    return false;
 }
 
 int ProgressHandler(void*) {
-    try {
-        Check_For_Inspector_Interruption();
-    } catch (...) {
-        return 1;
-    }
-    return 0;
+    return Interrupted() ? 1 : 0;
 }
 
 } // namespace
 
 SQLiteConnection OpenDatabase(const FileLocation& location) {
-    SQLite::AutoDatabase database =
-        OpenSQLiteDatabase(location, TimeInterval::Greatest(), ReadOnly);
-    sqlite3_busy_handler(database.Get(), &BusyHandler, nullptr);
+    // The reader's own busy handler waits within the limits, asking the interruption check before
+    // each pause and as it reads the owner's log.
+    SQLite::AutoDatabase database = OpenSQLiteDatabase(location, {busyTime, &Interrupted});
     sqlite3_progress_handler(database.Get(), progressInstructions, &ProgressHandler, nullptr);
     sqlite3_limit(database.Get(), SQLITE_LIMIT_ATTACHED, 0);
     return std::make_shared<SQLite::AutoDatabase>(std::move(database));

@@ -8,15 +8,16 @@
 //
 // Connections are hardened beyond read-only: no database can be attached, and a statement that
 // SQLite does not call read-only (a temporary table, an insert) is refused before it runs. A
-// busy database is waited for with a pause between attempts until it is free or the evaluation
-// is interrupted; a long statement is stopped when the evaluation is interrupted.
+// busy database is waited for with a pause between attempts until it is free, for at most two
+// seconds by the clock, or until the evaluation is interrupted; a long statement is stopped when
+// the evaluation is interrupted.
 #pragma once
 
 #include "files/inspectors/objects/FilesystemObject.h"
-#include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/formats/sqlite/AutoDatabase.h"
 #include "foundation/formats/sqlite/AutoStmt.h"
 #include "foundation/formats/sqlite/Stepper.h"
+#include "foundation/io/filelocation/FileLocation.h"
 #include "relevance/engine/registry/InspectorString.h"
 
 #include <cstdint>

@@ -8,8 +8,10 @@
 #include "foundation/io/fileio/FileLayerErrors.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -39,11 +41,20 @@ int BusyTimeoutMilliseconds(const TimeInterval& busyTimeout) noexcept {
 
 SQLite::AutoDatabase OpenSQLiteDatabase(const FileLocation& location,
                                         const TimeInterval& busyTimeout, ConnectionType type) {
-    const std::string path = SQLitePath(location);
+    const std::chrono::milliseconds busyTime(SQLite::detail::BusyTimeoutMilliseconds(busyTimeout));
     // A database opened read-only is someone else's: SQLite reads it through descriptors opened
-    // and checked here, never by its path. The stores opened read-write are the agent's own.
-    SQLite::AutoDatabase db =
-        type == ReadOnly ? SQLite::OpenCheckedReadOnly(location) : SQLite::open_db(path.c_str());
-    SQLite::busy_timeout(db, SQLite::detail::BusyTimeoutMilliseconds(busyTimeout));
+    // and checked here, never by its path, and waits for its owner's programs within its limits.
+    // The stores opened read-write are the agent's own.
+    if (type == ReadOnly) return OpenSQLiteDatabase(location, {busyTime, [] { return false; }});
+    const std::string path = SQLitePath(location);
+    SQLite::AutoDatabase db = SQLite::open_db(path.c_str());
+    SQLite::busy_timeout(db, static_cast<int>(busyTime.count()));
     return db;
+}
+
+SQLite::AutoDatabase OpenSQLiteDatabase(const FileLocation& location,
+                                        SQLite::ReadingLimits limits) {
+    // The path's own checks; SQLite never sees it.
+    SQLitePath(location);
+    return SQLite::OpenCheckedReadOnly(location, std::move(limits));
 }

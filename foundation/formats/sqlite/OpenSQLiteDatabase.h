@@ -5,6 +5,7 @@
 
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/formats/sqlite/AutoDatabase.h"
+#include "foundation/formats/sqlite/CheckedFileVFS.h"
 #include "foundation/io/filelocation/FileLocation.h"
 
 enum ConnectionType {
@@ -17,13 +18,18 @@ enum ConnectionType {
 // never by SQLite through its path) or read-write (created when missing).
 // The busy time-out is the interval in whole milliseconds, truncated, at most 2147483647 ms
 // (24.8 days), which the largest interval (the default) also gives: waiting as long as SQLite
-// allows. A relative path is opened as "./" followed by it, so that a name that happens to look
+// allows. A read-only connection takes it as the busy time of its limits, and nothing interrupts
+// its waits. A relative path is opened as "./" followed by it, so that a name that happens to look
 // like one of SQLite's special names (":memory:", "file:...") still names a file. The empty
 // location throws EmptyFileLocationError, a path holding a NUL byte BadFileNameError, a failing
 // open or time-out SQLite::Error (the connection is closed then).
 SQLite::AutoDatabase OpenSQLiteDatabase(const FileLocation& location,
                                         const TimeInterval& busyTimeout = TimeInterval::Greatest(),
                                         ConnectionType type = ReadWrite);
+
+// Opens the file at `location` read-only as above, with `limits` on what one call may spend on the
+// owner's side and the caller's check for an interruption (CheckedFileVFS.h).
+SQLite::AutoDatabase OpenSQLiteDatabase(const FileLocation& location, SQLite::ReadingLimits limits);
 
 namespace SQLite::detail {
 

@@ -2,6 +2,7 @@
 // pause between attempts, and giving up when the evaluation is interrupted.
 #include "files/inspectors/sqlite/SQLiteInspectors.h"
 #include "files/inspectors/sqlite/tests/SQLiteTestDatabase.h"
+#include "foundation/formats/sqlite/tests/ForeignDatabaseShapes.h"
 
 #include "foundation/formats/sqlite/SQLiteError.h"
 #include "relevance/engine/registry/InspectorContext.h"
@@ -16,7 +17,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -153,6 +158,86 @@ TEST(SQLiteLocking, ADatabaseThatStaysBusyFailsAsBusyAfterAShortWait) {
     EXPECT_NE(error.find("(SQLite error 0-5)"), std::string::npos) << error;
     EXPECT_GE(waited, std::chrono::milliseconds(1000));
     EXPECT_LT(waited, holdFor);
+}
+
+// An evaluation whose every interruption check takes a while, as one whose share of the processor
+// is spent: a wait that counted its attempts would last as many times longer.
+class SlowChecksContext : public InspectorContext, public InspectorInterrupter {
+public:
+    bool TooSoon() const override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return false;
+    }
+    void ThrowInterruptingEvent() const override {}
+};
+
+// What keeps another program's database busy for longer than a question may wait: a lock on the
+// database file, or a checkpoint under way in a database whose log each new attempt reads again.
+struct Holder {
+    const char* what;
+    std::function<std::shared_ptr<void>(const std::string& path)> hold;
+};
+
+const Holder holders[] = {
+    {"a lock on the database",
+     [](const std::string& path) {
+         return std::make_shared<LockingProgram>(path, std::chrono::seconds(8));
+     }},
+    {"a checkpoint under way",
+     [](const std::string& path) {
+         ::unlink(path.c_str());
+         ForeignShapes::MakeMarksLeftApart(path, 2000);
+         return std::make_shared<ForeignShapes::CheckpointLockHolder>(path + "-shm");
+     }},
+};
+
+// The wait ends by the clock, two seconds after the question's first attempt, however long each
+// attempt and each check takes.
+TEST(SQLiteLocking, AWaitEndsByTheClockWhateverItsAttemptsAndChecksCost) {
+    for (const Holder& holder : holders) {
+        SCOPED_TRACE(holder.what);
+        const TestDatabase database;
+        const SlowChecksContext context;
+        const InspectorContextMaintainer installed(&context);
+        const std::shared_ptr<void> held = holder.hold(database.path);
+        const sqlite_db db(EncodingCast<UStringRef<UTF8>>(database.path.c_str()));
+        const auto started = std::chrono::steady_clock::now();
+        const std::string error =
+            ErrorOf([&] { Statement(Text("select count(*) from t"), Of{}, db); });
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_NE(error.find("database is locked"), std::string::npos) << error;
+        EXPECT_GE(waited, std::chrono::milliseconds(1500));
+        EXPECT_LT(waited, std::chrono::milliseconds(4500));
+    }
+}
+
+// The bytes this process has read so far.
+std::uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    for (std::string name; io >> name;) {
+        std::uint64_t value = 0;
+        io >> value;
+        if (name == "rchar:") return value;
+    }
+    return 0;
+}
+
+// An evaluation interrupted while the owner's log is read stops the reading then, and the question
+// fails as busy: the log is not read to its end first.
+TEST(SQLiteLocking, AnInterruptionEndsTheReadingOfTheLog) {
+    const Testing::TemporaryFolder folder;
+    const std::string path = folder.Child("db");
+    ForeignShapes::MakeLeftInTheLog(path, 8000, 4096, 1000);
+    const std::uint64_t logBytes = std::filesystem::file_size(path + "-wal");
+    ASSERT_GT(logBytes, 4u << 20);
+    const CountingContext context(1);
+    const InspectorContextMaintainer installed(&context);
+    const sqlite_db db(EncodingCast<UStringRef<UTF8>>(path.c_str()));
+    const std::uint64_t before = BytesRead();
+    const std::string error = ErrorOf([&] { Statement(Text("select count(*) from t"), Of{}, db); });
+    const std::uint64_t read = BytesRead() - before;
+    EXPECT_NE(error.find("database is locked"), std::string::npos) << error;
+    EXPECT_LT(read, logBytes / 2);
 }
 
 TEST(SQLiteLocking, AnInterruptedWaitFailsAsBusy) {
