@@ -5,6 +5,8 @@
 // /etc/opt (PrivateOptFolders.h).
 #include "agent/eval/childworker/Manager.h"
 #include "agent/masthead/tests/MastheadFileText.h"
+#include "foundation/formats/sqlite/CheckedFileVFS.h"
+#include "foundation/formats/sqlite/tests/ForeignDatabaseShapes.h"
 #include "platform/logins/tests/LoginRecordFile.h"
 #include "testing/DeepFolders.h"
 #include "testing/Fixtures.h"
@@ -644,6 +646,106 @@ TEST_F(OvkProgramTest, AnIndexItsOwnerEmptiesAgainAndAgainNeverStopsTheAnswers) 
     }
     WriteFile(race + "/stop", "");
     EXPECT_EQ(truncator.Ended(30), 0) << Testing::ReadWholeFile(log);
+}
+
+// Another user's databases in each shape its programs and its hands can leave them in, in a folder
+// of the user's: ovk answers each as SQLite's own reader answers it, or as busy within the reader's
+// bounds (two seconds while a checkpoint of the owner's runs, at once for a log longer than the
+// reader takes), in both locales, and makes, removes and changes nothing of the user's.
+TEST_F(OvkProgramTest, AnotherUsersDatabaseInEachShapeIsAnsweredOrBusyWithinItsBounds) {
+    using namespace ForeignShapes;
+    // The owner's folder must be reachable for its programs.
+    ASSERT_EQ(::chmod(root.Path().c_str(), 0711), 0);
+    const std::string user = root.Child("user");
+    ASSERT_EQ(::mkdir(user.c_str(), 0755), 0);
+    const auto rows = [&](const std::string& name) {
+        return "number of rows of statement \"select x from t\" of sqlite database of file \"" +
+               user + "/" + name + "\"";
+    };
+    const auto tables = [&](const std::string& name) {
+        return "number of tables of sqlite database of file \"" + user + "/" + name + "\"";
+    };
+    const auto log = [&](const std::string& name) {
+        MakeLeftInTheLog(user + "/" + name, 10);
+        return ReadBytes(user + "/" + name + "-wal");
+    };
+    const auto inFileAndLog = [&](const std::string& path) {
+        MakeRollbackDatabase(path, 100);
+        RunAndDie(path, "pragma journal_mode=wal; pragma wal_autocheckpoint=0;"
+                        "insert into t select x + 100, v from t where x <= 20");
+    };
+    const std::string busy = "E: [^\n]*database is locked[^\n]*";
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        std::string question;
+        std::string answer;
+    } shapes[] = {
+        {"apart.db", [](const std::string& path) { MakeMarksLeftApart(path, 100); },
+         rows("apart.db"), "A: 100"},
+        {"forged.db",
+         [](const std::string& path) {
+             MakeLeftInTheLog(path, 100);
+             Patch(path + "-shm", 128, std::string("\0\0\0\7", 4));
+         },
+         rows("forged.db"), "A: 100"},
+        {"x.db",
+         [](const std::string& path) {
+             MakeRollbackDatabase(path, 100);
+             WriteBytes(path + "-wal", std::string(33, 'x'));
+         },
+         rows("x.db"), "A: 100"},
+        {"page.db",
+         [&](const std::string& path) {
+             inFileAndLog(path);
+             Patch(path + "-wal", 8, std::string("\0\0\x03\0", 4));
+         },
+         rows("page.db"), "A: 100"},
+        {"logged.db", inFileAndLog, rows("logged.db"), "A: 120"},
+        {"empty.db",
+         [&](const std::string& path) {
+             WriteBytes(path, "");
+             WriteBytes(path + "-wal", log("other.db"));
+         },
+         tables("empty.db"), "A: 0"},
+        {"byte.db", [](const std::string& path) { WriteBytes(path, "x"); }, tables("byte.db"),
+         "A: 0"},
+        {"long.db",
+         [&](const std::string& path) {
+             inFileAndLog(path);
+             ASSERT_EQ(::truncate((path + "-wal").c_str(),
+                                  static_cast<off_t>(SQLite::maxForeignLogBytes + 1)),
+                       0);
+         },
+         rows("long.db"), busy},
+        {"checkpoint.db", [](const std::string& path) { MakeMarksLeftApart(path, 100); },
+         rows("checkpoint.db"), busy},
+    };
+    std::string questions;
+    std::string answers;
+    for (const auto& shape : shapes) {
+        shape.make(user + "/" + shape.name);
+        questions += "Q: " + shape.question + "\n";
+        answers += "Q: " + LiteralPattern(shape.question) + "\n" + shape.answer + "\n\n";
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(user))
+        ASSERT_EQ(::chown(entry.path().c_str(), 4242, 4242), 0);
+    ASSERT_EQ(::chown(user.c_str(), 4242, 4242), 0);
+    WriteQuestions("q.txt", questions);
+    const CheckpointLockHolder checkpoint(user + "/checkpoint.db-shm");
+    ASSERT_TRUE(checkpoint.Held());
+    const TreeState before = StateOf(user);
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const auto started = std::chrono::steady_clock::now();
+        const Testing::OptFoldersRun run = Run({"q.txt"}, "", {{"LC_ALL", locale}});
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.out, MatchesRegex(answers));
+        // One wait of two seconds, for the checkpoint; nothing else waits.
+        EXPECT_LT(took, std::chrono::seconds(15));
+    }
+    EXPECT_EQ(StateOf(user), before);
 }
 
 // A local user swaps a regular file and links to a named pipe and to a device node (made with
