@@ -1,6 +1,7 @@
 // Another user's database in each shape its programs and hands can leave it in, read by the
 // read-only reader: it answers as SQLite's own reader answers the same files, or fails as busy
 // within its bound, and nothing beside the database is ever made, removed or written.
+#include "foundation/formats/sqlite/CheckedFileVFS.h"
 #include "foundation/formats/sqlite/OpenSQLiteDatabase.h"
 #include "foundation/formats/sqlite/SQLiteError.h"
 #include "foundation/formats/sqlite/SQLiteStatement.h"
@@ -9,6 +10,8 @@
 #include "testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <functional>
@@ -170,6 +173,40 @@ TEST(CheckedReadShapes, ALogLongerThanTheReaderTakesIsBusyAtOnce) {
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(OurAnswer(path, countRows, 10s), expected);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    }
+}
+
+// SQLite pauses by itself only in a retry of its own without the busy handler, which the reader
+// never needs: after such a pause the attempt under way is the last, and the call fails as busy
+// at once instead of waiting out its time. The pause is made here from the caller's check, which
+// the reader asks as it reads the log, in a database whose checkpoint keeps every read busy.
+TEST(CheckedReadShapes, APauseOfSQLitesOwnEndsTheWaitAtOnce) {
+    const Testing::TemporaryFolder folder;
+    const std::string path = folder.Child("db");
+    MakeLeftInTheLog(path, 100);
+    CheckpointLockHolder checkpoint(path + "-shm");
+    ASSERT_TRUE(checkpoint.Held());
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "not paused");
+        const auto pause = [paused] {
+            sqlite3_vfs* vfs = sqlite3_vfs_find("checked-descriptors");
+            if (paused && vfs != nullptr) vfs->xSleep(vfs, 1000);
+            return false;
+        };
+        const auto started = std::chrono::steady_clock::now();
+        std::string answer;
+        try {
+            const SQLite::AutoDatabase db = OpenSQLiteDatabase(LocationOf(path), {1500ms, pause});
+            answer = Rows(db.Get(), countRows);
+        } catch (const SQLite::Error& error) {
+            answer = error.what();
+        }
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_NE(answer.find("database is locked"), std::string::npos) << answer;
+        if (paused)
+            EXPECT_LT(took, 1000ms);
+        else
+            EXPECT_GE(took, 1400ms);
     }
 }
 
