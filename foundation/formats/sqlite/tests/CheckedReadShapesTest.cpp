@@ -156,6 +156,32 @@ TEST(CheckedReadShapes, ACheckpointUnderWayMakesTheReadBusyAndTheMarksItLeavesDo
     EXPECT_EQ(OurAnswer(path, countRows, 200ms), "100 100");
 }
 
+// A checkpoint that begins while a read goes on may write the database file without changing a
+// byte of the index (the marks of one killed before it already say where it sets out to go): the
+// read fails as busy at its next page all the same.
+TEST(CheckedReadShapes, ACheckpointThatBeginsDuringAReadMakesItFailAsBusy) {
+    const Testing::TemporaryFolder folder;
+    const std::string path = folder.Child("db");
+    MakeLeftInTheLog(path, 2000, 4096, 1000);
+    RunAndDie(path, "select count(*) from t");
+    const SQLite::AutoDatabase db =
+        OpenSQLiteDatabase(LocationOf(path), {0ms, [] { return false; }});
+    const SQLite::AutoStmt statement = SQLite::prepare(db, "select v from t", -1);
+    int rows = 0;
+    std::string error;
+    try {
+        SQLite::Stepper stepper(statement);
+        const CheckpointLockHolder checkpoint(path + "-shm");
+        ASSERT_TRUE(checkpoint.Held());
+        for (; stepper.HasRow(); stepper.step())
+            ++rows;
+    } catch (const SQLite::Error& failed) {
+        error = failed.what();
+    }
+    EXPECT_NE(error.find("database is locked"), std::string::npos) << rows << " rows, " << error;
+    EXPECT_LT(rows, 2000);
+}
+
 // A log as long as the reader takes is read; one byte longer, the database is busy at once, well
 // before the call's time has run out, and the log is not read.
 TEST(CheckedReadShapes, ALogLongerThanTheReaderTakesIsBusyAtOnce) {
