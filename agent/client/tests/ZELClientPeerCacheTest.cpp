@@ -64,7 +64,16 @@ TEST_P(ZELClientPeerCacheTest, APeersRequestForACachedFileIsAnsweredWithAnOffer)
     EXPECT_NE(debug.find("Vornhive: Received peer request for file " + shared +
                          " peer 999 with priority 100."),
               std::string::npos);
-    EXPECT_NE(debug.find("Vornhive: Sending peer message to 127.0.0.1."), std::string::npos);
+    // Each offer is sent to the asking peer with one line that says so.
+    const auto count = [&](const std::string& line) {
+        std::size_t found = 0;
+        for (std::size_t at = debug.find(line); at != std::string::npos;
+             at = debug.find(line, at + line.size()))
+            ++found;
+        return found;
+    };
+    EXPECT_NE(count("Vornhive: Sending peer message to 127.0.0.1."), 0u);
+    EXPECT_EQ(count("Vornhive: Sending peer message to "), count(offer)) << debug;
     // A request whose hash is a path is read as no request and never answered.
     SendDatagram(relay->AgentUdpPort(),
                  BuildPeerDatagram(2, 1, PeerMessagePayloadText("../secret", 100, 999, 0)));

@@ -218,7 +218,7 @@ void VornhiveDownloadCache::SendPeerMessage(std::string_view address, std::strin
                                             VornhiveTargetRequestStatus kind) {
     if (passive_ || !listening_) return;
     const std::vector<std::uint8_t> datagram = Datagram(hash, kind, OwnPriority());
-    LogDebugMessage("Vornhive: Sending peer message to " + std::string(address) + ".");
+    // The unicast send says where it sends.
     transport_->SendToPeer(address, datagram, PeerPort());
 }
 
