@@ -5,11 +5,11 @@
 // when the clock went back.
 #pragma once
 
+#include "foundation/core/time/EventCounts.h"
 #include "foundation/core/time/Instant.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 inline constexpr std::uint32_t cUILogLinesPerMinute = 30;
 // The most bytes of one line's text that are passed on.
@@ -23,6 +23,5 @@ public:
     Verdict Take(Instant now);
 
 private:
-    std::optional<Instant> minuteStart_;
-    std::uint32_t taken_ = 0;
+    MinuteCount lines_;
 };

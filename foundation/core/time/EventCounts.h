@@ -1,0 +1,39 @@
+// Counting events that someone else decides the number of, so that what is done for each (a log
+// line, mostly) stays within a number a minute. MinuteCount counts events in minutes: a minute
+// starts with the first event after the last minute ended, or at once when the clock went back
+// before the minute's start. DropTally counts what was dropped and says when to tell of it: at
+// once for the first drop, then at most once per interval, with every drop since the last
+// telling.
+#pragma once
+
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeInterval.h"
+
+#include <cstdint>
+#include <optional>
+
+class MinuteCount {
+public:
+    // Counts one event at `now`; answers how many the minute holds, this one included.
+    std::uint64_t Count(Instant now);
+
+private:
+    std::optional<Instant> minuteStart_;
+    std::uint64_t counted_ = 0;
+};
+
+class DropTally {
+public:
+    explicit DropTally(TimeInterval interval = TimeInterval::Minute()) : interval_(interval) {}
+
+    // Counts one drop at `now`. When it is time to tell (nothing was told yet, the interval has
+    // passed since the last telling, or that lies in the future: the clock went back), answers
+    // the drops since the last telling, this one included, and starts a new count; otherwise
+    // nothing.
+    std::optional<std::uint64_t> Count(Instant now);
+
+private:
+    TimeInterval interval_;
+    std::uint64_t dropped_ = 0;
+    std::optional<Instant> lastTold_;
+};
