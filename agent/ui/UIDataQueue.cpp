@@ -1,6 +1,8 @@
 // The queue between two threads and its duplicate-command rule.
 #include "agent/ui/UIDataQueue.h"
 
+#include <algorithm>
+
 namespace {
 
 bool SameQueuedCommand(const UICommandData& queued, const UICommandData& incoming) {
@@ -54,6 +56,19 @@ bool UIDataQueue::ReadMessage(std::unique_ptr<UIData>& item) {
     if (items.empty()) return false;
     item = std::move(items.front());
     items.pop_front();
+    pending = !items.empty();
+    return true;
+}
+
+bool UIDataQueue::TakeFirst(const std::function<bool(const UIData&)>& which,
+                            std::unique_ptr<UIData>& item) {
+    std::lock_guard guard(lock);
+    const auto found =
+        std::find_if(items.begin(), items.end(),
+                     [&](const std::unique_ptr<UIData>& queued) { return which(*queued); });
+    if (found == items.end()) return false;
+    item = std::move(*found);
+    items.erase(found);
     pending = !items.empty();
     return true;
 }

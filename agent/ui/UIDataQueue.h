@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,9 @@ public:
     void ReadMessages(UIDataList& items);
     // False when the queue is empty; else moves the first item into `item`.
     bool ReadMessage(std::unique_ptr<UIData>& item);
+    // False when no item is one that `which` accepts; else moves the first such item into `item`
+    // (a producer that makes room for a newer item of its own).
+    bool TakeFirst(const std::function<bool(const UIData&)>& which, std::unique_ptr<UIData>& item);
     bool IsPendingMessage() const;
     // How many items wait.
     std::size_t Size() const;

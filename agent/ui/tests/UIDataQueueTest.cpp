@@ -1,6 +1,8 @@
 // The queue between two threads: duplicate commands by the rule of their id, other items always
-// appended, the moves in and out, and writers on several threads at once.
+// appended, the moves in and out, and writers on several threads at once; the room one
+// producer's items take in it.
 #include "agent/ui/UIDataQueue.h"
+#include "agent/ui/QueuedItemBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,56 @@ TEST(UIDataQueueTest, WritersAndAReaderOnSeveralThreads) {
         EXPECT_GE(count, 1);
         EXPECT_LE(count, 4);
     }
+}
+
+// A producer's items hold their room until they are destroyed: by the consumer, by the queue
+// that refuses a duplicate, or by the producer that takes its oldest out again; the bounds in
+// items and in bytes each refuse what would pass them.
+TEST(UIDataQueueTest, AProducersItemsHoldTheirRoomUntilTheyGo) {
+    UIDataQueue queue;
+    const auto budget = std::make_shared<QueuedItemBudget>(3, 100);
+    const auto make = [&](std::uint32_t a1, std::size_t bytes) {
+        return MakeBudgetedItem<UICommandData>(budget, bytes, ClientCommandID::ForceRefresh, a1,
+                                               0u);
+    };
+    for (std::uint32_t a1 = 1; a1 <= 2; ++a1) {
+        auto item = make(a1, 10);
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(queue.WriteMessage(item));
+    }
+    {
+        // The queue refuses a duplicate; the caller destroys it and its room is free again.
+        auto duplicate = make(1, 10);
+        ASSERT_TRUE(duplicate);
+        EXPECT_FALSE(queue.WriteMessage(duplicate));
+    }
+    EXPECT_EQ(budget->Items(), 2u);
+    EXPECT_FALSE(make(3, 81)) << "past the bytes";
+    auto third = make(3, 80);
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(queue.WriteMessage(third));
+    EXPECT_FALSE(make(4, 0)) << "past the items";
+
+    // Another producer's items are not the budget's; the first of the budget's is taken out.
+    auto other = Command(ClientCommandID::Register, 9, 9);
+    queue.WriteMessage(other);
+    std::unique_ptr<UIData> taken;
+    const auto ours = [&](const UIData& item) { return HoldsRoomIn(item, *budget); };
+    ASSERT_TRUE(queue.TakeFirst(ours, taken));
+    EXPECT_EQ(static_cast<const UICommandData&>(*taken).argument1, 1u);
+    taken.reset();
+    EXPECT_EQ(budget->Items(), 2u);
+    EXPECT_EQ(budget->Bytes(), 90u);
+    EXPECT_FALSE(HoldsRoomIn(*Command(ClientCommandID::Register, 1, 1), *budget));
+
+    // The consumer is done with them.
+    UIDataList items;
+    queue.ReadMessages(items);
+    EXPECT_EQ(items.size(), 3u);
+    EXPECT_FALSE(queue.TakeFirst(ours, taken));
+    items.clear();
+    EXPECT_EQ(budget->Items(), 0u);
+    EXPECT_EQ(budget->Bytes(), 0u);
 }
 
 } // namespace

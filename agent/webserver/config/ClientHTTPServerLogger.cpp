@@ -12,33 +12,7 @@
 #include <string>
 #include <utility>
 
-struct ClientHTTPServerLogger::QueuedLines {
-    // Counts a line of `bytes` in when it fits both bounds; false when it does not.
-    bool Take(std::size_t bytes);
-    void Release(std::size_t bytes);
-    std::mutex lock;
-    std::size_t lines = 0;
-    std::size_t bytes = 0;
-};
-
 namespace {
-
-// A line of the logger that counts itself and its bytes out of the logger's lines in the queue
-// once the main thread has written it (or the queue is destroyed with it).
-class CountedLogData final : public UILogData {
-public:
-    CountedLogData(std::string text, bool debug,
-                   std::shared_ptr<ClientHTTPServerLogger::QueuedLines> queued, std::size_t bytes)
-        : UILogData(TimeObject::NowLocalTime(), std::move(text), debug), queued_(std::move(queued)),
-          bytes_(bytes) {}
-    ~CountedLogData() override { queued_->Release(bytes_); }
-    CountedLogData(const CountedLogData&) = delete;
-    CountedLogData& operator=(const CountedLogData&) = delete;
-
-private:
-    const std::shared_ptr<ClientHTTPServerLogger::QueuedLines> queued_;
-    const std::size_t bytes_;
-};
 
 std::string DroppedLinesText(std::size_t count) {
     return std::to_string(count) +
@@ -66,20 +40,7 @@ ClientHTTPServerLogger& InstalledClientHTTPServerLogger() {
 }
 
 ClientHTTPServerLogger::ClientHTTPServerLogger(UIDataQueue& queue)
-    : queue_(queue), queued_(std::make_shared<QueuedLines>()) {}
-
-bool ClientHTTPServerLogger::QueuedLines::Take(std::size_t bytes) {
-    const std::lock_guard<std::mutex> hold(lock);
-    if (lines >= cMaxQueuedLines || bytes > cMaxQueuedBytes - this->bytes) return false;
-    ++lines;
-    this->bytes += bytes;
-    return true;
-}
-
-void ClientHTTPServerLogger::QueuedLines::Release(std::size_t bytes) {
-    const std::lock_guard<std::mutex> hold(lock);
-    --lines;
-    this->bytes -= bytes;
+    : queue_(queue), queued_(std::make_shared<QueuedItemBudget>(cMaxQueuedLines, cMaxQueuedBytes)) {
 }
 
 void ClientHTTPServerLogger::Critical(const UStringRef<UTF8>& text) {
@@ -109,14 +70,9 @@ void ClientHTTPServerLogger::Queue(const UStringRef<UTF8>& text, bool debug) {
 
 bool ClientHTTPServerLogger::Post(std::string text, bool debug) {
     const std::size_t bytes = text.size();
-    if (!queued_->Take(bytes)) return false;
-    std::unique_ptr<UIData> item;
-    try {
-        item = std::make_unique<CountedLogData>(std::move(text), debug, queued_, bytes);
-    } catch (...) {
-        queued_->Release(bytes);
-        throw;
-    }
+    std::unique_ptr<UIData> item = MakeBudgetedItem<UILogData>(
+        queued_, bytes, TimeObject::NowLocalTime(), std::move(text), debug);
+    if (!item) return false;
     // A log item is never a duplicate command: the queue always takes it.
     queue_.WriteMessage(item);
     return true;

@@ -16,6 +16,7 @@
 // Programs link it whole (see CMakeLists.txt) so that the installation is not dropped.
 #pragma once
 
+#include "agent/ui/QueuedItemBudget.h"
 #include "agent/webserver/config/HTTPServerLogger.h"
 
 #include <atomic>
@@ -34,9 +35,6 @@ public:
 
     explicit ClientHTTPServerLogger(UIDataQueue& queue);
 
-    // The lines of one logger in the queue and their bytes of text.
-    struct QueuedLines;
-
     void Critical(const UStringRef<UTF8>& text) override;
     void Debug(const UStringRef<UTF8>& text) override;
     void AuditSSL(const UStringRef<UTF8>& text) override;
@@ -47,9 +45,9 @@ private:
     bool Post(std::string text, bool debug);
 
     UIDataQueue& queue_;
-    // This logger's lines in the queue; each line counts itself out when the main thread is done
-    // with it, also after the logger is gone.
-    const std::shared_ptr<QueuedLines> queued_;
+    // This logger's lines in the queue and their bytes of text; each line counts itself out when
+    // the main thread is done with it, also after the logger is gone.
+    const std::shared_ptr<QueuedItemBudget> queued_;
     // Lines dropped since the last count was queued, and whether one of them was for the agent
     // log.
     std::atomic<std::size_t> dropped_{0};
