@@ -337,34 +337,81 @@ void IOMan::PostToMain(std::unique_ptr<UIData> item) {
     toMain_.WriteMessage(item);
 }
 
+namespace {
+
+// What an item takes of a queue's bytes: itself and its text.
+template <class Item>
+std::size_t ItemBytes(const std::string& text) {
+    return sizeof(BudgetedItem<Item>) + text.size();
+}
+
+// Takes the oldest item that holds room in `budget` out of `queue` and destroys it, which gives
+// its room back; false when there is none.
+bool TakeOldest(UIDataQueue& queue, const QueuedItemBudget& budget) {
+    std::unique_ptr<UIData> oldest;
+    return queue.TakeFirst([&](const UIData& item) { return HoldsRoomIn(item, budget); }, oldest);
+}
+
+} // namespace
+
 void IOMan::ITListenerLog(const UStringRef<UTF8>& text, bool debugOnly) {
-    std::unique_ptr<UIData> item =
-        std::make_unique<UILogData>(TimeObject::NowLocalTime(), UTF8ToStd(text), debugOnly);
+    std::string line = UTF8ToStd(text);
+    const std::size_t bytes = ItemBytes<UILogData>(line);
+    std::unique_ptr<UIData> item = MakeBudgetedItem<UILogData>(
+        controlItems_, bytes, TimeObject::NowLocalTime(), std::move(line), debugOnly);
+    if (!item)
+        return CountDrop(droppedLines_,
+                         "Log lines dropped, the main thread has not written those before them");
     toControl_.WriteMessage(item);
 }
 
-void IOMan::PostCommand(UIDataQueue& queue, const ListenerCommand& command) {
-    std::unique_ptr<UIData> item = std::make_unique<UICommandData>(
-        static_cast<ClientCommandID>(command.type), command.argument1, command.argument2,
-        command.sequence, command.text);
+void IOMan::PostLogLine(std::string text, bool debugOnly) {
+    std::unique_ptr<UIData> item =
+        std::make_unique<UILogData>(TimeObject::NowLocalTime(), std::move(text), debugOnly);
+    toControl_.WriteMessage(item);
+}
+
+void IOMan::PostCommand(UIDataQueue& queue, const std::shared_ptr<QueuedItemBudget>& budget,
+                        DropTally& drops, std::string_view what, const ListenerCommand& command) {
+    const std::size_t bytes = ItemBytes<UICommandData>(command.text);
+    const auto make = [&] {
+        return MakeBudgetedItem<UICommandData>(
+            budget, bytes, static_cast<ClientCommandID>(command.type), command.argument1,
+            command.argument2, command.sequence, command.text);
+    };
+    std::unique_ptr<UIData> item = make();
+    // Without room the oldest of the budget's items goes: the newest is the one likelier to
+    // matter, a genuine notice at the end of a flood.
+    while (!item && TakeOldest(queue, *budget)) {
+        CountDrop(drops, what);
+        item = make();
+    }
+    if (!item) return CountDrop(drops, what);
     // A command equal to one already queued stays here and is dropped.
     queue.WriteMessage(item);
 }
 
-void IOMan::CountDrop(DropCount& count, std::string_view what) {
-    ++count.dropped;
-    const Instant now = environment_.clock();
-    const TimeInterval interval = TimeInterval::Second() * cDroppedLogSeconds;
-    // A last time in the future means that the clock went back: the interval counts as passed.
-    if (count.lastLine && !(now < *count.lastLine) && now - *count.lastLine < interval) return;
-    count.lastLine = now;
-    ITListenerLog(StdToUTF8Ref(std::string(what) + ": " + std::to_string(count.dropped)), false);
-    count.dropped = 0;
+void IOMan::PostControlCommand(const ListenerCommand& command) {
+    PostCommand(toControl_, controlItems_, droppedCommands_,
+                "Commands from the network dropped, the main thread has not taken those before "
+                "them",
+                command);
+}
+
+void IOMan::CountDrop(DropTally& count, std::string_view what) {
+    std::optional<std::uint64_t> told;
+    {
+        const std::lock_guard<std::mutex> hold(dropLock_);
+        told = count.Count(environment_.clock());
+    }
+    if (told) PostLogLine(std::string(what) + ": " + std::to_string(*told), false);
 }
 
 void IOMan::PostFastQueryNotice(const ListenerCommand& command) {
-    if (toFastQuery_.ReaderConfigured()) return PostCommand(toFastQuery_, command);
-    CountDrop(droppedNotices_, "Query notices dropped, no query worker is configured");
+    if (!toFastQuery_.ReaderConfigured())
+        return CountDrop(droppedNotices_, "Query notices dropped, no query worker is configured");
+    PostCommand(toFastQuery_, queryNotices_, droppedWaitingNotices_,
+                "Query notices dropped, the query worker has not taken those before them", command);
 }
 
 void IOMan::PostFromProgram(std::unique_ptr<UIData> item) {
@@ -395,7 +442,7 @@ void IOMan::ITListenerCommand(ListenerCommand& command) {
     switch (command.type) {
     case cWakeFromDeepSleep:
         toControl_.SetWakeFromDeepSleepCommand(true);
-        PostCommand(toControl_, command);
+        PostControlCommand(command);
         return;
     case cFastQuery:
         PostFastQueryNotice(command);
@@ -420,7 +467,7 @@ void IOMan::ITListenerCommand(ListenerCommand& command) {
                                                      command.data.data());
         return;
     default:
-        PostCommand(toControl_, command);
+        PostControlCommand(command);
         return;
     }
 }

@@ -17,6 +17,7 @@
 #include "agent/eval/history/ActionHistoryIO.h"
 #include "agent/eval/history/UserSettings.h"
 #include "agent/net/listener/ListenerServices.h"
+#include "agent/ui/QueuedItemBudget.h"
 #include "agent/ui/UIData.h"
 #include "agent/ui/UIDataQueue.h"
 #include "agent/ui/channel/IOChannel.h"
@@ -28,6 +29,7 @@
 #include "agent/ui/messages/ClientToUIMessages.h"
 #include "agent/ui/messages/InitializationInfo.h"
 #include "foundation/core/containers/NullOr.h"
+#include "foundation/core/time/EventCounts.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/io/filelocation/FileLocation.h"
 #include "foundation/io/platformhelpers/AccessLock.h"
@@ -110,8 +112,22 @@ public:
     // of a program's text that an item carries.
     static constexpr std::size_t cProgramItemsBound = 1000;
     static constexpr std::size_t cProgramTextBytes = 4096;
-    // Fast-query notices that no worker takes, and what programs hand the main thread beyond
-    // cProgramItemsBound, are logged at most once per this many seconds.
+    // What the manager may have waiting for the main thread in the control queue at once: the
+    // listener's commands and the manager's log lines, in items and in bytes (an item's own size
+    // and its text's). Any sender on the network can make a command, so this is what it can make
+    // the agent hold. A command that finds no room makes it by dropping the oldest of these
+    // items; a line that finds none is dropped; either way the drops are counted.
+    static constexpr std::size_t cControlItemsBound = 1000;
+    static constexpr std::size_t cControlBytesBound = 256 * 1024;
+    // The fast-query notices that may wait for the query worker at once, in items and in bytes.
+    // The worker takes one a tick (about ten a second at most) and fetches its query from the
+    // relay, so a real notice behind a full queue is taken within seconds. A notice that finds no
+    // room makes it by dropping the oldest, and the drops are counted.
+    static constexpr std::size_t cQueryNoticesBound = 100;
+    static constexpr std::size_t cQueryNoticeBytesBound = 32 * 1024;
+    // What is dropped (fast-query notices that no worker takes or that find the queue full, what
+    // programs hand the main thread beyond cProgramItemsBound, commands and lines beyond the
+    // control queue's bounds) is logged at most once per this many seconds.
     static constexpr std::int64_t cDroppedLogSeconds = 60;
 
     IOMan(UIDataQueue& fromMain, UIDataQueue& toMain, UIDataQueue& toControl,
@@ -250,10 +266,19 @@ private:
     // The incoming messages of the programs and the listener.
     void Process_IThread_To_IOMan(Instant now);
     void Process_UDP_Messages(Instant now);
-    void PostCommand(UIDataQueue& queue, const ListenerCommand& command);
-    // A fast-query notice to the worker, or dropped (and counted in the log at most once per
-    // cDroppedLogSeconds) while no worker is configured to take it.
+    // A command to the main thread within the control queue's bounds, else dropped and counted.
+    void PostControlCommand(const ListenerCommand& command);
+    // `command` to `queue` within `budget`: when there is no room, the oldest items of the
+    // budget are dropped until there is, each counted in `drops` with `what`. A command equal to
+    // one already queued is dropped.
+    void PostCommand(UIDataQueue& queue, const std::shared_ptr<QueuedItemBudget>& budget,
+                     DropTally& drops, std::string_view what, const ListenerCommand& command);
+    // A fast-query notice to the worker within the notices' bounds, or dropped (and counted in
+    // the log at most once per cDroppedLogSeconds) while no worker is configured to take it.
     void PostFastQueryNotice(const ListenerCommand& command);
+    // A log line to the main thread, outside the control queue's bounds: for the lines that tell
+    // of drops, at most one per cDroppedLogSeconds each.
+    void PostLogLine(std::string text, bool debugOnly);
     // An item a program's message hands the main thread, unless cProgramItemsBound items wait
     // already (then it is dropped and counted).
     void PostFromProgram(std::unique_ptr<UIData> item);
@@ -293,17 +318,22 @@ private:
     std::unique_ptr<UserSettings> userSettings_;
     std::unique_ptr<ITListener> listener_;
     UILogLineBudget uiLogLines_;
+    // The manager's items in the control queue and the notices in the fast-query queue.
+    const std::shared_ptr<QueuedItemBudget> controlItems_ =
+        std::make_shared<QueuedItemBudget>(cControlItemsBound, cControlBytesBound);
+    const std::shared_ptr<QueuedItemBudget> queryNotices_ =
+        std::make_shared<QueuedItemBudget>(cQueryNoticesBound, cQueryNoticeBytesBound);
 
-    // Drops counted and told of in one line at most once per cDroppedLogSeconds.
-    struct DropCount {
-        std::uint64_t dropped = 0;
-        NullOr<Instant> lastLine;
-    };
-    // Counts a drop; writes "`what`: {count}" when a line is due.
-    void CountDrop(DropCount& count, std::string_view what);
-    DropCount droppedNotices_;
-    DropCount droppedProgramItems_;
-    DropCount droppedForwards_;
+    // Counts a drop; writes "`what`: {count}" when a line is due (at most once per
+    // cDroppedLogSeconds for each tally). Any thread.
+    void CountDrop(DropTally& count, std::string_view what);
+    std::mutex dropLock_;
+    DropTally droppedNotices_{TimeInterval::Second() * cDroppedLogSeconds};
+    DropTally droppedWaitingNotices_{TimeInterval::Second() * cDroppedLogSeconds};
+    DropTally droppedProgramItems_{TimeInterval::Second() * cDroppedLogSeconds};
+    DropTally droppedCommands_{TimeInterval::Second() * cDroppedLogSeconds};
+    DropTally droppedLines_{TimeInterval::Second() * cDroppedLogSeconds};
+    DropTally droppedForwards_{TimeInterval::Second() * cDroppedLogSeconds};
     Instant lastPurgeDomainGroupTime_ = Instant::Jan_1_1970_GMT();
     Instant lastKilledChannelCheckTime_ = Instant::Jan_1_1970_GMT();
     Instant lastRefreshTime_ = Instant::Jan_1_1970_GMT();

@@ -5,6 +5,8 @@
 #include "agent/net/persistent/PersistentConnectionManager.h"
 #include "agent/ui/manager/tests/IOManFixture.h"
 
+#include <numeric>
+
 namespace iomantests {
 namespace {
 
@@ -175,6 +177,133 @@ TEST_F(IOManBridgeTest, ANoticeIsPassedOnOnlyWhenTheConnectionAsks) {
     Route(streamed);
     EXPECT_THAT(connection.forwarded, ElementsAre("127.0.0.1|ok"));
     EXPECT_TRUE(TakeLogLines().empty());
+}
+
+// Any sender on the network can make a command with new arguments in every datagram: what the
+// listener makes the manager post to the main thread waits within the control queue's bounds, in
+// items and in bytes, whatever kind of item it is. A command that finds no room drops the oldest
+// items (the newest is the likelier to matter: a genuine notice at the end of a flood); a line
+// that finds none is dropped. The drops are counted in one line at most once a minute, and what
+// the main thread takes makes room again.
+TEST_F(IOManBridgeTest, WhatTheListenerPostsWaitsWithinTheControlQueuesBounds) {
+    struct Case {
+        const char* what;
+        std::uint32_t type;
+        std::string text;
+        const char* dropped;
+        bool keepsTheNewest;
+    };
+    const std::string commands = "Commands from the network dropped, the main thread has not "
+                                 "taken those before them: ";
+    const std::string lines =
+        "Log lines dropped, the main thread has not written those before them: ";
+    const std::string longText(400, 'x');
+    for (const Case& c :
+         {Case{"a command", 4, "UDP", commands.c_str(), true},
+          Case{"the wake command", 22, "UDP", commands.c_str(), true},
+          Case{"a command with a long text", 4, longText, commands.c_str(), true},
+          Case{"the persistent connection's line", 28, "UDP", lines.c_str(), false}}) {
+        SCOPED_TRACE(c.what);
+        Make(Settings());
+        const Instant start = now;
+        const std::uint32_t sent = IOMan::cControlItemsBound + 10;
+        for (std::uint32_t n = 0; n < sent; ++n)
+            Route(Command(c.type, n, 0, c.text));
+        now = start + TimeInterval::Second() * 61;
+        Route(Command(c.type, sent, 0, c.text));
+
+        UIDataList items;
+        toControl.ReadMessages(items);
+        std::size_t held = 0;
+        std::size_t bytes = 0;
+        std::vector<std::uint32_t> arguments;
+        std::vector<std::string> counts;
+        for (const auto& item : items) {
+            const auto* log = dynamic_cast<const UILogData*>(item.get());
+            if (log != nullptr && log->text.rfind(c.dropped, 0) == 0) {
+                counts.push_back(log->text.substr(std::string(c.dropped).size()));
+                continue;
+            }
+            ++held;
+            if (log != nullptr) {
+                bytes += log->text.size();
+                continue;
+            }
+            const auto& command = static_cast<const UICommandData&>(*item);
+            bytes += command.text.size();
+            arguments.push_back(command.argument1);
+        }
+        EXPECT_LE(held, IOMan::cControlItemsBound);
+        EXPECT_LE(bytes, IOMan::cControlBytesBound);
+        // The bound that binds is full: the items, or the bytes (a text and at most 256 of the
+        // item's own for each).
+        if (c.text.size() < 100)
+            EXPECT_EQ(held, IOMan::cControlItemsBound);
+        else
+            EXPECT_GT(held * (c.text.size() + 256), IOMan::cControlBytesBound);
+        // The commands that stay are the newest, in their order.
+        if (c.keepsTheNewest) {
+            std::vector<std::uint32_t> newest(held);
+            std::iota(newest.begin(), newest.end(), sent + 1 - static_cast<std::uint32_t>(held));
+            EXPECT_EQ(arguments, newest);
+        }
+        // The first drop at once, the others of the minute with the next drop after it.
+        ASSERT_EQ(counts.size(), 2u);
+        EXPECT_EQ(counts[0], "1");
+        EXPECT_EQ(std::stoul(counts[0]) + std::stoul(counts[1]) + held, sent + 1);
+
+        // The main thread is done with them: there is room again.
+        items.clear();
+        Route(Command(c.type, sent + 1, 0, c.text));
+        EXPECT_EQ(toControl.Size(), 1u);
+        EndManager();
+        toControl.ReadMessages(items);
+        items.clear();
+    }
+}
+
+// A command equal to one that waits is dropped as before, and takes no room from the others.
+TEST_F(IOManBridgeTest, ARepeatedCommandTakesNoRoom) {
+    Make(Settings());
+    for (int repeat = 0; repeat < 2000; ++repeat)
+        Route(Command(4, 1, 2));
+    for (std::uint32_t n = 2; n <= IOMan::cControlItemsBound; ++n)
+        Route(Command(4, n, 2));
+    EXPECT_EQ(CommandIds(toControl).size(), IOMan::cControlItemsBound);
+    EXPECT_TRUE(TakeLogLines().empty());
+}
+
+// The query worker takes one notice a tick and fetches its query from the relay: at most
+// cQueryNoticesBound wait for it, so that a real notice after a flood is not shut out. A notice
+// that finds no room drops the oldest, and the drops are counted.
+TEST_F(IOManBridgeTest, FastQueryNoticesWaitWithinTheirBounds) {
+    Make(Settings());
+    const std::uint32_t sent = IOMan::cQueryNoticesBound + 5;
+    for (std::uint32_t n = 0; n < sent; ++n)
+        Route(Command(23, n, 0, "UDP"));
+    EXPECT_EQ(toFastQuery.Size(), IOMan::cQueryNoticesBound);
+    EXPECT_THAT(TakeLogLines(),
+                ElementsAre("Query notices dropped, the query worker has not taken those "
+                            "before them: 1"));
+    std::unique_ptr<UIData> first;
+    ASSERT_TRUE(toFastQuery.ReadMessage(first));
+    EXPECT_EQ(static_cast<const UICommandData&>(*first).argument1, 5u);
+    first.reset();
+    // The room the worker made takes one more without a drop.
+    Route(Command(23, sent, 0, "UDP"));
+    EXPECT_EQ(toFastQuery.Size(), IOMan::cQueryNoticesBound);
+    std::unique_ptr<UIData> last;
+    while (toFastQuery.ReadMessage(last)) {
+    }
+    EXPECT_EQ(static_cast<const UICommandData&>(*last).argument1, sent);
+    last.reset();
+
+    // Long texts: the bytes bind first.
+    const std::string longText(400, 'x');
+    for (std::uint32_t n = 0; n < IOMan::cQueryNoticesBound; ++n)
+        Route(Command(23, 2000 + n, 0, longText));
+    EXPECT_LT(toFastQuery.Size(), IOMan::cQueryNoticesBound);
+    EXPECT_LE(toFastQuery.Size() * longText.size(), IOMan::cQueryNoticeBytesBound);
 }
 
 TEST_F(IOManBridgeTest, EqualCommandsReachTheMainThreadOnce) {
