@@ -217,6 +217,9 @@ public:
     virtual ControlCommand TakeActionCommand() = 0;
     virtual ControlCommand GetPendingCommand() = 0;
     virtual ControlCommand GetPolledCommand() = 0;
+    // An agent-log line of the command GetPendingCommand gave, within the lines that commands
+    // from the network may write a minute.
+    virtual void LogNetworkCommandLine(std::string_view text) = 0;
     virtual void PollForCommands(AuthenticationHandler& authentication, bool logIt) = 0;
 };
 

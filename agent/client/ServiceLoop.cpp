@@ -128,6 +128,12 @@ private:
     void CommandPoll();
     void ContentWork();
     void ControlCommand();
+    // An agent-log line of the command in hand: one from the listener queue within the lines
+    // such commands may write a minute.
+    void CommandLog(std::string_view text) {
+        if (commandFromNetwork) return services.commands->LogNetworkCommandLine(text);
+        services.log->AgentLog(text);
+    }
     void Dispatch(const ::ControlCommand& command);
     bool GatherActionSiteIfNeeded(const ::ControlCommand& command, bool multiPart,
                                   std::string_view upToDateText, std::string_view gatherText);
@@ -141,6 +147,8 @@ private:
     LoopStatics& statics;
     AuthenticationHandler& auth;
     ClientBusyTracker& busy;
+    // The command in hand came from the listener queue.
+    bool commandFromNetwork = false;
 };
 
 bool LoopPass::Run() {
@@ -525,8 +533,10 @@ void LoopPass::ContentWork() {
 
 void LoopPass::ControlCommand() {
     ::ControlCommand command = services.commands->TakeActionCommand();
+    commandFromNetwork = false;
     if (command.type == ClientCommandID::NoCommand) {
         command = services.commands->GetPendingCommand();
+        commandFromNetwork = command.type != ClientCommandID::NoCommand;
         if (command.type == ClientCommandID::NoCommand)
             command = services.commands->GetPolledCommand();
     }
@@ -562,18 +572,18 @@ void LoopPass::Dispatch(const ::ControlCommand& command) {
         ForceRefreshCommand(command, true);
         break;
     case Id(ClientCommandID::ResendReport):
-        services.log->AgentLog("ResendReport command received");
+        CommandLog("ResendReport command received");
         services.registrationRequests->ForceRegister(
             RegisterOrRelaySelectReason::ResendReportCommand);
         objects.cycleCommand = ::ControlCommand();
         break;
     case Id(ClientCommandID::Register):
-        services.log->AgentLog("Register command received");
+        CommandLog("Register command received");
         services.registrationRequests->ForceRegister(RegisterOrRelaySelectReason::RegisterCommand);
         objects.cycleCommand = ::ControlCommand();
         break;
     case cReachabilityPing:
-        services.log->AgentLog("IsReachable ping received.");
+        CommandLog("IsReachable ping received.");
         services.peers->PersistentConnectionUdpReceived();
         objects.cycleCommand = ::ControlCommand();
         break;
@@ -598,7 +608,7 @@ bool LoopPass::GatherActionSiteIfNeeded(const ::ControlCommand& command, bool mu
     const std::uint32_t current = multiPart ? services.gathers->ActionSiteMultiPartChecksum(site)
                                             : services.gathers->ActionSiteVersion(site);
     const bool upToDate = current == command.argument1;
-    services.log->AgentLog(upToDate ? upToDateText : gatherText);
+    CommandLog(upToDate ? upToDateText : gatherText);
     if (upToDate) return false;
     Interval(cIntervalGathering);
     services.gathers->SetVersionToGather(site, command.argument1, multiPart);
@@ -610,7 +620,7 @@ bool LoopPass::GatherActionSiteIfNeeded(const ::ControlCommand& command, bool mu
 void LoopPass::GatherCommand(const ::ControlCommand& command, bool multiPart) {
     const std::string name = CommandName("GatherAction", multiPart);
     if (!services.gatherRequests->AllowGather()) {
-        services.log->AgentLog(name + " command ignored while registering.");
+        CommandLog(name + " command ignored while registering.");
         return;
     }
     if (objects.actionSite == nullptr) return;
@@ -623,40 +633,39 @@ void LoopPass::GatherCommand(const ::ControlCommand& command, bool multiPart) {
 void LoopPass::GatherHashCommand(const ::ControlCommand& command, bool multiPart) {
     const std::string name = CommandName("GatherHash", multiPart);
     if (!services.gatherRequests->AllowGather()) {
-        services.log->AgentLog(name + " command ignored while registering.");
+        CommandLog(name + " command ignored while registering.");
         return;
     }
-    services.log->AgentLog(name + " command received.");
+    CommandLog(name + " command received.");
     Interval(cIntervalGathering);
     bool actionSite = false, otherSite = false, alreadyCurrent = false;
     if (services.gathers->GatherMatchingSites(actionSite, otherSite, alreadyCurrent,
                                               command.argument1, multiPart, command.argument2,
                                               auth)) {
         if (actionSite) {
-            services.log->AgentLog("Processing action site.");
+            CommandLog("Processing action site.");
             services.modes->ProcessActionSite();
             objects.cycleCommand = CycleCommand(ClientCommandID::GatherHash);
         } else if (otherSite) {
-            services.log->AgentLog("Processing dravin site.");
+            CommandLog("Processing dravin site.");
             services.modes->RestartIdle();
             objects.cycleCommand = CycleCommand(ClientCommandID::GatherHash);
         }
         return;
     }
-    services.log->AgentLog(alreadyCurrent ? "Already have this version of site."
-                                          : "No matching site.");
+    CommandLog(alreadyCurrent ? "Already have this version of site." : "No matching site.");
     objects.cycleCommand = ::ControlCommand();
 }
 
 void LoopPass::ForceRefreshCommand(const ::ControlCommand& command, bool multiPart) {
     const std::string name = CommandName("ForceRefresh", multiPart);
     if (services.settings->GetIgnoreForceRefresh()) {
-        services.log->AgentLog(name + " command ignored via setting.");
+        CommandLog(name + " command ignored via setting.");
         objects.cycleCommand = ::ControlCommand();
         return;
     }
     if (!services.gatherRequests->AllowGather()) {
-        services.log->AgentLog(name + " command ignored while registering.");
+        CommandLog(name + " command ignored while registering.");
         return;
     }
     if (objects.actionSite != nullptr) {
@@ -664,7 +673,7 @@ void LoopPass::ForceRefreshCommand(const ::ControlCommand& command, bool multiPa
         GatherActionSiteIfNeeded(
             command, multiPart, name + " command received.  Version up to date, gather skipped",
             name + " command received.  Version difference, gathering action site.");
-        services.log->AgentLog("Gathering all operator/mailbox sites.");
+        CommandLog("Gathering all operator/mailbox sites.");
         services.gathers->MarkMailboxToGather();
         services.gathers->GatherOpSites(auth);
     }

@@ -18,6 +18,9 @@ public:
     ControlCommand GetPolledCommand() override {
         return CommandPollingManager::The().GetPendingCommand();
     }
+    void LogNetworkCommandLine(std::string_view text) override {
+        ControlManager::The().LogNetworkCommandLine(text);
+    }
     void PollForCommands(AuthenticationHandler& authentication, bool logIt) override {
         CommandPollingManager::The().PollForCommands(authentication, logIt);
     }

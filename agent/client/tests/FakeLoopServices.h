@@ -64,6 +64,8 @@ struct FakeLoopState {
 
     // Logs.
     std::vector<std::string> agentLog, debugLog, debugActions;
+    // The lines of commands from the listener queue.
+    std::vector<std::string> networkCommandLog;
 
     // Workers.
     std::set<const BackgroundWorker*> paused;
@@ -317,6 +319,9 @@ public:
     ControlCommand TakeActionCommand() override { return FakeLoopState::Take(s.actionCommands); }
     ControlCommand GetPendingCommand() override { return FakeLoopState::Take(s.pendingCommands); }
     ControlCommand GetPolledCommand() override { return FakeLoopState::Take(s.polledCommands); }
+    void LogNetworkCommandLine(std::string_view text) override {
+        s.networkCommandLog.emplace_back(text);
+    }
     void PollForCommands(AuthenticationHandler&, bool logIt) override {
         s.calls.push_back(logIt ? "PollForCommands" : "PollForCommandsQuietly");
     }

@@ -189,10 +189,24 @@ TEST_F(ServiceLoopTest, TheActionCommandComesFirstThenTheQueuedOneThenThePolledO
     services.pendingCommands.push_back(Command(7));
     services.polledCommands.push_back(Command(25));
     ServiceLoop(objects);
-    ASSERT_GE(services.agentLog.size(), 3u);
+    ASSERT_GE(services.agentLog.size(), 2u);
     EXPECT_EQ(services.agentLog[0], "ResendReport command received");
-    EXPECT_EQ(services.agentLog[1], "Register command received");
-    EXPECT_EQ(services.agentLog[2], "IsReachable ping received.");
+    EXPECT_EQ(services.agentLog[1], "IsReachable ping received.");
+    // The queued one came from the network: its line is one of those a minute holds.
+    EXPECT_EQ(services.networkCommandLog, std::vector<std::string>{"Register command received"});
+}
+
+// Every line of a command from the listener queue is one of the lines such commands may write a
+// minute; those of the commands of an action or the poll go to the log as they are.
+TEST_F(ServiceLoopTest, TheLinesOfAQueuedCommandAreCountedAsTheNetworksLines) {
+    services.passes = 2;
+    services.pendingCommands.push_back(Command(9, 1, 2));
+    services.polledCommands.push_back(Command(9, 1, 2));
+    ServiceLoop(objects);
+    EXPECT_EQ(services.networkCommandLog,
+              (std::vector<std::string>{"GatherHash command received.", "No matching site."}));
+    EXPECT_TRUE(services.Logged("GatherHash command received."));
+    EXPECT_TRUE(services.Logged("No matching site."));
 }
 
 TEST_F(ServiceLoopTest, AQueuedForceRefreshIsActedOnOnce) {

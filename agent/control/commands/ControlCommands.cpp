@@ -73,13 +73,25 @@ ControlCommandServices& ControlCommands::Services() const {
 
 bool ControlCommands::IsPendingCommand() {
     if (haveCommand) return true;
-    if (!Services().PeekPendingCtrlCommand()) return false;
-    std::optional<ControlCommand> read = Services().ReadCommand();
-    if (!read) return false;
-    command = std::move(*read);
-    Services().SetLastCommandTime();
-    HandleReadCommand();
-    return haveCommand;
+    for (std::uint32_t handled = 0; handled < cCommandsHandledPerCall; ++handled) {
+        if (!Services().PeekPendingCtrlCommand()) return false;
+        std::optional<ControlCommand> read = Services().ReadCommand();
+        if (!read) return false;
+        command = std::move(*read);
+        Services().SetLastCommandTime();
+        commandLogged = networkCommands.Count(Services().Now()) <= cNetworkCommandsLoggedPerMinute;
+        HandleReadCommand();
+        if (haveCommand) return true;
+    }
+    return false;
+}
+
+void ControlCommands::LogNetworkCommandLine(std::string_view text) {
+    if (commandLogged) return Services().AgentLog(text);
+    if (const std::optional<std::uint64_t> told = unloggedLines.Count(Services().Now()))
+        Services().AgentLog("Log lines of commands from the network not written, more than " +
+                            std::to_string(cNetworkCommandsLoggedPerMinute) +
+                            " came in a minute: " + std::to_string(*told));
 }
 
 void ControlCommands::HandleReadCommand() {
@@ -96,11 +108,10 @@ void ControlCommands::HandleReadCommand() {
             NewMessageArrived();
             return;
         }
-        Services().AgentLog(multiVersion
-                                ? "GatherActionMV command received.  Version up to date, "
-                                  "gathering skipped."
-                                : "GatherAction command received.  Version up to date, gathering "
-                                  "skipped.");
+        LogNetworkCommandLine(multiVersion ? "GatherActionMV command received.  Version up to "
+                                             "date, gathering skipped."
+                                           : "GatherAction command received.  Version up to date, "
+                                             "gathering skipped.");
         return;
     }
     case ClientCommandID::GatherHash:
@@ -110,16 +121,16 @@ void ControlCommands::HandleReadCommand() {
     case ClientCommandID::DownloadAvailable: {
         const std::uint64_t id =
             (static_cast<std::uint64_t>(command.argument2) << 32) | command.argument1;
-        Services().AgentLog("DownloadPing command received (ID=" + std::to_string(id) + ")");
+        LogNetworkCommandLine("DownloadPing command received (ID=" + std::to_string(id) + ")");
         Services().ReceivedDownloadPing(id);
         return;
     }
     case ClientCommandID::DownloadCRC:
-        Services().AgentLog("DownloadCRCPing command received");
+        LogNetworkCommandLine("DownloadCRCPing command received");
         Services().ReceivedDownloadCRCPing(command.argument1);
         return;
     case ClientCommandID::WakeFromDeepSleep:
-        Services().AgentLog("WakeFromDeepSleep command received");
+        LogNetworkCommandLine("WakeFromDeepSleep command received");
         Services().ClearWakeFromDeepSleepCommand();
         return;
     default:
@@ -141,7 +152,7 @@ void ControlCommands::LogGatherHash() {
     entry += " command received. ";
     entry += found ? "Already have site '" + name + "' (version " + version + ")"
                    : std::string("No matching site");
-    Services().AgentLog(entry);
+    LogNetworkCommandLine(entry);
 }
 
 ControlCommand ControlCommands::GetPendingCommand() {

@@ -13,6 +13,7 @@
 #include "agent/control/commands/ControlCommand.h"
 #include "agent/control/commands/ControlCommandServices.h"
 #include "agent/sites/RetryTimer.h"
+#include "foundation/core/time/EventCounts.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/io/net/IPAddressUnified.h"
@@ -27,6 +28,15 @@
 
 class ControlCommands {
 public:
+    // The commands from the listener queue whose agent-log lines are written in a minute: any
+    // sender on the network can make a command, and the log keeps only so much. The lines of the
+    // commands past them are counted in one line at most once a minute.
+    static constexpr std::uint32_t cNetworkCommandsLoggedPerMinute = 30;
+    // The most commands that need no loop turn one IsPendingCommand handles before it answers:
+    // one call takes them until a command that needs a turn, so that a flood of them does not
+    // keep that command waiting a turn of the loop for each.
+    static constexpr std::uint32_t cCommandsHandledPerCall = 1000;
+
     // `services` must outlive this object (null: none yet; the commands then raise
     // MissingControlCommandServices until some are installed).
     explicit ControlCommands(ControlCommandServices* services = nullptr);
@@ -38,9 +48,13 @@ public:
     ControlCommands& operator=(const ControlCommands&) = delete;
 
     // Pending commands.
-    // Takes a command from the listener queue when none is held, handles those that need no loop
-    // turn, and tells whether one waits.
+    // Takes commands from the listener queue when none is held, handles those that need no loop
+    // turn (at most cCommandsHandledPerCall), and tells whether one waits.
     bool IsPendingCommand();
+    // An agent-log line of the command last taken from the listener queue (the one
+    // GetPendingCommand hands out): written when that command is among the first
+    // cNetworkCommandsLoggedPerMinute of its minute, otherwise counted.
+    void LogNetworkCommandLine(std::string_view text);
     // The waiting command, which is then no longer waiting; an empty command when none waits.
     // Any command while unregistered forces a registration (the server is up again).
     ControlCommand GetPendingCommand();
@@ -134,6 +148,11 @@ private:
 
     bool haveCommand = false;
     ControlCommand command;
+    // Whether the lines of `command` are written; the commands of the minute, and the lines not
+    // written.
+    bool commandLogged = true;
+    MinuteCount networkCommands;
+    DropTally unloggedLines;
     bool forceRegister = false;
     bool forceRelaySelect = false;
     RegisterOrRelaySelectReason registrationReason = RegisterOrRelaySelectReason::NoReasonSpecified;

@@ -112,6 +112,76 @@ TEST_F(ControlCommandsTest, CommandsWithoutLoopTurn) {
     EXPECT_TRUE(Logged("WakeFromDeepSleep command received"));
 }
 
+// A flood of commands that need no loop turn must not keep one that needs a turn waiting a loop
+// turn for each: one call handles them up to that command, or up to cCommandsHandledPerCall.
+TEST_F(ControlCommandsTest, OneCallHandlesTheCommandsThatNeedNoTurnUpToOneThatDoes) {
+    for (std::uint32_t id = 1; id <= 5; ++id)
+        Queue(Command(ClientCommandID::DownloadAvailable, id));
+    Queue(Command(ClientCommandID::Register, 1));
+    Queue(Command(ClientCommandID::DownloadAvailable, 6));
+    EXPECT_TRUE(control.IsPendingCommand());
+    EXPECT_EQ(services.downloadPings, (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(control.GetPendingCommand().type, ClientCommandID::Register);
+    EXPECT_EQ(services.queue.size(), 1u);
+
+    services.queue.clear();
+    for (std::uint32_t id = 0; id <= ControlCommands::cCommandsHandledPerCall; ++id)
+        Queue(Command(ClientCommandID::DownloadCRC, id));
+    EXPECT_FALSE(control.IsPendingCommand());
+    EXPECT_EQ(services.queue.size(), 1u);
+    EXPECT_FALSE(control.IsPendingCommand());
+    EXPECT_TRUE(services.queue.empty());
+}
+
+// Any sender on the network can make these commands, each with a line of its own: the lines of
+// the first cNetworkCommandsLoggedPerMinute commands of a minute are written, the others counted
+// in one line at most once a minute; the commands still take effect.
+TEST_F(ControlCommandsTest, CommandLinesAreWrittenUpToTheMinutesNumber) {
+    services.actionVersion = 42;
+    struct Case {
+        ClientCommandID type;
+        std::uint32_t argument1;
+        const char* line;
+    };
+    const std::string counted =
+        "Log lines of commands from the network not written, more than 30 came in a minute: ";
+    for (const Case& c :
+         {Case{ClientCommandID::DownloadAvailable, 7, "DownloadPing command received (ID=7)"},
+          Case{ClientCommandID::DownloadCRC, 7, "DownloadCRCPing command received"},
+          Case{ClientCommandID::WakeFromDeepSleep, 7, "WakeFromDeepSleep command received"},
+          Case{ClientCommandID::GatherHash, 7, "GatherHash command received. No matching site"},
+          Case{ClientCommandID::GatherAction, 42,
+               "GatherAction command received.  Version up to date, gathering skipped."}}) {
+        SCOPED_TRACE(c.line);
+        FakeControlCommandServices fresh;
+        ControlCommands commands(&fresh);
+        const std::size_t perMinute = ControlCommands::cNetworkCommandsLoggedPerMinute;
+        fresh.actionVersion = 42;
+        for (std::size_t n = 0; n < perMinute + 10; ++n)
+            fresh.queue.push_back(Command(c.type, c.argument1));
+        EXPECT_FALSE(commands.IsPendingCommand());
+        EXPECT_EQ(fresh.agentLog.size(), perMinute + 1);
+        EXPECT_EQ(std::count(fresh.agentLog.begin(), fresh.agentLog.end(), c.line),
+                  static_cast<long>(perMinute));
+        EXPECT_EQ(fresh.agentLog.back(), counted + "1");
+
+        fresh.now = fresh.now + TimeInterval::Second() * 61;
+        fresh.agentLog.clear();
+        for (std::size_t n = 0; n <= perMinute; ++n)
+            fresh.queue.push_back(Command(c.type, c.argument1));
+        EXPECT_FALSE(commands.IsPendingCommand());
+        EXPECT_EQ(fresh.agentLog.size(), perMinute + 1);
+        // The nine of the first minute after its telling, and this one.
+        EXPECT_EQ(fresh.agentLog.back(), counted + "10");
+    }
+    FakeControlCommandServices pings;
+    ControlCommands commands(&pings);
+    for (std::uint32_t id = 0; id < 100; ++id)
+        pings.queue.push_back(Command(ClientCommandID::DownloadAvailable, id));
+    EXPECT_FALSE(commands.IsPendingCommand());
+    EXPECT_EQ(pings.downloadPings.size(), 100u);
+}
+
 TEST_F(ControlCommandsTest, UnknownIdsBecomePendingAndUnreadableOnesAreDropped) {
     services.queue.push_back(std::nullopt);
     EXPECT_FALSE(control.IsPendingCommand());
