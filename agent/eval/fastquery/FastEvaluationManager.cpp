@@ -135,6 +135,14 @@ void FastEvaluationManager::LogDebugMessage(const std::string& text) {
     log->LogDebugMessage(text);
 }
 
+void FastEvaluationManager::NoticeLog(const std::string& text, bool debug) {
+    if (noticeLogged) return debug ? LogDebugMessage(text) : LogMessage(text);
+    if (const std::optional<std::uint64_t> told = unloggedNoticeLines.Count(Instant::Now()))
+        LogMessage("Log lines of query notices not written, more than " +
+                   std::to_string(cNoticesLoggedPerMinute) +
+                   " came in a minute: " + std::to_string(*told));
+}
+
 // ---- Pause, shutdown and stop checks ----
 
 bool FastEvaluationManager::Interrupted() const {
@@ -177,22 +185,28 @@ unsigned long FastEvaluationManager::SleepLogic() {
 
 unsigned long FastEvaluationManager::DoWork() {
     bool raised = false;
+    // The lines of a failure while a notice is in hand are the notice's.
+    const auto failure = [&](const std::string& text) {
+        if (raised) return NoticeLog(text);
+        LogMessage(text);
+    };
     try {
         FastQueryNotice notice;
         if (services != nullptr && services->TakeNotice(notice)) {
             ++inProcessing;
             raised = true;
+            noticeLogged = noticesOfTheMinute.Count(Instant::Now()) <= cNoticesLoggedPerMinute;
             ProcessMessage(notice);
             --inProcessing;
             return cNextTick;
         }
         PostClientResults();
     } catch (const InterruptWorkException&) {
-        LogMessage("Query processing interrupted by an high priority event. Ovk has been stopped");
+        failure("Query processing interrupted by an high priority event. Ovk has been stopped");
     } catch (const DebuggableException& e) {
-        LogMessage("Failure processing a message: " + UTF8ToStd(e.uwhat()));
+        failure("Failure processing a message: " + UTF8ToStd(e.uwhat()));
     } catch (...) {
-        LogMessage("Failure processing a message");
+        failure("Failure processing a message");
     }
     if (raised) --inProcessing;
     return SleepLogic();
@@ -222,32 +236,33 @@ void FastEvaluationManager::PostClientResults() {
 
 void FastEvaluationManager::ProcessMessage(const FastQueryNotice& notice) {
     if (notice.type != cCommandMessage) {
-        LogMessage("The Query thread received an unexpected notification");
+        NoticeLog("The Query thread received an unexpected notification");
         return;
     }
     if (!notice.command) {
-        LogMessage("The Query thread received a malformed command");
+        NoticeLog("The Query thread received a malformed command");
         return;
     }
     const std::uint32_t id = notice.queryId;
     if (notice.operatorId != 0) {
         const std::string name = "__op_" + std::to_string(notice.operatorId);
         if (std::find(administrators.begin(), administrators.end(), name) == administrators.end()) {
-            LogDebugMessage("Query with id " + IdText(id) + " not executed because " + name +
-                            " is not a Master Operator or he has no management rights");
+            NoticeLog("Query with id " + IdText(id) + " not executed because " + name +
+                          " is not a Master Operator or he has no management rights",
+                      true);
             return;
         }
     }
     if (SkipDuplicateQuery(id)) {
-        LogMessage("Skipping processing query id " + IdText(id));
+        NoticeLog("Skipping processing query id " + IdText(id));
         return;
     }
     GetStopRequest();
-    LogMessage("Starting processing query id " + IdText(id));
+    NoticeLog("Starting processing query id " + IdText(id));
     FastQuery query;
     query.id = id;
     if (!RetrieveQuery(query)) {
-        LogMessage("Unable to retrieve query with id " + IdText(id));
+        NoticeLog("Unable to retrieve query with id " + IdText(id));
         return;
     }
     GetStopRequest();
@@ -261,28 +276,28 @@ void FastEvaluationManager::ProcessMessage(const FastQueryNotice& notice) {
     const std::string head = "Query with id " + IdText(id);
     switch (result) {
     case NotExecuted:
-        LogDebugMessage(head + " not executed because the issuer is not a Master Operator or he "
-                               "has no management rights");
+        NoticeLog(head + " not executed because the issuer is not a Master Operator or he has no "
+                         "management rights",
+                  true);
         break;
     case NotApplicable:
-        LogMessage(head + " is not applicable");
+        NoticeLog(head + " is not applicable");
         break;
     case NotApplicableError:
-        LogMessage(head + " is not applicable because of an error in the applicability relevance");
+        NoticeLog(head + " is not applicable because of an error in the applicability relevance");
         break;
     case Completed:
-        LogMessage("Successfully completed processing query with id " + IdText(id));
+        NoticeLog("Successfully completed processing query with id " + IdText(id));
         break;
     case CompletedWithError:
-        LogMessage(head + " completed the processing, but an error occurred");
+        NoticeLog(head + " completed the processing, but an error occurred");
         break;
     case CompletedNotSent:
-        LogMessage(head + " completed the processing, but the report has not been sent");
+        NoticeLog(head + " completed the processing, but the report has not been sent");
         break;
     case CompletedWithErrorNotSent:
-        LogMessage(
-            head +
-            " completed the processing, but an error occurred. The report has not been sent");
+        NoticeLog(head +
+                  " completed the processing, but an error occurred. The report has not been sent");
         break;
     case HandedToClient:
         break;

@@ -17,6 +17,7 @@
 #include "agent/eval/fastquery/FastQuery.h"
 #include "agent/eval/fastquery/FastQueryServices.h"
 #include "foundation/core/exceptions/DebuggableException.h"
+#include "foundation/core/time/EventCounts.h"
 #include "foundation/core/time/TimeInterval.h"
 #include "foundation/threads/BackgroundWorker.h"
 
@@ -86,6 +87,10 @@ public:
     static constexpr const char* cOVK_NAME = "ovk";
     // Ids of recently processed queries that a repeated notice skips.
     static constexpr std::size_t cRecentQueryIds = 10;
+    // The notices whose lines are written in a minute: any sender on the network can make a
+    // notice, and each gives the log a line or two. The lines of the notices past them are
+    // counted in one line at most once a minute.
+    static constexpr std::uint32_t cNoticesLoggedPerMinute = 15;
 
     // Makes the manager and launches its worker thread (paused with `startPaused`); the caller
     // owns it, and destroying it ends the worker. Throws FastEvaluationManagerExists when one
@@ -181,6 +186,9 @@ private:
 
     void LogMessage(const std::string& text);
     void LogDebugMessage(const std::string& text);
+    // A line of the notice in hand (worker thread): written when the notice is among the first
+    // cNoticesLoggedPerMinute of its minute, otherwise counted.
+    void NoticeLog(const std::string& text, bool debug = false);
     void PostClientResults();
     unsigned long SleepLogic();
     bool Interrupted() const;
@@ -207,6 +215,11 @@ private:
     ChildWorker::Manager coprocess;
 
     std::array<std::uint32_t, cRecentQueryIds> recentQueryIds{};
+    // Worker thread only: whether the lines of the notice in hand are written; the notices of the
+    // minute, and the lines not written.
+    bool noticeLogged = true;
+    MinuteCount noticesOfTheMinute;
+    DropTally unloggedNoticeLines;
 
     // Guards the pending client queries and the client results.
     std::mutex clientLock;

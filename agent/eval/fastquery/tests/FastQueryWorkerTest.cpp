@@ -109,6 +109,35 @@ TEST_P(FastQueryWorkerTest, RetrievalFailures) {
     EXPECT_TRUE(seam.Reports().empty());
 }
 
+// Any sender on the network can announce a query, and each notice gives the log two lines: the
+// lines of the first cNoticesLoggedPerMinute notices of a minute are written, those of the rest
+// counted in one line at most once a minute. Every notice is still taken up.
+TEST_P(FastQueryWorkerTest, TheLinesOfNoticesPastTheMinutesNumberAreCounted) {
+    relay.Set("query-status", "0");
+    const std::uint32_t perMinute = FastEvaluationManager::cNoticesLoggedPerMinute;
+    const std::uint32_t sent = perMinute + 5;
+    for (std::uint32_t n = 0; n < sent; ++n)
+        seam.Queue(CommandNotice(801 + n));
+    const auto fetched = [&] {
+        std::size_t count = 0;
+        for (const Testing::RelayRequest& request : relay.Requests())
+            if (request.path == "/retrieve-query-content") ++count;
+        return count;
+    };
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while ((fetched() < sent || manager->WorkInProcessing() != 0) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(fetched(), sent) << Dump();
+    std::vector<std::string> expected;
+    for (std::uint32_t id = 801; id < 801 + perMinute; ++id) {
+        expected.push_back("Starting processing query id " + std::to_string(id));
+        expected.push_back("Unable to retrieve query with id " + std::to_string(id));
+    }
+    expected.push_back("Log lines of query notices not written, more than 15 came in a minute: 1");
+    EXPECT_EQ(log->Lines(), expected);
+}
+
 TEST_P(FastQueryWorkerTest, TheDocumentIsFetchedFromTheRelayAndItsCopyRemoved) {
     Expect(501, {"--question", "1+1", "--question", "\"a\"; \"b\""},
            "Successfully completed processing query with id 501");
