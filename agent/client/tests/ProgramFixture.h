@@ -67,6 +67,23 @@ inline std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
+// The CPU time of the thread `tid` of process `pid`, in clock ticks; -1 when it cannot be read.
+inline long ThreadCpuTicks(pid_t pid, pid_t tid) {
+    const std::string stat =
+        ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long user = -1, system = -1;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14) user = std::stol(field);
+        if (number == 15) system = std::stol(field);
+    }
+    return user < 0 || system < 0 ? -1 : user + system;
+}
+
 // The values of a section of the agent's settings file (decoded), by name; empty when the
 // section is not there.
 inline std::map<std::string, std::string> SectionValues(const std::string& file,

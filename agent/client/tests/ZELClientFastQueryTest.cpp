@@ -174,23 +174,6 @@ TEST_P(FastQueryInPowerSaveTest, AnAnnouncedQueryEndsALightPowerSave) {
 INSTANTIATE_TEST_SUITE_P(Locales, FastQueryInPowerSaveTest, ::testing::Values("C"),
                          [](const ::testing::TestParamInfo<const char*>&) { return "C"; });
 
-// The CPU time of the thread `tid` of process `pid`, in clock ticks; -1 when it cannot be read.
-long ThreadCpuTicks(pid_t pid, pid_t tid) {
-    const std::string stat =
-        ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long user = -1, system = -1;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int number = 3; number <= 15 && fields >> field; ++number) {
-        if (number == 14) user = std::stol(field);
-        if (number == 15) system = std::stol(field);
-    }
-    return user < 0 || system < 0 ? -1 : user + system;
-}
-
 // The share of one processor that the agent's main thread used over `window`.
 double MainThreadShare(pid_t agent, std::chrono::milliseconds window) {
     const long before = ThreadCpuTicks(agent, agent);

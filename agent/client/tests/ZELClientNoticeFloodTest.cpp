@@ -1,0 +1,279 @@
+// Floods of forged notices on the running agent's listen port, each datagram with a sequence
+// number and arguments of its own, as a sender that holds no key may send them: notices of the
+// control kinds that the main thread only logs, and fast-query notices while a query worker is
+// configured. After each flood a genuine notice from the relay (once the agent has read what the
+// flood left in its socket's buffer) is taken promptly, the agent log keeps its lines from before
+// the flood, and what was dropped or left unwritten is counted in the log; after the fast-query
+// flood the main thread is back within its idle share once the notices that waited are taken,
+// also with the accelerate setting on.
+//
+// The floods here are short, just past the bounds. ZEL_NOTICE_FLOOD_SECONDS and
+// ZEL_NOTICE_FLOOD_RATE set a flood's length and rate for a measurement by hand; the figures
+// (resident size, the threads' shares of a processor, the genuine notice's delay) are printed.
+#include "agent/client/tests/ProgramFixture.h"
+#include "agent/eval/fastquery/tests/QueryDocuments.h"
+#include "testing/NoticeFlood.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+using namespace ProgramTesting;
+
+std::uint32_t EnvironmentNumber(const char* name, std::uint32_t fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? static_cast<std::uint32_t>(std::stoul(value))
+                                              : fallback;
+}
+
+// The resident size of process `pid` in kilobytes; -1 when it cannot be read.
+long ResidentKilobytes(pid_t pid) {
+    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// The CPU time of every thread of process `pid`, in clock ticks, by thread id.
+std::map<pid_t, long> ThreadTicks(pid_t pid) {
+    std::map<pid_t, long> ticks;
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        const auto tid = static_cast<pid_t>(std::stol(entry.path().filename()));
+        if (const long used = ThreadCpuTicks(pid, tid); used >= 0) ticks[tid] = used;
+    }
+    return ticks;
+}
+
+// What the threads of a process took of a processor over a time.
+class ThreadShares {
+public:
+    explicit ThreadShares(pid_t pid)
+        : pid_(pid), before_(ThreadTicks(pid)), start_(std::chrono::steady_clock::now()) {}
+
+    // Each thread's share since the start, by thread id.
+    std::map<pid_t, double> Now() const {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        std::map<pid_t, double> shares;
+        for (const auto& [tid, ticks] : ThreadTicks(pid_)) {
+            const auto was = before_.find(tid);
+            const long used = ticks - (was != before_.end() ? was->second : 0);
+            shares[tid] =
+                static_cast<double>(used) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
+        }
+        return shares;
+    }
+
+private:
+    pid_t pid_;
+    std::map<pid_t, long> before_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+std::string SharesText(const std::map<pid_t, double>& shares) {
+    std::ostringstream text;
+    for (const auto& [tid, share] : shares)
+        text << " " << tid << ":" << share;
+    return text.str();
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// How long a genuine notice waits after a flood: until the agent has read what the flood left in
+// its socket's buffer, which would drop the notice while it is full, as the network would.
+constexpr auto cAfterTheFlood = 2s;
+
+// The main thread's idle share (work 10 of every 490 ms by default) twice over, and five points
+// for a loaded machine; a loop that never sleeps takes a whole processor.
+constexpr double cIdleShareBound = 2 * 10.0 / 490.0 + 0.05;
+
+class NoticeFloodTest : public ZELClientProgramTest {
+protected:
+    // A run of the agent up to its first full report, with a small log (a few seconds of lines
+    // would fill it) and `more` settings.
+    std::unique_ptr<Testing::ChildProcess>
+    StartAgent(std::vector<std::pair<std::string, std::string>> more = {}) {
+        more.emplace_back("_ZELClient_Log_MaxSize", "65536");
+        ApplySettings(more, HeldComputerId());
+        auto agent = std::make_unique<Testing::ChildProcess>(
+            Command({"-noservice"}), WithFreedMemoryReturned(Environment()), output);
+        ExpectARunningAgent();
+        if (HasFatalFailure()) return agent;
+        EXPECT_TRUE(WaitForLog("Full Report posted successfully", 120s)) << LogTail();
+        return agent;
+    }
+
+    // Floods the listen port with `datagram` for the time and at the rate the environment gives,
+    // else those given here; prints what the agent took meanwhile.
+    void
+    Flood(pid_t agent, const std::string& what,
+          const std::function<std::vector<std::uint8_t>(std::uint32_t, std::uint32_t)>& datagram,
+          std::uint32_t seconds, std::uint32_t rate) {
+        Testing::NoticeFloodOptions options;
+        options.port = relay->AgentUdpPort();
+        options.perSecond = EnvironmentNumber("ZEL_NOTICE_FLOOD_RATE", rate);
+        options.limit =
+            std::chrono::seconds(EnvironmentNumber("ZEL_NOTICE_FLOOD_SECONDS", seconds));
+        options.datagram = datagram;
+        const long before = ResidentKilobytes(agent);
+        const ThreadShares shares(agent);
+        {
+            Testing::NoticeFlood flood(options);
+            EXPECT_TRUE(flood.Wait(options.limit + 30s));
+            EXPECT_EQ(flood.Failure(), "");
+            std::cout << what << ": " << flood.Sent() << " sent" << std::endl;
+        }
+        std::cout << "  resident " << before << " kB before, " << ResidentKilobytes(agent)
+                  << " kB after; threads' shares during the flood (the main thread is " << agent
+                  << "):" << SharesText(shares.Now()) << std::endl;
+    }
+
+    // Whether the log still begins with `before`: it was not rotated away.
+    bool LogKept(const std::string& before) const {
+        return Log().compare(0, before.size(), before) == 0;
+    }
+};
+
+// The action site's version as the last synchronisation logged it; 0 before one.
+std::uint32_t HeldActionSiteVersion(const std::string& log) {
+    const std::string line = "Successful Synchronization with site 'actionsite' (version ";
+    const std::size_t at = log.rfind(line);
+    return at == std::string::npos
+               ? 0
+               : static_cast<std::uint32_t>(std::stoul(log.substr(at + line.size())));
+}
+
+// DownloadAvailable, DownloadCRC, WakeFromDeepSleep, a GatherHash of no site held and a
+// GatherAction of the version held: the main thread only logs each, and no two are the same.
+std::vector<std::uint8_t> ControlNotice(std::uint32_t n, std::uint32_t sequence,
+                                        std::uint32_t heldVersion) {
+    switch (n % 5) {
+    case 0:
+        return Testing::TwoArgumentNotice(sequence, 8, n, 1);
+    case 1:
+        return Testing::OneArgumentNotice(sequence, 21, n);
+    case 2:
+        return Testing::OneArgumentNotice(sequence, 22, n);
+    case 3:
+        return Testing::TwoArgumentNotice(sequence, 9, n, n);
+    default:
+        return Testing::TwoArgumentNotice(sequence, 2, heldVersion, n);
+    }
+}
+
+// Three seconds at 3,000 a second: more than the control queue holds and than the log's lines of
+// a minute, and so many that the main thread would take minutes for the commands that queued. A
+// genuine register command after them is taken within seconds.
+TEST_P(NoticeFloodTest, ForgedControlNoticesNeitherDelayAGenuineOneNorPushOutTheLog) {
+    const std::unique_ptr<Testing::ChildProcess> agent = StartAgent();
+    if (HasFatalFailure()) return;
+    const std::string before = Log();
+    const std::uint32_t held = HeldActionSiteVersion(before);
+    ASSERT_NE(held, 0u) << LogTail();
+    const std::size_t registrations = RequestsFor("clientregister.exe");
+
+    Flood(
+        agent->Pid(), "control notices",
+        [held](std::uint32_t n, std::uint32_t sequence) {
+            return ControlNotice(n, sequence, held);
+        },
+        3, 3000);
+    std::this_thread::sleep_for(cAfterTheFlood);
+    const auto sent = std::chrono::steady_clock::now();
+    relay->Notify(7, 1);
+    EXPECT_TRUE(WaitUntil([&] { return RequestsFor("clientregister.exe") > registrations; }, 30s))
+        << LogTail();
+    std::cout << "  the genuine notice taken after " << Seconds(sent) << " s" << std::endl;
+
+    EXPECT_TRUE(LogKept(before)) << LogTail();
+    EXPECT_TRUE(WaitForLog("Log lines of commands from the network not written, more than 30 "
+                           "came in a minute: ",
+                           10s))
+        << LogTail();
+    EXPECT_TRUE(WaitForLog("Commands from the network dropped, the main thread has not taken "
+                           "those before them: ",
+                           10s))
+        << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// With a query worker: the relay answers fast queries, and the accelerate setting is on, so that
+// every notice that waits ends the main loop's sleeps.
+class QueryNoticeFloodTest : public NoticeFloodTest {
+protected:
+    void SetUp() override {
+        NoticeFloodTest::SetUp();
+        if (IsSkipped()) return;
+        fs::create_symlink(Testing::BuildPath(ZEL_OVK_PROGRAM),
+                           fs::path(opt.Path()) / "ZELClient/bin/ovk");
+        relay->Set("version", "10.0.16.61");
+    }
+    // Whether the relay took the fast-query report of query `id`.
+    bool Answered(std::uint32_t id) {
+        for (const Testing::RelayRequest& request : relay->Requests())
+            if (request.path.find("PostResults.exe") != std::string::npos &&
+                request.Body().find("DravinContext: " + std::to_string(id) + "\r\n") !=
+                    std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+// One second at 3,000 a second, each notice with a query id of its own: the worker fetches each
+// from the relay at about ten a second, so that all of them would keep a real query announced
+// after them waiting for minutes. The notices that may wait are taken within seconds; then the
+// main thread is back within its idle share.
+TEST_P(QueryNoticeFloodTest, ForgedQueryNoticesDoNotShutOutARealQuery) {
+    const std::unique_ptr<Testing::ChildProcess> agent =
+        StartAgent({{"_ZELClient_Resource_AccelerateForPendingMessage", "1"}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForLog("SetupListener success", 60s)) << LogTail();
+    const std::string before = Log();
+    const std::string path =
+        FastQueryTesting::WriteQueryDocument(work, {"--id", "7", "--question", "1+1"});
+    relay->Control("query", {{"id", "7"}, {"file", path}});
+
+    Flood(
+        agent->Pid(), "query notices",
+        [](std::uint32_t n, std::uint32_t sequence) {
+            return Testing::TwoArgumentNotice(sequence, 23, 1000000 + n, 0);
+        },
+        1, 3000);
+    std::this_thread::sleep_for(cAfterTheFlood);
+    const auto sent = std::chrono::steady_clock::now();
+    const std::size_t fetched = RequestsFor("retrieve-query-content");
+    relay->NotifyTwo(23, 7, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Answered(7); }, 90s)) << LogTail();
+    const double answeredAfter = Seconds(sent);
+    std::cout << "  the real query answered " << answeredAfter << " s after its notice; the "
+              << "worker took " << (RequestsFor("retrieve-query-content") - fetched) / answeredAfter
+              << " notices a second meanwhile" << std::endl;
+
+    // Once the notices that waited are taken, the loop sleeps again.
+    const ThreadShares shares(agent->Pid());
+    std::this_thread::sleep_for(3s);
+    const double mainShare = shares.Now()[agent->Pid()];
+    std::cout << "  the main thread's share after: " << mainShare << std::endl;
+    EXPECT_LT(mainShare, cIdleShareBound);
+
+    EXPECT_TRUE(LogKept(before)) << LogTail();
+    for (const char* line :
+         {"Query notices dropped, the query worker has not taken those before them: ",
+          "Log lines of query notices not written, more than 15 came in a minute: "})
+        EXPECT_NE(Log().find(line), std::string::npos) << line << "\n" << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// In the C locale alone: the notices carry no text the agent reads, and what is measured is time
+// and memory, which no locale changes.
+INSTANTIATE_TEST_SUITE_P(Locales, NoticeFloodTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>&) { return "C"; });
+INSTANTIATE_TEST_SUITE_P(Locales, QueryNoticeFloodTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>&) { return "C"; });
+
+} // namespace
