@@ -19,12 +19,7 @@ class FastQueryTest : public ZELClientProgramTest {
 protected:
     void SetUp() override {
         ZELClientProgramTest::SetUp();
-        if (IsSkipped()) return;
-        // The co-process program beside the installed agent.
-        fs::create_symlink(Testing::BuildPath(ZEL_OVK_PROGRAM),
-                           fs::path(opt.Path()) / "ZELClient/bin/ovk");
-        // A relay of a version that sends fast queries.
-        relay->Set("version", "10.0.16.61");
+        if (!IsSkipped()) ServeFastQueries();
     }
 
     // Serves a query document made with `arguments` for `id` and announces it.

@@ -208,10 +208,7 @@ class QueryNoticeFloodTest : public NoticeFloodTest {
 protected:
     void SetUp() override {
         NoticeFloodTest::SetUp();
-        if (IsSkipped()) return;
-        fs::create_symlink(Testing::BuildPath(ZEL_OVK_PROGRAM),
-                           fs::path(opt.Path()) / "ZELClient/bin/ovk");
-        relay->Set("version", "10.0.16.61");
+        if (!IsSkipped()) ServeFastQueries();
     }
     // Whether the relay took the fast-query report of query `id`.
     bool Answered(std::uint32_t id) {
