@@ -266,7 +266,7 @@ private:
     // The incoming messages of the programs and the listener.
     void Process_IThread_To_IOMan(Instant now);
     void Process_UDP_Messages(Instant now);
-    // A command to the main thread within the control queue's bounds, else dropped and counted.
+    // A command to the main thread within the control queue's bounds (PostCommand).
     void PostControlCommand(const ListenerCommand& command);
     // `command` to `queue` within `budget`: when there is no room, the oldest items of the
     // budget are dropped until there is, each counted in `drops` with `what`. A command equal to
