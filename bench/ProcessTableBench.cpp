@@ -15,8 +15,11 @@
 // figures are compared with those of an earlier build of the same benchmark.
 //
 // `BM_TableFedManyPrograms` feeds 102,000 programs of 993-byte paths, 1,000 at a time, each batch
-// ending as the next starts, and reports the entries kept, the heap the table holds above its
-// size before (`heap_MB`, from mallinfo2) and the resident size above the idle size (`rss_MB`).
+// ending as the next starts, and reports the entries kept, the memory the table counts itself
+// (`table_MB`; every figure in MiB), the heap it holds above the heap before (`heap_MB`, from
+// mallinfo2), the resident size above the idle size (`rss_MB`) and the anonymous part of it
+// (`anon_MB`: the rest is pages of the program's own code first run), and that part again once
+// malloc_trim gave back what it could (`anon_trimmed_MB`).
 #include "ToolComparison.h"
 
 #include "agent/main/ProcessStatFiles.h"
@@ -195,10 +198,14 @@ void BM_TableFedManyPrograms(benchmark::State& state) {
     constexpr int cPerPass = 1000;
     constexpr std::size_t cPathBytes = 993;
     const std::string folders = "/home/user/" + std::string(700, 'd') + "/";
-    const auto pathOf = [&](int i) {
-        std::string name = "program-" + std::to_string(i) + "-";
-        name.resize(cPathBytes - folders.size(), 'n');
-        return folders + name;
+    // Made in place in `path`, as the agent reads a process's path into a buffer of its own.
+    const auto makePath = [&](std::string& path, int i) {
+        path.assign(folders);
+        path.append("program-");
+        char number[16];
+        path.append(number,
+                    static_cast<std::size_t>(std::snprintf(number, sizeof number, "%d-", i)));
+        path.resize(cPathBytes, 'n');
     };
     for (auto _ : state) {
         state.PauseTiming();
@@ -207,21 +214,32 @@ void BM_TableFedManyPrograms(benchmark::State& state) {
         malloc_trim(0);
         const double idleHeap = HeapBytes();
         const double idleRSS = benchtools::StatusKB("VmRSS:");
+        const double idleAnon = benchtools::StatusKB("RssAnon:");
         state.ResumeTiming();
-        std::vector<std::string> batch;
+        // Each pass makes its thousand paths as it lists them, so that the holder holds no more
+        // than one.
         for (int first = 0; first < cPrograms; first += cPerPass) {
-            batch.clear();
-            for (int i = first; i < first + cPerPass; ++i)
-                batch.push_back(pathOf(i));
-            UsageSetUp::Pass(batch);
+            fakeNow = fakeNow + TimeInterval(cSecond);
+            UsageSetUp::Table().SetProcessLister([&](const auto& found) {
+                std::string path;
+                path.reserve(cPathBytes);
+                for (int i = first; i < first + cPerPass; ++i) {
+                    makePath(path, i);
+                    found(Ref(path));
+                }
+            });
+            UsageSetUp::Table().BeginLoop();
         }
         UsageSetUp::Pass({});
         state.PauseTiming();
         state.counters["entries"] = UsageSetUp::Table().GetProcessCount();
+        state.counters["table_MB"] =
+            static_cast<double>(UsageSetUp::Table().MemoryBytes()) / 1048576.0;
         state.counters["heap_MB"] = (HeapBytes() - idleHeap) / 1048576.0;
         state.counters["rss_MB"] = (benchtools::StatusKB("VmRSS:") - idleRSS) / 1024.0;
+        state.counters["anon_MB"] = (benchtools::StatusKB("RssAnon:") - idleAnon) / 1024.0;
         malloc_trim(0);
-        state.counters["rss_trimmed_MB"] = (benchtools::StatusKB("VmRSS:") - idleRSS) / 1024.0;
+        state.counters["anon_trimmed_MB"] = (benchtools::StatusKB("RssAnon:") - idleAnon) / 1024.0;
         state.ResumeTiming();
     }
 }

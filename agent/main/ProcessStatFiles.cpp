@@ -4,6 +4,7 @@
 #include "agent/main/ProcessStatFiles.h"
 
 #include "agent/main/ProcessTableBuild.h"
+#include "agent/main/ProcessTableIndex.h"
 #include "foundation/io/fileio/ThrowFileError.h"
 #include "foundation/text/textops/TextComparison.h"
 
@@ -13,11 +14,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -254,9 +258,35 @@ bool WriteFileReplacing(const FileLocation& folder, const UStringRef<UTF8>& iden
     return true;
 }
 
+std::uint64_t recordsExamined = 0;
+
 bool EqualPaths(const AutoUString<UTF8>* stored, const UStringRef<UTF8>& path) {
     return stored != nullptr && EqualIgnoringCase(stored->Ref(), path);
 }
+
+// The hash of what makes a record stand for an entry: its size, its version text and its path
+// (empty without path tracking), the texts ignoring case.
+std::size_t RecordHash(std::uint64_t size, const UStringRef<UTF8>& version,
+                       const UStringRef<UTF8>& path) {
+    const std::size_t sized = std::hash<std::uint64_t>()(size);
+    return HashIgnoringCase(ByteView(path), HashIgnoringCase(ByteView(version), sized));
+}
+
+// An executable as the folding of path data tells records apart: its size and its 32 version
+// bytes.
+struct ExecutableKey {
+    std::uint64_t size;
+    std::array<std::uint8_t, 32> version;
+    bool operator==(const ExecutableKey&) const = default;
+};
+static_assert(sizeof(ExecutableKey) == 40, "no padding: the key hashes as its bytes");
+
+struct ExecutableKeyHash {
+    std::size_t operator()(const ExecutableKey& key) const noexcept {
+        return std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(&key), sizeof key));
+    }
+};
 
 } // namespace
 
@@ -364,24 +394,51 @@ bool WriteStatistics(const FileLocation& folder, const UStringRef<UTF8>& identit
     }
 }
 
-ProcessEntryImage* FindProcessEntry(const ProcessEntry& entry, ProcessStatImage& image,
-                                    std::uint32_t count, bool pathTracking) {
-    ProcessEntryImage* records = image.Records();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        ProcessEntryImage& record = records[i];
-        if (record.size != entry.size) continue;
-        if (!EqualIgnoringCase(VersionText(record), entry.version.Ref())) continue;
-        if (pathTracking && !EqualPaths(record.path, entry.path.Ref())) continue;
-        return &record;
-    }
-    return nullptr;
+ProcessStatMerge::ProcessStatMerge(ProcessStatImage& image, std::uint32_t count, bool pathTracking)
+    : image_(image), count_(count), pathTracking_(pathTracking) {
+    records_.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        Index(i);
 }
 
-void MergeOrAddProcessEntry(const ProcessEntry& entry, ProcessStatImage& image,
-                            std::uint32_t& count, bool pathTracking) {
+ProcessEntryImage* ProcessStatMerge::FindProcessEntry(const ProcessEntry& entry) const {
+    const UStringRef<UTF8> path = pathTracking_ ? entry.Path() : UStringRef<UTF8>();
+    ProcessEntryImage* records = image_.Records();
+    ProcessEntryImage* found = nullptr;
+    for (auto [at, end] = records_.equal_range(RecordHash(entry.size, entry.Version(), path));
+         at != end; ++at) {
+        ProcessEntryImage& record = records[at->second];
+        ++recordsExamined;
+        if (record.size != entry.size) continue;
+        if (!EqualIgnoringCase(VersionText(record), entry.Version())) continue;
+        if (pathTracking_ && !EqualPaths(record.path, entry.Path())) continue;
+        if (found == nullptr || &record < found) found = &record;
+    }
+    return found;
+}
+
+void ProcessStatMerge::Index(std::uint32_t index) {
+    ProcessEntryImage* records = image_.Records();
+    const ProcessEntryImage& record = records[index];
+    // With path tracking a record without a path stands for no entry.
+    if (pathTracking_ && record.path == nullptr) return;
+    const UStringRef<UTF8> path = pathTracking_ ? record.path->Ref() : UStringRef<UTF8>();
+    const std::size_t hash = RecordHash(record.size, VersionText(record), path);
+    for (auto [at, end] = records_.equal_range(hash); at != end; ++at) {
+        const ProcessEntryImage& earlier = records[at->second];
+        ++recordsExamined;
+        if (earlier.size == record.size &&
+            EqualIgnoringCase(VersionText(earlier), VersionText(record)) &&
+            (!pathTracking_ || EqualPaths(earlier.path, path)))
+            return;
+    }
+    records_.emplace(hash, index);
+}
+
+void ProcessStatMerge::MergeOrAddProcessEntry(const ProcessEntry& entry) {
     const ProcessStatistics& statistics = entry.statistics;
     if (statistics.firstSeen == ProcessStatistics::unset) return;
-    if (ProcessEntryImage* record = FindProcessEntry(entry, image, count, pathTracking)) {
+    if (ProcessEntryImage* record = FindProcessEntry(entry)) {
         // The query tools leave a stored record's launches as the agent counted them.
         if (!IsQueryToolProcessTableBuild()) {
             record->runCount += statistics.runCount;
@@ -392,17 +449,21 @@ void MergeOrAddProcessEntry(const ProcessEntry& entry, ProcessStatImage& image,
             WrappingAdd(record->totalRunTime, statistics.totalRunTime.Microseconds());
         return;
     }
-    ProcessEntryImage& record = image.Records()[count];
+    ProcessEntryImage& record = image_.Records()[count_];
     record.runCount = statistics.runCount;
     record.firstSeen = statistics.firstSeen.Microseconds();
     record.lastStart = statistics.lastStart.Microseconds();
     record.lastSeen = statistics.lastSeen.Microseconds();
     record.totalRunTime = statistics.totalRunTime.Microseconds();
     record.size = entry.size;
-    SetVersionText(record, entry.version.Ref());
+    SetVersionText(record, entry.Version());
     delete record.path;
-    record.path = new AutoUString<UTF8>(MakeUString(entry.path.Ref()));
-    ++count;
+    record.path = new AutoUString<UTF8>(MakeUString(entry.Path()));
+    Index(count_++);
+}
+
+std::uint64_t StatRecordsExamined() {
+    return recordsExamined;
 }
 
 void TransformStatFiles(const FileLocation& folder) {
@@ -451,19 +512,22 @@ void PurgePathData(const FileLocation& folder) {
             ProcessStatImage& image = purged.Image();
             ProcessEntryImage* records = image.Records();
             std::uint32_t count = 0;
+            // The first record of each executable, by its size and version bytes.
+            std::unordered_map<ExecutableKey, std::uint32_t, ExecutableKeyHash> firsts;
+            firsts.reserve(header.count);
             for (std::uint32_t i = 0; i < header.count; ++i) {
                 ProcessEntryImage record{};
                 DecodeRecord(content->data() + headerSize + recordSize * i, recordSize, record);
                 record.path = nullptr;
-                ProcessEntryImage* same =
-                    std::find_if(records, records + count, [&](const auto& r) {
-                        return r.size == record.size &&
-                               std::memcmp(r.version, record.version, sizeof r.version) == 0;
-                    });
-                if (same == records + count) {
+                ExecutableKey key{record.size, {}};
+                std::memcpy(key.version.data(), record.version, sizeof record.version);
+                ++recordsExamined;
+                const auto [first, added] = firsts.emplace(key, count);
+                if (added) {
                     records[count++] = record;
                     continue;
                 }
+                ProcessEntryImage* same = &records[first->second];
                 same->firstSeen = std::min(same->firstSeen, record.firstSeen);
                 same->lastStart = std::max(same->lastStart, record.lastStart);
                 same->lastSeen = std::max(same->lastSeen, record.lastSeen);

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 // A file that is not a valid statistics file.
 class InvalidStatFile : public DebuggableException {};
@@ -83,17 +84,44 @@ UStringRef<UTF8> GetProcessPath(const std::uint8_t*& cursor, const std::uint8_t*
 bool WriteStatistics(const FileLocation& folder, const UStringRef<UTF8>& identity,
                      const ProcessStatImage& image, bool pathTracking);
 
-// The record of `image` (of `count` records) that stands for `entry`: the first with its size,
-// its version text (trailing zero bytes dropped) equal ignoring case and, with path tracking, a
-// path equal to the entry's ignoring case. Null when none.
-ProcessEntryImage* FindProcessEntry(const ProcessEntry& entry, ProcessStatImage& image,
-                                    std::uint32_t count, bool pathTracking);
-// Adds the entry's unsaved statistics to the image: into the record that stands for it, or as a
-// new record at index `count` (then count + 1; the image must have room). Nothing when the
-// entry's first-seen time is unset. In the query tools' build a merge into an existing record
-// only sets its last seen and adds the run time.
-void MergeOrAddProcessEntry(const ProcessEntry& entry, ProcessStatImage& image,
-                            std::uint32_t& count, bool pathTracking);
+// The records of an image and the table entries merged into them. The record that stands for an
+// entry is found in one look-up, through an index of the records by size, version text and, with
+// path tracking, path (the texts compared ignoring case); a record added for an entry joins the
+// index. Merging N entries into an image of R records so costs N + R look-ups, not N × R
+// comparisons. The image must outlive the merge and have room for the records added.
+class ProcessStatMerge {
+public:
+    // The first `count` records of `image`.
+    ProcessStatMerge(ProcessStatImage& image, std::uint32_t count, bool pathTracking);
+    ProcessStatMerge(const ProcessStatMerge&) = delete;
+    ProcessStatMerge& operator=(const ProcessStatMerge&) = delete;
+
+    // The record that stands for `entry`: the first with its size, its version text (trailing
+    // zero bytes dropped) equal ignoring case and, with path tracking, a path equal to the
+    // entry's ignoring case. Null when none.
+    ProcessEntryImage* FindProcessEntry(const ProcessEntry& entry) const;
+    // Adds the entry's unsaved statistics to the image: into the record that stands for it, or as
+    // a new record at index Count() (then one more). Nothing when the entry's first-seen time is
+    // unset. In the query tools' build a merge into an existing record only sets its last seen
+    // and adds the run time.
+    void MergeOrAddProcessEntry(const ProcessEntry& entry);
+    // The records the image holds now.
+    std::uint32_t Count() const { return count_; }
+
+private:
+    // Adds record `index` to the index unless an earlier record has its key.
+    void Index(std::uint32_t index);
+
+    ProcessStatImage& image_;
+    std::uint32_t count_;
+    bool pathTracking_;
+    // The records by the hash of their key, the first of each key only.
+    std::unordered_multimap<std::size_t, std::uint32_t> records_;
+};
+
+// How many stored records the searches for a record (FindProcessEntry, the folding of records of
+// one executable) have compared so far, for the tests of their cost.
+std::uint64_t StatRecordsExamined();
 
 // Once per process, on the first enabling of summaries: converts every version-3 and version-4
 // file of the folder to version 5 and deletes files that are invalid or cannot be read. A file

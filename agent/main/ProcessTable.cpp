@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -33,8 +34,23 @@ constexpr TimeInterval runTimeBetweenWrites = TimeInterval::Minute() * 10;
 
 constexpr std::size_t maxPathBytes = 1024;
 
+// Gives back the storage of a working vector that holds room for more than four times `count`
+// elements, so that it follows the table down but not every small change of it.
+template <class Vector>
+void KeepRoomFor(Vector& vector, std::size_t count) {
+    if (vector.capacity() > 4 * count + 64) Vector().swap(vector);
+}
+
 bool SameText(const UStringRef<UTF8>& a, const UStringRef<UTF8>& b) {
     return a.SizeInUnits() == b.SizeInUnits() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+// What an entry costs the heap beyond its texts: its place in the deque's blocks, with the
+// block's share of the deque's map.
+constexpr std::size_t EntryShellBytes() {
+    constexpr std::size_t perBlock = sizeof(ProcessEntry) < 512 ? 512 / sizeof(ProcessEntry) : 1;
+    return (HeldText::BlockBytes(perBlock * sizeof(ProcessEntry)) + sizeof(void*) + perBlock - 1) /
+           perBlock;
 }
 
 // Whether the client setting `key` is on: its value text begins with "1".
@@ -105,11 +121,18 @@ void WalkProc(const std::function<void(const UStringRef<UTF8>&)>& found) {
     }
 }
 
-// The modification time and size of the executable; false (both 0) when it cannot be found.
+// The modification time and size of the executable; false (both 0) when it cannot be found. The
+// path (shorter than maxPathBytes, as every entry's) is terminated in a buffer of the stack, so
+// that a pass makes no copies of it on the heap.
 bool GetModificationTimeAndSize(const UStringRef<UTF8>& path, Instant& time, std::uint64_t& size) {
-    const std::string local(reinterpret_cast<const char*>(path.begin()), path.SizeInUnits());
+    char local[maxPathBytes];
+    const std::size_t length = path.SizeInUnits();
     struct stat status {};
-    if (stat(local.c_str(), &status) != 0) {
+    if (length < sizeof local) {
+        std::memcpy(local, path.begin(), length);
+        local[length] = '\0';
+    }
+    if (length >= sizeof local || stat(local, &status) != 0) {
         time = Instant();
         size = 0;
         return false;
@@ -187,12 +210,12 @@ void ProcessTable::ApplyTrackingList() {
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
         ProcessEntry& entry = entries[i];
         const bool wasTracked = entry.statistics.tracked;
-        entry.statistics.tracked = config.IsFlagged(entry.identity.Ref());
+        entry.statistics.tracked = config.IsFlagged(entry.Identity());
         if (wasTracked || !entry.statistics.tracked || entry.activeCount == 0) continue;
         // A running program that has just become tracked counts as launched now.
         const Instant now = ProcessTableClock();
         bool counted = false;
-        for (const std::uint32_t j : EntriesNamed(entry.identity.Ref())) {
+        for (const std::uint32_t j : EntriesNamed(entry.Identity())) {
             if (j < i) continue;
             ProcessEntry& same = entries[j];
             same.statistics.Reset(false);
@@ -227,12 +250,15 @@ bool ProcessTable::RefreshTable(CpuBudget& budget) {
         entry.merged = false;
         entry.dirty = false;
     }
-    const std::size_t sizeBefore = entries.size();
+    grewThisPass = false;
+    forgotThisPass = false;
+    roomLimit = maxTableBytes;
     EnumProcs(budget);
 
     bool changed = false;
     bool anyDirty = false;
     std::uint32_t statisticsSteps = 0;
+    if (config.summaryEnabled) GroupPrograms();
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
         ProcessEntry& entry = entries[i];
         if (config.summaryEnabled && !entry.merged) {
@@ -245,15 +271,10 @@ bool ProcessTable::RefreshTable(CpuBudget& budget) {
         ++changeCounter;
         changed = true;
     }
-    if (anyDirty) {
-        for (std::uint32_t i = 0; i < entries.size(); ++i) {
-            if (!entries[i].dirty) continue;
-            ProcessEntrySerialize(i);
-            for (const std::uint32_t j : EntriesNamed(entries[i].identity.Ref()))
-                if (j > i) entries[j].dirty = false;
-        }
-    }
-    if (entries.size() != sizeBefore) {
+    // An entry is written with the later entries of its name: the dirty ones among those need no
+    // write of their own.
+    if (anyDirty) SerializeEachName([this](std::uint32_t i) { return entries[i].dirty; });
+    if (grewThisPass || forgotThisPass) {
         ++changeCounter;
         changed = true;
     }
@@ -269,12 +290,10 @@ void ProcessTable::ReportInstanceChanges(const ProcessEntry& entry) const {
     // Each event carries the number of instances running before it.
     for (std::uint32_t number = entry.activeCount; number > entry.passCount; --number)
         measureLogger->RecordEventApp(LogMeasureEventType::ProgramEnd, passTime, number,
-                                      entry.version.Ref(), entry.path.Ref(),
-                                      entry.modificationTime);
+                                      entry.Version(), entry.Path(), entry.modificationTime);
     for (std::uint32_t number = entry.activeCount; number < entry.passCount; ++number)
         measureLogger->RecordEventApp(LogMeasureEventType::ProgramStart, passTime, number,
-                                      entry.version.Ref(), entry.path.Ref(),
-                                      entry.modificationTime);
+                                      entry.Version(), entry.Path(), entry.modificationTime);
 }
 
 void ProcessTable::EnumProcs(CpuBudget& budget) {
@@ -289,9 +308,9 @@ void ProcessTable::EnumProcs(CpuBudget& budget) {
 }
 
 ProcessEntry* ProcessTable::FindEntry(const UStringRef<UTF8>& path) {
-    const auto found = pathIndex.find(
-        std::string_view(reinterpret_cast<const char*>(path.begin()), path.SizeInUnits()));
-    return found == pathIndex.end() ? nullptr : &entries[found->second];
+    const std::uint32_t found = pathIndex.Find(
+        ByteView(path), [this](std::uint32_t i) { return ByteView(entries[i].Path()); });
+    return found == EntryTextSet::none ? nullptr : &entries[found];
 }
 
 void ProcessTable::AddEntry(const UStringRef<UTF8>& path, Instant now) {
@@ -307,7 +326,9 @@ void ProcessTable::AddEntry(const UStringRef<UTF8>& path, Instant now) {
             if (time != entry->modificationTime || size != entry->size) {
                 entry->modificationTime = time;
                 entry->size = size;
-                entry->version = UStringRef<UTF8>(); // this platform has no version resources
+                textBytes -= entry->TextBytes();
+                entry->SetVersion(UStringRef<UTF8>()); // this platform has no version resources
+                textBytes += entry->TextBytes();
             }
         }
         if (statistics.firstSeen == ProcessStatistics::unset) statistics.firstSeen = now;
@@ -317,23 +338,65 @@ void ProcessTable::AddEntry(const UStringRef<UTF8>& path, Instant now) {
         statistics.lastSeen = now;
         return;
     }
+    // A new entry never takes the table past its bound while older entries can make room.
+    MakeRoom(EntryShellBytes() + HeldText::BlockBytes(path.SizeInUnits()));
+    grewThisPass = true;
     const auto index = static_cast<std::uint32_t>(entries.size());
-    pathIndex.emplace(UTF8ToStd(path), index);
-    ProcessEntry& entry = entries.emplace_back();
-    entry.path = path;
-    entry.identity = ProcessEntry::ComputeIdent(path);
-    identityIndex[UTF8ToStd(entry.identity.Ref())].push_back(index);
+    ProcessEntry& entry = entries.emplace_back(path);
+    pathIndex.Add(index, ByteView(entry.Path()),
+                  [this](std::uint32_t i) { return ByteView(entries[i].Path()); });
+    nameIndex.Add(index, ByteView(entry.Identity()),
+                  [this](std::uint32_t i) { return ByteView(entries[i].Identity()); });
+    textBytes += entry.TextBytes();
     if (!GetModificationTimeAndSize(path, entry.modificationTime, entry.size)) entry.fileState = 2;
     entry.passCount = 1;
     entry.lastRunningPass = passNumber;
-    entry.statistics.tracked = config.IsFlagged(entry.identity.Ref());
+    entry.statistics.tracked = config.IsFlagged(entry.Identity());
     entry.statistics.firstSeen = entry.statistics.lastStart = entry.statistics.lastSeen = now;
 }
 
 bool ProcessTable::MatchInNameSizeVersion(const ProcessEntry& a, const ProcessEntry& b) const {
-    return SameText(a.identity.Ref(), b.identity.Ref()) && a.size == b.size &&
-           SameText(a.version.Ref(), b.version.Ref()) &&
-           (!config.pathTracking || EqualIgnoringCase(a.path.Ref(), b.path.Ref()));
+    return SameText(a.Identity(), b.Identity()) && a.size == b.size &&
+           SameText(a.Version(), b.Version()) &&
+           (!config.pathTracking || EqualIgnoringCase(a.Path(), b.Path()));
+}
+
+std::size_t ProcessTable::ProgramHash(const ProcessEntry& entry) const {
+    const std::size_t sized = std::hash<std::uint64_t>()(entry.size);
+    const std::size_t versioned = HashIgnoringCase(ByteView(entry.Version()), sized);
+    return config.pathTracking ? HashIgnoringCase(ByteView(entry.Path()), versioned) : versioned;
+}
+
+void ProcessTable::GroupPrograms() {
+    merges.assign(entries.size(), ProgramNameIndex::none);
+    // The first and the last entry of each program of one name found so far.
+    struct Program {
+        std::uint32_t first;
+        std::uint32_t last;
+    };
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        ++entriesExamined;
+        // The entries of a name are grouped at its first; a name of one entry has nothing to
+        // merge.
+        const ProgramNameIndex::Range named = EntriesNamed(entries[i].Identity());
+        if (named.front() != i || ++named.begin() == named.end()) continue;
+        std::unordered_multimap<std::size_t, Program> programs;
+        for (const std::uint32_t j : named) {
+            ++entriesExamined;
+            ProcessEntry& entry = entries[j];
+            const std::size_t hash = ProgramHash(entry);
+            Program* program = nullptr;
+            for (auto [at, end] = programs.equal_range(hash); at != end && !program; ++at)
+                if (MatchInNameSizeVersion(entries[at->second.first], entry)) program = &at->second;
+            if (program != nullptr) {
+                entry.merged = true;
+                merges[program->last] = j;
+                program->last = j;
+            } else if (entry.statistics.tracked) {
+                programs.emplace(hash, Program{j, j});
+            }
+        }
+    }
 }
 
 bool ProcessTable::UpdateProcessStatistics(Instant now, TimeInterval elapsed, std::uint32_t index) {
@@ -342,11 +405,9 @@ bool ProcessTable::UpdateProcessStatistics(Instant now, TimeInterval elapsed, st
     if (!statistics.tracked) return entry.dirty;
     std::uint32_t running = entry.passCount;
     std::uint32_t wasRunning = entry.activeCount;
-    for (const std::uint32_t j : EntriesNamed(entry.identity.Ref())) {
-        if (j <= index) continue;
-        ProcessEntry& other = entries[j];
-        if (!MatchInNameSizeVersion(entry, other)) continue;
-        other.merged = true;
+    for (std::uint32_t j = merges[index]; j != ProgramNameIndex::none; j = merges[j]) {
+        ++entriesExamined;
+        const ProcessEntry& other = entries[j];
         running += other.passCount;
         wasRunning += other.activeCount;
         statistics.firstSeen = std::min(statistics.firstSeen, other.statistics.firstSeen);
@@ -368,56 +429,108 @@ bool ProcessTable::UpdateProcessStatistics(Instant now, TimeInterval elapsed, st
     return entry.dirty;
 }
 
-const std::vector<std::uint32_t>&
-ProcessTable::EntriesNamed(const UStringRef<UTF8>& identity) const {
-    static const std::vector<std::uint32_t> none;
-    const auto found = identityIndex.find(
-        std::string_view(reinterpret_cast<const char*>(identity.begin()), identity.SizeInUnits()));
-    return found == identityIndex.end() ? none : found->second;
+ProgramNameIndex::Range ProcessTable::EntriesNamed(const UStringRef<UTF8>& identity) const {
+    return nameIndex.Named(ByteView(identity),
+                           [this](std::uint32_t i) { return ByteView(entries[i].Identity()); });
 }
 
 std::uint32_t ProcessTable::CountEntriesByName(const UStringRef<UTF8>& identity) const {
-    return static_cast<std::uint32_t>(EntriesNamed(identity).size());
+    std::uint32_t count = 0;
+    for ([[maybe_unused]] const std::uint32_t index : EntriesNamed(identity))
+        ++count;
+    return count;
 }
 
 void ProcessTable::RebuildIndexes() {
-    pathIndex.clear();
-    identityIndex.clear();
+    pathIndex.Reset(entries.size());
+    nameIndex.Reset(entries.size());
+    textBytes = 0;
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
         const ProcessEntry& entry = entries[i];
-        pathIndex.emplace(UTF8ToStd(entry.path.Ref()), i);
-        identityIndex[UTF8ToStd(entry.identity.Ref())].push_back(i);
+        pathIndex.Add(i, ByteView(entry.Path()),
+                      [this](std::uint32_t j) { return ByteView(entries[j].Path()); });
+        nameIndex.Add(i, ByteView(entry.Identity()),
+                      [this](std::uint32_t j) { return ByteView(entries[j].Identity()); });
+        textBytes += entry.TextBytes();
     }
 }
 
+std::size_t ProcessTable::ScratchBytes() const {
+    return HeldText::BlockBytes(merges.capacity() * sizeof merges[0]) +
+           HeldText::BlockBytes(forgetOrder.capacity() * sizeof forgetOrder[0]) +
+           HeldText::BlockBytes(forgottenMarks.capacity() / 8);
+}
+
+std::size_t ProcessTable::MemoryBytes() const {
+    return entries.size() * EntryShellBytes() + textBytes + pathIndex.HeapBytes() +
+           nameIndex.HeapBytes() + ScratchBytes();
+}
+
+std::size_t ProcessTable::MemoryBytesWithout(std::size_t forgotten,
+                                             std::size_t forgottenBytes) const {
+    // Indexes made anew for fewer entries hold no more than they hold now.
+    return (entries.size() - forgotten) * EntryShellBytes() + textBytes - forgottenBytes +
+           pathIndex.HeapBytes() + nameIndex.HeapBytes() + ScratchBytes();
+}
+
+bool ProcessTable::Unsaved(const ProcessEntry& entry) const {
+    const ProcessStatistics& statistics = entry.statistics;
+    return config.summaryEnabled && statistics.tracked &&
+           (statistics.runCount != 0 || statistics.totalRunTime != TimeInterval());
+}
+
 bool ProcessTable::ForgetEndedEntries() {
-    const auto endedCount = static_cast<std::size_t>(std::count_if(
-        entries.begin(), entries.end(), [](const ProcessEntry& e) { return e.activeCount == 0; }));
-    if (endedCount <= maxEndedEntries) return false;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> ended;
-    ended.reserve(endedCount);
+    return Forget(maxEndedEntries, maxTableBytes, false);
+}
+
+void ProcessTable::MakeRoom(std::size_t bytes) {
+    if (MemoryBytes() + bytes <= roomLimit) return;
+    const std::size_t slack = maxTableBytes / 16;
+    if (Forget(std::numeric_limits<std::size_t>::max(), maxTableBytes - slack, true))
+        forgotThisPass = true;
+    // When too little could go, the next try waits until the table has grown by the slack again.
+    roomLimit = std::max(maxTableBytes, MemoryBytes() + slack);
+}
+
+bool ProcessTable::Forget(std::size_t maxEnded, std::size_t maxBytes, bool inPass) {
+    // In a pass only entries not yet seen in it, whose usage is written, can go: the others may
+    // be running, and their usage is written at the end of the pass.
+    const auto forgettable = [&](const ProcessEntry& e) {
+        return e.activeCount == 0 && (!inPass || (e.passCount == 0 && !Unsaved(e)));
+    };
+    const auto endedCount =
+        static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), forgettable));
+    if (endedCount <= maxEnded && MemoryBytes() <= maxBytes) return false;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>>& ended = forgetOrder;
+    ended.clear();
     for (std::uint32_t i = 0; i < entries.size(); ++i)
-        if (entries[i].activeCount == 0) ended.emplace_back(entries[i].lastRunningPass, i);
-    const auto last = ended.begin() + static_cast<std::ptrdiff_t>(endedCount - maxEndedEntries);
-    std::nth_element(ended.begin(), last - 1, ended.end());
-    std::vector<bool> forgotten(entries.size(), false);
-    for (auto at = ended.begin(); at != last; ++at)
-        forgotten[at->second] = true;
-    for (std::uint32_t i = 0; i < entries.size(); ++i) {
-        // Usage not yet written goes to the program's file before its entry goes.
-        const ProcessStatistics& statistics = entries[i].statistics;
-        if (forgotten[i] && config.summaryEnabled && statistics.tracked &&
-            (statistics.runCount != 0 || statistics.totalRunTime != TimeInterval()))
-            ProcessEntrySerialize(i);
+        if (forgettable(entries[i])) ended.emplace_back(entries[i].lastRunningPass, i);
+    std::sort(ended.begin(), ended.end());
+    // Those that ended longest ago go until both the count and the bytes are within bounds.
+    std::vector<bool>& forgotten = forgottenMarks;
+    forgotten.assign(entries.size(), false);
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    for (const auto& [pass, index] : ended) {
+        if (endedCount - count <= maxEnded && MemoryBytesWithout(count, bytes) <= maxBytes) break;
+        forgotten[index] = true;
+        ++count;
+        bytes += entries[index].TextBytes();
     }
+    if (count == 0) return false;
+    // Usage not yet written goes to the program's file before its entry goes.
+    SerializeEachName([&](std::uint32_t i) { return forgotten[i] && Unsaved(entries[i]); });
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
         if (forgotten[i]) continue;
         if (kept != i) entries[kept] = std::move(entries[i]);
         ++kept;
     }
-    entries.resize(kept);
+    entries.erase(entries.begin() + kept, entries.end());
     RebuildIndexes();
+    KeepRoomFor(forgetOrder, entries.size());
+    KeepRoomFor(forgottenMarks, entries.size());
+    KeepRoomFor(merges, entries.size());
     return true;
 }
 
@@ -443,7 +556,7 @@ std::unique_ptr<OwnedStatImage> ProcessTable::LoadForMerge(const UStringRef<UTF8
 void ProcessTable::ProcessEntrySerialize(std::uint32_t index) {
     // The query tools never write statistics nor reset them, so there is nothing to build.
     if (IsQueryToolProcessTableBuild()) return;
-    const UStringRef<UTF8> identity = entries[index].identity.Ref();
+    const UStringRef<UTF8> identity = entries[index].Identity();
     std::unique_ptr<OwnedStatImage> image;
     std::uint32_t count = 0;
     try {
@@ -462,19 +575,32 @@ void ProcessTable::ProcessEntrySerialize(std::uint32_t index) {
         image->Image().version = 5;
     }
     // The image has room for one new record per table entry of the identity.
-    const std::vector<std::uint32_t>& named = EntriesNamed(identity);
+    const ProgramNameIndex::Range named = EntriesNamed(identity);
+    ProcessStatMerge merge(image->Image(), count, config.pathTracking);
     for (const std::uint32_t j : named)
-        if (j >= index)
-            MergeOrAddProcessEntry(entries[j], image->Image(), count, config.pathTracking);
-    image->Image().count = count;
+        if (j >= index) merge.MergeOrAddProcessEntry(entries[j]);
+    image->Image().count = merge.Count();
     if (!WriteStatistics(statDir, identity, image->Image(), config.pathTracking)) return;
     for (const std::uint32_t j : named)
         if (j >= index) entries[j].statistics.Reset(entries[j].activeCount != 0);
 }
 
 void ProcessTable::SerializeStatistics() {
-    for (std::uint32_t i = 0; i < entries.size(); ++i)
-        if (entries[i].statistics.tracked && entries[i].activeCount != 0) ProcessEntrySerialize(i);
+    SerializeEachName([this](std::uint32_t i) {
+        return entries[i].statistics.tracked && entries[i].activeCount != 0;
+    });
+}
+
+void ProcessTable::SerializeEachName(const std::function<bool(std::uint32_t)>& wanted) {
+    // By the first entry of each name: whether the name was written.
+    std::vector<bool> written(entries.size(), false);
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        if (!wanted(i)) continue;
+        const std::uint32_t first = EntriesNamed(entries[i].Identity()).front();
+        if (written[first]) continue;
+        written[first] = true;
+        ProcessEntrySerialize(i);
+    }
 }
 
 bool ProcessTable::GetAppUsage(const UStringRef<UTF8>& identity, ProcessStatImage*& result,
@@ -487,11 +613,13 @@ bool ProcessTable::GetAppUsage(const UStringRef<UTF8>& identity, ProcessStatImag
     const std::unique_ptr<OwnedStatImage> image = LoadForMerge(identity, records);
     if (records == 0 && CountEntriesByName(identity) == 0) return false;
     std::uint32_t instances = 0;
+    ProcessStatMerge merge(image->Image(), records, config.pathTracking);
     for (const std::uint32_t index : EntriesNamed(identity)) {
         const ProcessEntry& entry = entries[index];
-        MergeOrAddProcessEntry(entry, image->Image(), records, config.pathTracking);
+        merge.MergeOrAddProcessEntry(entry);
         instances += entry.activeCount;
     }
+    records = merge.Count();
     image->Image().count = records;
     const std::size_t bytes = ProcessStatImage::Bytes(records);
     if (bytes > UINT_MAX) return false;
@@ -511,8 +639,7 @@ UStringRef<UTF8> ProcessTable::HighPriorityProcessActive() const {
     for (const ProcessEntry& entry : entries) {
         if (entry.activeCount == 0) continue;
         for (const ProcessEntry& conflict : highPriorityTable)
-            if (SameText(conflict.identity.Ref(), entry.identity.Ref()))
-                return conflict.identity.Ref();
+            if (SameText(conflict.Identity(), entry.Identity())) return conflict.Identity();
     }
     return {};
 }
@@ -522,7 +649,7 @@ UStringRef<UTF8> ProcessTable::TrickleProcessActive() {
     if (entries.empty()) return found;
     for (TrickleProcessEntry& trickle : trickleTable) {
         trickle.active = std::any_of(entries.begin(), entries.end(), [&](const ProcessEntry& e) {
-            return e.activeCount != 0 && SameText(e.identity.Ref(), trickle.name.Ref());
+            return e.activeCount != 0 && SameText(e.Identity(), trickle.name.Ref());
         });
         if (trickle.active)
             found = trickle.name.Ref();
@@ -543,10 +670,10 @@ const ProcessEntry* ProcessTable::GetProcessEntry(std::uint32_t index) const {
 
 bool ProcessTable::GetProcessIndexByName(const UStringRef<UTF8>& path, std::uint32_t& index) const {
     ++entriesExamined;
-    const auto found = pathIndex.find(
-        std::string_view(reinterpret_cast<const char*>(path.begin()), path.SizeInUnits()));
-    if (found == pathIndex.end()) return false;
-    index = found->second;
+    const std::uint32_t found = pathIndex.Find(
+        ByteView(path), [this](std::uint32_t i) { return ByteView(entries[i].Path()); });
+    if (found == EntryTextSet::none) return false;
+    index = found;
     return true;
 }
 
@@ -559,9 +686,9 @@ bool ProcessTable::GetProcessName(std::uint32_t index, AutoUString<UTF8>& path, 
                                   bool& fileFound) const {
     const ProcessEntry* entry = GetProcessEntry(index);
     if (entry == nullptr) return false;
-    path = MakeUString(entry->path.Ref());
+    path = MakeUString(entry->Path());
     std::uint32_t first = 0;
-    firstOfPath = GetProcessIndexByName(entry->path.Ref(), first) && first == index;
+    firstOfPath = GetProcessIndexByName(entry->Path(), first) && first == index;
     fileFound = entry->fileState == 0;
     return true;
 }
@@ -577,7 +704,7 @@ bool ProcessTable::GetProcessActiveByName(const UStringRef<UTF8>& identity, Auto
         ++entriesExamined;
         const ProcessEntry& entry = entries[index];
         if (entry.activeCount == 0) continue;
-        path = MakeUString(entry.path.Ref());
+        path = MakeUString(entry.Path());
         fileFound = entry.fileState == 0;
         return true;
     }
@@ -586,10 +713,10 @@ bool ProcessTable::GetProcessActiveByName(const UStringRef<UTF8>& identity, Auto
 
 bool ProcessTable::GetProcessByName(const UStringRef<UTF8>& identity, AutoUString<UTF8>& path,
                                     bool&) const {
-    const std::vector<std::uint32_t>& named = EntriesNamed(identity);
+    const ProgramNameIndex::Range named = EntriesNamed(identity);
     if (named.empty()) return false;
     ++entriesExamined;
-    path = MakeUString(entries[named.front()].path.Ref());
+    path = MakeUString(entries[named.front()].Path());
     return true;
 }
 
@@ -648,7 +775,7 @@ bool ProcessTable::FindAppEvent(const UStringRef<UTF8>& identity, MeasureLogStre
             stream.time = passTime;
             for (const std::uint32_t index : EntriesNamed(identity))
                 if (const ProcessEntry& entry = entries[index]; entry.activeCount != 0)
-                    stream.Counts().AddIdentify(entry.path.Ref(), entry.version.Ref(),
+                    stream.Counts().AddIdentify(entry.Path(), entry.Version(),
                                                 entry.modificationTime, entry.activeCount);
             stream.PrepareForInitialCounts(rangeStart);
         } else if (marker != 0) {

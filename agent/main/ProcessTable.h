@@ -1,12 +1,18 @@
 // ProcessTable: the agent's table of every program seen running since it started, built by
 // walking /proc. Each distinct executable path gets one entry, appended, with the number of its
 // instances running at the last pass. Entries are found by path and by program name through
-// indexes, so that a listing costs the entries it lists. Any user can start programs under new
-// paths without end, so the table keeps at most cMaxEndedEntries entries of programs that no
-// longer run: past that, the entries whose programs ended longest ago are forgotten. The change
-// counter moves whenever an instance count changes or the table grows, so that inspectors can tell
-// when their cached answers are stale. Inspectors reach the table through the static S...
-// functions, which refresh it first when a refresh was requested. Main thread only; no locking.
+// indexes that hold neither text again, so that a listing costs the entries it lists. Any user
+// can start programs under new paths without end, so the table keeps at most cMaxEndedEntries
+// entries of programs that no longer run, and holds at most cMaxTableBytes of memory, within a
+// pass too, while entries of ended programs are left to forget: past either bound the entries
+// whose programs ended longest ago are forgotten (when a pass's new entries reach the byte bound,
+// a sixteenth of it is made free at once, so that the table makes room once for many). While the
+// table is within both bounds nothing is forgotten. Each pass, lookup and usage summary looks at
+// each entry and each stored record a bounded number of times, however many paths one program
+// name has. The change counter moves whenever an instance count changes or the table grows, so
+// that inspectors can tell when their cached answers are stale. Inspectors reach the table through
+// the static S... functions, which refresh it first when a refresh was requested. Main thread only;
+// no locking.
 //
 // Application usage: with summaries switched on in the settings, each tracked program's launches
 // and run time are counted and kept in one ".stat" file per program name in the statistics folder
@@ -17,6 +23,7 @@
 
 #include "agent/main/ConfigFlag.h"
 #include "agent/main/ProcessEntry.h"
+#include "agent/main/ProcessTableIndex.h"
 #include "foundation/core/textview/UStringRef.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/io/filelocation/FileLocation.h"
@@ -30,7 +37,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class MeasureLogger;
@@ -43,6 +49,11 @@ public:
     // The most entries of programs that no longer run that the table keeps: far more programs than
     // a machine runs, so that only a user making new paths without end reaches it.
     static constexpr std::size_t cMaxEndedEntries = 65536;
+    // The most memory the table holds, its entries, their texts and its indexes counted as the
+    // heap takes them (MemoryBytes): far more than the programs a machine runs take, so that only
+    // a user making new long paths without end reaches it. Entries of running programs are never
+    // forgotten, so those alone may hold more.
+    static constexpr std::size_t cMaxTableBytes = 16 * 1024 * 1024;
 
     // The running processes: calls `found` with each process's executable path (or name).
     using ProcessLister = std::function<void(const std::function<void(const UStringRef<UTF8>&)>&)>;
@@ -135,20 +146,19 @@ public:
     // Replaces the /proc walk (tests describe the running processes with it); an empty lister
     // restores the walk.
     void SetProcessLister(ProcessLister lister);
-    // How many entries the queries have looked at so far: each lookup by path or name looks only
-    // at the entries of that path or name.
+    // How many entries the queries and the statistics steps have looked at so far: each lookup by
+    // path or name looks only at the entries of that path or name, and a pass's statistics step at
+    // each entry a bounded number of times.
     std::uint64_t EntriesExamined() const { return entriesExamined; }
     // Tests only: a smaller cap than cMaxEndedEntries, so that a test need not make 65,536 entries.
     void SetMaxEndedEntries(std::size_t cap) { maxEndedEntries = cap; }
+    // Tests only: a smaller bound than cMaxTableBytes.
+    void SetMaxTableBytes(std::size_t bytes) { maxTableBytes = bytes; }
+    // The memory the table holds now, as the heap takes it: the entries, their texts, the indexes
+    // and the working vectors of its passes.
+    std::size_t MemoryBytes() const;
 
 private:
-    // Hashes texts and views of them alike, so that a view finds its entry without a copy.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept {
-            return std::hash<std::string_view>()(text);
-        }
-    };
     // A program of the conflict tables.
     struct TrickleProcessEntry {
         CopiedUString<UTF8> name;
@@ -162,21 +172,49 @@ private:
     void EnumProcs(CpuBudget& budget);
     void AddEntry(const UStringRef<UTF8>& path, Instant now);
     ProcessEntry* FindEntry(const UStringRef<UTF8>& path);
+    // Makes `merges`: of each tracked entry that heads its program (the first tracked entry of a
+    // name that MatchInNameSizeVersion accepts) the next entry merged into it, and so on along
+    // the chain; none after the last. Marks the merged entries. Each entry is looked at a bounded
+    // number of times: the entries of one name are told apart by ProgramHash.
+    void GroupPrograms();
+    // The hash of what MatchInNameSizeVersion compares within one name.
+    std::size_t ProgramHash(const ProcessEntry& entry) const;
+    // Sums the entries merged into entry `index` (`merges`, as GroupPrograms made them) into it.
     bool UpdateProcessStatistics(Instant now, TimeInterval elapsed, std::uint32_t index);
     bool MatchInNameSizeVersion(const ProcessEntry& a, const ProcessEntry& b) const;
     void ReportInstanceChanges(const ProcessEntry& entry) const;
     void ApplyTrackingList();
     // Writes the statistics of entry `index` together with the later entries of its identity.
     void ProcessEntrySerialize(std::uint32_t index);
+    // ProcessEntrySerialize for the first entry of each name, in table order, that `wanted`
+    // accepts (by its index): the later ones of the name are written with it.
+    void SerializeEachName(const std::function<bool(std::uint32_t)>& wanted);
     std::uint32_t CountEntriesByName(const UStringRef<UTF8>& identity) const;
     // The indexes in table order of the entries of the program name `identity`; empty for none.
-    const std::vector<std::uint32_t>& EntriesNamed(const UStringRef<UTF8>& identity) const;
-    // Forgets the entries of ended programs beyond the cap (cMaxEndedEntries), those that ended
-    // longest ago first (in table order among those that ended in the same pass); true when any
-    // went.
+    ProgramNameIndex::Range EntriesNamed(const UStringRef<UTF8>& identity) const;
+    // Forgets entries of ended programs while more of them than the cap (cMaxEndedEntries) are
+    // kept or the table holds more than its bound (cMaxTableBytes), those that ended longest ago
+    // first (in table order among those that ended in the same pass); true when any went.
     bool ForgetEndedEntries();
-    // Makes both indexes anew from the entries.
+    // Called before a pass adds an entry of `bytes`: when the table would pass its bound, forgets
+    // entries that ended before the pass and hold no unsaved usage, those that ended longest ago
+    // first, until a sixteenth of the bound is free, so that the table makes room once for many
+    // new entries. When too few can go, it tries again once the table has grown by as much.
+    void MakeRoom(std::size_t bytes);
+    // Forgets forgettable entries (those of ended programs; `inPass`, those not seen in the
+    // current pass either and without unsaved usage) while more than `maxEnded` of them are kept
+    // or the table holds more than `maxBytes`, those that ended longest ago first (in table order
+    // among those that ended in the same pass), writing their unsaved usage; true when any went.
+    bool Forget(std::size_t maxEnded, std::size_t maxBytes, bool inPass);
+    // Summaries are on and the entry's tracked usage is not yet written.
+    bool Unsaved(const ProcessEntry& entry) const;
+    // Makes both indexes anew from the entries, and counts the entries' text bytes again.
     void RebuildIndexes();
+    // At most what the table would hold with `forgotten` of its entries gone, `forgottenBytes`
+    // of their texts with them, and the indexes made anew.
+    std::size_t MemoryBytesWithout(std::size_t forgotten, std::size_t forgottenBytes) const;
+    // What the working vectors of the passes hold.
+    std::size_t ScratchBytes() const;
     // A new image holding the records of the ".stat" file of `identity`, with room for the live
     // entries of that name too; `count` becomes the number of records loaded.
     std::unique_ptr<OwnedStatImage> LoadForMerge(const UStringRef<UTF8>& identity,
@@ -184,14 +222,28 @@ private:
 
     std::deque<ProcessEntry> entries;
     // The index in `entries` of each path: a pass looks every running process up by its path.
-    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> pathIndex;
+    EntryTextSet pathIndex;
     // The indexes in `entries` of each program name, in table order.
-    std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>
-        identityIndex;
+    ProgramNameIndex nameIndex;
+    // The heap bytes of the entries' texts.
+    std::size_t textBytes = 0;
+    // The working vectors of the passes, kept from pass to pass so that a pass that forgets
+    // entries does not leave holes in the heap that the entries' texts then split: the chains of
+    // merged entries (GroupPrograms), and the entries that may go in the order they go, with
+    // their marks (Forget).
+    std::vector<std::uint32_t> merges;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> forgetOrder;
+    std::vector<bool> forgottenMarks;
     // The number of the current refresh pass.
     std::uint64_t passNumber = 0;
+    // This pass: the table grew, entries were forgotten to make room; the table may grow to this
+    // many bytes before it next makes room.
+    bool grewThisPass = false;
+    bool forgotThisPass = false;
+    std::size_t roomLimit = cMaxTableBytes;
     mutable std::uint64_t entriesExamined = 0;
     std::size_t maxEndedEntries = cMaxEndedEntries;
+    std::size_t maxTableBytes = cMaxTableBytes;
     std::deque<ProcessEntry> highPriorityTable;
     std::deque<TrickleProcessEntry> trickleTable;
     Instant passTime;
