@@ -7,7 +7,11 @@
 #include "agent/main/tests/UsageTestSupport.h"
 #include "foundation/io/measurelog/MeasureLogger.h"
 
+#include <sys/inotify.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -22,6 +26,8 @@ struct Event {
     std::string path;
 };
 
+// Records the events of the programs under /opt/t/: it stays attached to the shared table for
+// the rest of the run, in which other tests run many programs.
 class RecordingLogger : public MeasureLogger {
 public:
     void RecordEventReport(const Instant&, std::uint32_t) override {}
@@ -29,9 +35,8 @@ public:
     void RecordEventApp(LogMeasureEventType type, const Instant&, std::uint32_t count,
                         const UStringRef<UTF8>&, const UStringRef<UTF8>& path,
                         const Instant&) override {
-        events.push_back(
-            {type, count,
-             std::string(reinterpret_cast<const char*>(path.begin()), path.SizeInUnits())});
+        std::string text(reinterpret_cast<const char*>(path.begin()), path.SizeInUnits());
+        if (text.rfind("/opt/t/", 0) == 0) events.push_back({type, count, std::move(text)});
     }
     bool FindAppEvent(const UStringRef<UTF8>&, MeasureLogStream&) override { return false; }
     void SampleTimeStamp(const Instant& now) override { samples.push_back(now); }
@@ -239,6 +244,137 @@ TEST_F(ApplicationUsageTest, MalformedFilesAreRefusedAndReplacedByTheNextWrite) 
     ASSERT_TRUE(Usage("zel-bad", records, running));
     // Nothing loaded, and the ended program's usage was all written already.
     EXPECT_TRUE(records.empty());
+}
+
+// How many events of `mask` the files named `name` in `folder` see while `step` runs (an
+// overflowing queue counts as many). Closes are watched too, so that opens one after another are
+// not merged into one event.
+std::size_t EventsDuring(const std::string& folder, const std::string& name, std::uint32_t mask,
+                         const std::function<void()>& step) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(inotify_add_watch(watch, folder.c_str(), mask | IN_CLOSE), 0);
+    step();
+    std::size_t events = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->mask & IN_Q_OVERFLOW) events += 1000000;
+            if ((event->mask & mask) != 0 && event->len != 0 && name == event->name) ++events;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    return events;
+}
+
+class ManyPathsOfOneNameTest : public ApplicationUsageTest,
+                               public testing::WithParamInterface<bool> {
+protected:
+    static constexpr std::size_t many = 3000;
+    // The entries and stored records that `step` looks at.
+    template <class Step>
+    std::uint64_t Cost(const Step& step) {
+        const std::uint64_t before = table.EntriesExamined() + StatRecordsExamined();
+        step();
+        return table.EntriesExamined() + StatRecordsExamined() - before;
+    }
+    Testing::TemporaryFolder programs;
+};
+
+// Many paths of one tracked program name, each its own record (with path tracking by its path;
+// without, by its executable's size): each pass, the usage summary and the write of the running
+// programs look at each entry and each record a bounded number of times, and the statistics of
+// the running programs are written once for the name.
+TEST_P(ManyPathsOfOneNameTest, EachPassLooksAtEachEntryABoundedNumberOfTimes) {
+    const bool pathTracking = GetParam();
+    ForgetEveryEntry();
+    Track("+:zel-many:", pathTracking);
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < many; ++i) {
+        paths.push_back(programs.Child(std::to_string(i) + "/zel-many"));
+        if (pathTracking) continue;
+        ASSERT_EQ(::mkdir(programs.Child(std::to_string(i)).c_str(), 0755), 0);
+        std::ofstream(paths.back()) << std::string(i + 1, 'x');
+    }
+    constexpr std::uint64_t bound = 8 * many;
+
+    EXPECT_LE(Cost([&] { Pass(paths); }), bound); // every one launched and written
+    EXPECT_EQ(ReadVersion5(Read("zel-many")).size(), many);
+    EXPECT_LE(Cost([&] { Pass(paths); }), bound);
+    std::vector<Record> records;
+    std::uint32_t running = 0;
+    EXPECT_LE(Cost([&] { ASSERT_TRUE(Usage("zel-many", records, running)); }), bound);
+    EXPECT_EQ(records.size(), many);
+    EXPECT_EQ(running, many);
+    EXPECT_LE(Cost([&] { Pass({}); }), bound); // every one ended and merged into its record
+    records = ReadVersion5(Read("zel-many"));
+    ASSERT_EQ(records.size(), many);
+    for (std::size_t i = 0; i < many; i += many / 7) {
+        EXPECT_EQ(records[i].runCount, 1u) << i;
+        EXPECT_EQ(records[i].totalRunTime, 60 * second) << i;
+        EXPECT_EQ(records[i].path, pathTracking ? paths[i] : "") << i;
+        EXPECT_EQ(records[i].size, pathTracking ? 0 : i + 1) << i;
+    }
+
+    Pass(paths);
+    std::size_t writes = 0;
+    EXPECT_LE(Cost([&] {
+                  writes = EventsDuring(statistics.Path(), "zel-many.stat", IN_MOVED_TO,
+                                        [&] { table.SerializeStatistics(); });
+              }),
+              bound);
+    EXPECT_EQ(writes, 1u);
+    EXPECT_EQ(ReadVersion5(Read("zel-many"))[many - 1].runCount, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ManyPathsOfOneNameTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PathsTracked" : "ExecutablesOfManySizes";
+                         });
+
+// With path tracking, paths that differ only in case are one program: two such entries are one
+// launch, and a stored record whose path differs in case stands for them; of two records that
+// stand for a program the first takes its usage.
+TEST_F(ApplicationUsageTest, ARecordIsTheFirstOfItsPathIgnoringCase) {
+    ForgetEveryEntry();
+    Store("zel-case", Version5({{1, 10, 10, 10, 0, 0, "", "/other/zel-case"},
+                                {5, 20, 20, 20, 0, 0, "", "/OPT/Zel/zel-case"},
+                                {7, 30, 30, 30, 0, 0, "", "/opt/zel/zel-case"}}));
+    Track("+:zel-case:", true);
+    Pass({"/opt/zel/zel-case", "/Opt/ZEL/zel-case"});
+    std::vector<Record> records = ReadVersion5(Read("zel-case"));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].runCount, 1u);
+    EXPECT_EQ(records[1].runCount, 6u);
+    EXPECT_EQ(records[1].lastStart, fakeNow.Microseconds());
+    EXPECT_EQ(records[2].runCount, 7u);
+    std::uint32_t running = 0;
+    ASSERT_TRUE(Usage("zel-case", records, running));
+    EXPECT_EQ(records.size(), 3u);
+    EXPECT_EQ(running, 2u);
+}
+
+// Usage that cannot be written stays unsaved; when the entries of many ended programs of one name
+// are forgotten with it, the name's file is tried once, not once for each.
+TEST_F(ApplicationUsageTest, ForgottenEntriesOfOneNameAreWrittenOnce) {
+    ForgetEveryEntry();
+    Store("zel-stuck", Version5({{1, 1, 1, 1, 0, 0, "", ""}}));
+    ASSERT_EQ(::mkdir(statistics.Child("zel-stuck.stattmp").c_str(), 0755), 0);
+    Track("+:zel-stuck:", true);
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < 100; ++i)
+        paths.push_back("/opt/zel-stuck/" + std::to_string(i) + "/zel-stuck");
+    Pass(paths);
+    Pass({});
+    table.SetMaxEndedEntries(0);
+    const std::size_t opens =
+        EventsDuring(statistics.Path(), "zel-stuck.stat", IN_OPEN, [&] { Pass({}); });
+    table.SetMaxEndedEntries(ProcessTable::cMaxEndedEntries);
+    EXPECT_EQ(table.GetProcessCount(), 0u);
+    EXPECT_GE(opens, 1u);
+    EXPECT_LE(opens, 4u);
 }
 
 TEST(ProcessTableBuild, TheAgentsHooksReplaceClockAndBudget) {

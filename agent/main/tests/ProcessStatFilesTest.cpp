@@ -28,7 +28,8 @@ protected:
         std::string out;
         Put(out, 4, 4);
         Put(out, records.size(), 4);
-        for (const Record& r : records) PutRecordBody(out, r);
+        for (const Record& r : records)
+            PutRecordBody(out, r);
         return out;
     }
 };
@@ -169,6 +170,27 @@ TEST_F(ProcessStatFilesTest, DroppingPathDataFoldsRecordsOfOneExecutable) {
     EXPECT_EQ(records[0].path, "");
     EXPECT_EQ(records[1].size, 200u);
     EXPECT_FALSE(Exists(StatPath("old"))); // not version 5
+}
+
+// Folding the records of one executable looks at each record a bounded number of times, however
+// many executables of one name the file holds.
+TEST_F(ProcessStatFilesTest, DroppingPathDataLooksAtEachRecordABoundedNumberOfTimes) {
+    constexpr std::size_t many = 3000;
+    std::vector<Record> stored;
+    for (std::size_t i = 0; i < many; ++i)
+        stored.push_back({1, 10, 20, 30, 5, i, "", "/p/" + std::to_string(i) + "/tool"});
+    stored.push_back({2, 5, 40, 50, 7, many / 2, "", "/q/tool"}); // the same executable again
+    Store("tool", Version5(stored));
+    const std::uint64_t before = StatRecordsExamined();
+    PurgePathData(Folder());
+    EXPECT_LE(StatRecordsExamined() - before, 8 * many);
+    const std::vector<Record> records = ReadVersion5(Read("tool"));
+    ASSERT_EQ(records.size(), many);
+    EXPECT_EQ(records[many / 2].runCount, 3u);
+    EXPECT_EQ(records[many / 2].firstSeen, 5);
+    EXPECT_EQ(records[many / 2].lastStart, 40);
+    EXPECT_EQ(records[many / 2].totalRunTime, 12);
+    EXPECT_EQ(records[many - 1].size, many - 1);
 }
 
 TEST(BadName, RefusesNamesThatLeaveTheFolder) {

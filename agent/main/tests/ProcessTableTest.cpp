@@ -1,16 +1,42 @@
 // The process table over a described set of running programs, over the real /proc, and as the
-// query evaluation reaches it.
+// query evaluation reaches it; the memory it holds whatever programs a user runs.
 #include "agent/main/ProcessTable.h"
 #include "agent/eval/context/EvalProcessTable.h"
+#include "agent/main/tests/UsageTestSupport.h"
 #include "relevance/engine/contexts/InspectorProcessTableContext.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <malloc.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEL_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEL_TEST_ASAN 1
+#endif
+#ifdef ZEL_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
+
+// The bytes the heap has handed out and not taken back.
+std::size_t HeapInUse() {
+#ifdef ZEL_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 UStringRef<UTF8> Ref(const std::string& text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -26,6 +52,33 @@ protected:
     void TearDown() override {
         table.SetProcessLister(nullptr);
         table.SetMaxEndedEntries(ProcessTable::cMaxEndedEntries);
+        table.SetMaxTableBytes(ProcessTable::cMaxTableBytes);
+    }
+
+    void Forget() { UsageTest::ForgetEveryEntry(table); }
+
+    // Passes in which `count` programs, `perPass` at a time, each run in one pass and have
+    // ended by the next, named by `pathOf(i)`; `observe` is called after each program the pass
+    // finds and after each pass.
+    template <class PathOf, class Observe>
+    void RunInTurn(std::size_t count, std::size_t perPass, const PathOf& pathOf,
+                   const Observe& observe) {
+        for (std::size_t first = 0; first < count; first += perPass) {
+            const std::size_t end = std::min(count, first + perPass);
+            table.SetProcessLister([&](const auto& found) {
+                std::string path;
+                for (std::size_t i = first; i < end; ++i) {
+                    path = pathOf(i);
+                    found(Ref(path));
+                    observe();
+                }
+            });
+            table.BeginLoop();
+            observe();
+        }
+        Running({});
+        table.BeginLoop();
+        observe();
     }
 
     void Running(std::vector<std::string> paths) {
@@ -202,6 +255,131 @@ TEST_F(ProcessTableTest, EndedEntriesPastTheCapGoThoseEndedLongestAgoFirst) {
     EXPECT_TRUE(firstOfPath);
     EXPECT_TRUE(table.GetProcessByName(Ref(std::to_string(cap + 111)), path, fileFound));
     EXPECT_FALSE(table.GetProcessByName(Ref("11"), path, fileFound));
+}
+
+// A path of 993 bytes in folders of the user's own and a program name of its own for each.
+std::string LongPath(std::size_t i) {
+    constexpr std::size_t bytes = 993;
+    static const std::string folders = "/home/zel-user/" + std::string(700, 'd') + "/";
+    std::string name = "program-" + std::to_string(i) + "-";
+    name.resize(bytes - folders.size(), 'n');
+    return folders + name;
+}
+
+// An entry holds its path once, in a block of its length, and its name as part of it: a long
+// path costs the table not much more than itself, and what the table counts is what the heap
+// gave it.
+TEST_F(ProcessTableTest, AnEntryHoldsItsPathOnceAtItsSize) {
+    Forget();
+    constexpr std::size_t many = 2000;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < many; ++i)
+        paths.push_back(LongPath(i));
+    Running(paths);
+    const std::size_t heapBefore = HeapInUse();
+    const std::size_t countedBefore = table.MemoryBytes();
+    table.BeginLoop();
+    const std::size_t heap = HeapInUse() - heapBefore;
+    const std::size_t counted = table.MemoryBytes() - countedBefore;
+    ASSERT_EQ(table.GetProcessCount(), many);
+    EXPECT_LT(heap / many, 2 * paths[0].size()) << heap;
+    EXPECT_LE(heap, counted + 64 * 1024) << counted;
+    AutoUString<UTF8> path;
+    bool fileFound = true;
+    ASSERT_TRUE(
+        table.GetProcessByName(Ref(paths[7].substr(paths[7].rfind('/') + 1)), path, fileFound));
+    EXPECT_EQ(Text(path), paths[7]);
+}
+
+// A user runs 102,000 programs of 993-byte paths, a thousand at a time: the table never holds
+// more than its bound, not even within a pass, what it holds is what the heap gave it, and it
+// keeps the programs that ran last, each found by its path and its name.
+TEST_F(ProcessTableTest, ProgramsOfLongPathsKeepTheTableWithinItsBytes) {
+    static_assert(ProcessTable::cMaxTableBytes <= 16 * 1024 * 1024);
+    Forget();
+    const std::size_t heapBefore = HeapInUse();
+    std::size_t largest = 0;
+    constexpr std::size_t programs = 102000;
+    RunInTurn(programs, 1000, LongPath, [&] { largest = std::max(largest, table.MemoryBytes()); });
+    const std::size_t heap = HeapInUse() - heapBefore;
+    EXPECT_LE(largest, ProcessTable::cMaxTableBytes);
+    EXPECT_LE(heap, ProcessTable::cMaxTableBytes + 256 * 1024);
+    const std::uint32_t kept = table.GetProcessCount();
+    EXPECT_GT(kept, 10000u); // the bound holds a good many of them
+    EXPECT_LT(kept, 20000u);
+    EXPECT_EQ(table.GetProcessEntryByName(Ref(LongPath(0))), nullptr);
+    EXPECT_EQ(table.GetProcessEntryByName(Ref(LongPath(programs - kept - 1))), nullptr);
+    AutoUString<UTF8> path;
+    bool fileFound = true;
+    for (const std::size_t i : {programs - kept, programs - 1}) {
+        EXPECT_NE(table.GetProcessEntryByName(Ref(LongPath(i))), nullptr) << i;
+        const std::string name = LongPath(i).substr(LongPath(i).rfind('/') + 1);
+        EXPECT_TRUE(table.GetProcessByName(Ref(name), path, fileFound)) << i;
+    }
+}
+
+// Programs of ordinary paths are kept up to the count cap: the byte bound lies above what the
+// cap's worth of them take.
+TEST_F(ProcessTableTest, OrdinaryProgramsAreKeptUpToTheCountCap) {
+    Forget();
+    constexpr std::size_t extra = 1000;
+    const auto pathOf = [](std::size_t i) {
+        return "/usr/lib/zel-ordinary/" + std::to_string(i) + "/program-" + std::to_string(i);
+    };
+    RunInTurn(ProcessTable::cMaxEndedEntries + extra, 8192, pathOf, [] {});
+    EXPECT_EQ(table.GetProcessCount(), ProcessTable::cMaxEndedEntries);
+    EXPECT_LE(table.MemoryBytes(), ProcessTable::cMaxTableBytes);
+    EXPECT_EQ(table.GetProcessEntryByName(Ref(pathOf(extra - 1))), nullptr);
+    EXPECT_NE(table.GetProcessEntryByName(Ref(pathOf(extra))), nullptr);
+}
+
+// Past the byte bound the entries of programs that ended longest ago go first; below it nothing
+// goes, and a running program stays even when the running ones alone hold more.
+TEST_F(ProcessTableTest, PastTheByteBoundThoseEndedLongestAgoGoAndRunningOnesStay) {
+    Forget();
+    const auto pathOf = [](std::size_t i) { return LongPath(500000 + i); };
+    // Room for about 40 of them.
+    const std::size_t empty = table.MemoryBytes();
+    Running({pathOf(0)});
+    table.BeginLoop();
+    const std::size_t one = table.MemoryBytes() - empty;
+    Forget();
+    const std::size_t bound = empty + 40 * one;
+    table.SetMaxTableBytes(bound);
+    const auto kept = [&](std::size_t i) {
+        return table.GetProcessEntryByName(Ref(pathOf(i))) != nullptr;
+    };
+
+    // Thirty ended programs: below the bound, all stay.
+    RunInTurn(30, 10, pathOf, [] {});
+    EXPECT_EQ(table.GetProcessCount(), 30u);
+    // Thirty more: the oldest go, the table ends within its bound.
+    RunInTurn(
+        30, 10, [&](std::size_t i) { return pathOf(30 + i); }, [] {});
+    EXPECT_LE(table.MemoryBytes(), bound);
+    const std::uint32_t count = table.GetProcessCount();
+    EXPECT_LT(count, 60u);
+    for (std::size_t i = 0; i < 60 - count; ++i)
+        EXPECT_FALSE(kept(i)) << i;
+    for (std::size_t i = 60 - count; i < 60; ++i)
+        EXPECT_TRUE(kept(i)) << i;
+
+    // A hundred programs running at once hold more than the bound: every ended one goes, no
+    // running one, until they end.
+    std::vector<std::string> running;
+    for (std::size_t i = 100; i < 200; ++i)
+        running.push_back(pathOf(i));
+    Running(running);
+    table.BeginLoop();
+    table.BeginLoop();
+    EXPECT_EQ(table.GetProcessCount(), 100u);
+    EXPECT_GT(table.MemoryBytes(), bound);
+    EXPECT_TRUE(kept(100));
+    EXPECT_TRUE(kept(199));
+    Running({});
+    table.BeginLoop();
+    EXPECT_LE(table.MemoryBytes(), bound);
+    EXPECT_LT(table.GetProcessCount(), 100u);
 }
 
 TEST(ProcessEntry, IdentityIsTheLastPathComponent) {

@@ -103,6 +103,18 @@ inline std::vector<Record> ReadVersion5(const std::string& file) {
     return records;
 }
 
+// Ends every program of the shared table and forgets every entry, with summaries off so that
+// nothing is written, so that only the test's own follow.
+inline void ForgetEveryEntry(ProcessTable& table) {
+    table.RefreshConfigurationStatistics(FileLocation());
+    table.SetProcessLister([](const auto&) {});
+    table.BeginLoop();
+    table.SetMaxEndedEntries(0);
+    table.BeginLoop();
+    table.SetMaxEndedEntries(ProcessTable::cMaxEndedEntries);
+    ASSERT_EQ(table.GetProcessCount(), 0u);
+}
+
 // The usage settings in a configuration of its own, and a statistics folder.
 class UsageFixture : public ConfigFilesFixture {
 protected:
@@ -126,6 +138,7 @@ protected:
         table.RefreshConfigurationStatistics(Folder());
     }
     FileLocation Folder() const { return FileLocation(Ref(statistics.Path())); }
+    void ForgetEveryEntry() { UsageTest::ForgetEveryEntry(table); }
 
     void Running(std::vector<std::string> paths) {
         table.SetProcessLister([paths](const auto& found) {
