@@ -1,13 +1,16 @@
 // Evaluation scheduling in the running agent, as its services reach the rest of it: a command
 // from the relay moves the last command time, which relevance reads and the saved evaluation
 // states keep; each evaluation cycle refreshes the process table, so that a program started
-// after the agent is counted; and while an action is active, evaluation keeps to the action sites.
-#include "testing/JsonText.h"
+// after the agent is counted, and the usage summary of a user's programs at many long paths of
+// one name answers as their records say; and while an action is active, evaluation keeps to the
+// action sites.
 #include "agent/client/tests/ProgramFixture.h"
+#include "testing/JsonText.h"
 #include "testing/LoopbackRelay.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -100,6 +103,95 @@ TEST_P(ZELClientEvaluationTest, AProgramStartedLaterIsCountedAtTheNextCycle) {
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 
+// The path of the user's program `i` of the name `name` under `base`: 993 bytes, in folders of
+// at most 200 bytes whose first is named after `i`; `twin` spells that folder's first letter in
+// capitals, a path that differs from the other only in case.
+std::string UsersProgramPath(const std::string& base, std::size_t i, const std::string& name,
+                             bool twin = false) {
+    constexpr std::size_t bytes = 993;
+    std::string path = base + "/" + (twin ? "X" : "x") + std::to_string(i);
+    while (path.size() + 1 + name.size() < bytes)
+        path += "/" +
+                std::string(std::min<std::size_t>(200, bytes - path.size() - name.size() - 2), 'd');
+    return path + "/" + name;
+}
+
+// Programs of the user 4242 at many 993-byte paths of one tracked name, with path tracking: the
+// usage summary the agent's relevance reads has a record for each path, paths that differ only in
+// case making one, and the table writes them to the name's statistics file.
+class ZELClientUsageTest : public ZELClientEvaluationTest {
+protected:
+    static constexpr std::size_t programs = 30;
+    static constexpr uid_t user = 4242;
+    std::string Base() const { return work.Child("user"); }
+    std::string Path(std::size_t i, bool twin = false) const {
+        return UsersProgramPath(Base(), i, ProgramName(), twin);
+    }
+    std::string Messages() override {
+        const std::string summary = "application usage summary \"" + ProgramName() + "\"";
+        const std::string relevance =
+            "number of instances of " + summary + " = " + std::to_string(programs) +
+            " and total run count of " + summary + " = " + std::to_string(programs) +
+            " and running of " + summary + " and exists (instances of " + summary +
+            ") whose (image path of it = \"" + Path(programs - 1) + "\")";
+        return MarkerAction(302, relevance, "usage.txt");
+    }
+};
+
+TEST_P(ZELClientUsageTest, TheSummaryOfAUsersProgramsAtManyLongPathsHasARecordForEach) {
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "/usr/bin/setpriv is missing";
+    const std::string name = ProgramName();
+    ApplySettings({{"_ZELClient_UsageManager_EnableAppUsageSummary", "1"},
+                   {"_ZELClient_UsageManager_EnableAppUsageSummaryPath", "1"},
+                   {"_ZELClient_UsageManager_EnableAppUsageSummaryApps", "+:" + name + ":"}});
+    // The user's own folders and copies of a program, reachable through the test's folder.
+    fs::permissions(work.Path(), fs::perms(0755));
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < programs; ++i)
+        paths.push_back(Path(i));
+    paths.push_back(Path(0, true));
+    for (const std::string& path : paths) {
+        ASSERT_EQ(path.size(), 993u);
+        fs::create_directories(fs::path(path).parent_path());
+        fs::copy_file("/bin/sleep", path);
+        for (fs::path at = path; at.string().size() >= Base().size(); at = at.parent_path())
+            ASSERT_EQ(::chown(at.c_str(), user, user), 0) << at;
+    }
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForLog("Full Report posted successfully", 180s)) << LogTail();
+
+    const std::size_t from = Log().size();
+    std::vector<std::unique_ptr<Testing::ChildProcess>> running;
+    for (const std::string& path : paths)
+        running.push_back(std::make_unique<Testing::ChildProcess>(
+            std::vector<std::string>{"/usr/bin/setpriv", "--reuid", "4242", "--regid", "4242",
+                                     "--clear-groups", path, "600"},
+            Environment(), work.Child("program.txt")));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Log().find("ActionLogMessage: (action:302) ending action", from) !=
+                   std::string::npos;
+        },
+        180s))
+        << LogTail();
+    EXPECT_TRUE(fs::exists(Marker("usage.txt"))) << LogTail();
+
+    // The name's file: a version-5 header and a record for each path, their paths at the end.
+    const std::string statistics = ReadFile(GlobalData("UsageData/" + name + ".stat"));
+    ASSERT_GE(statistics.size(), 8u);
+    EXPECT_EQ(statistics.substr(0, 4), std::string("\0\0\0\5", 4));
+    EXPECT_EQ(statistics.substr(4, 4), std::string("\0\0\0\x1e", 4)); // 30 records
+    for (std::size_t i = 1; i < programs; ++i)
+        EXPECT_NE(statistics.find(Path(i)), std::string::npos) << i;
+    // The twins' record holds the path of the one the table saw first.
+    EXPECT_NE(statistics.find(Path(0)) == std::string::npos,
+              statistics.find(Path(0, true)) == std::string::npos);
+    running.clear();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
 // An action that runs until the test releases it.
 class ZELClientActionWorkTest : public ZELClientEvaluationTest {
 protected:
@@ -151,6 +243,10 @@ TEST_P(ZELClientActionWorkTest, EvaluationKeepsToTheActionSitesWhileAnActionIsAc
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientActionWorkTest, ::testing::Values("C.UTF-8", "C"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "C" ? "C" : "CUTF8";
+                         });
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientUsageTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
