@@ -300,7 +300,13 @@ TEST_P(ManyPathsOfOneNameTest, EachPassLooksAtEachEntryABoundedNumberOfTimes) {
     }
     constexpr std::uint64_t bound = 8 * many;
 
-    EXPECT_LE(Cost([&] { Pass(paths); }), bound); // every one launched and written
+    std::size_t writes = 0;
+    EXPECT_LE(Cost([&] {
+                  writes = EventsDuring(statistics.Path(), "zel-many.stat", IN_MOVED_TO,
+                                        [&] { Pass(paths); });
+              }),
+              bound); // every one launched and written, in one write
+    EXPECT_EQ(writes, 1u);
     EXPECT_EQ(ReadVersion5(Read("zel-many")).size(), many);
     EXPECT_LE(Cost([&] { Pass(paths); }), bound);
     std::vector<Record> records;
@@ -319,7 +325,6 @@ TEST_P(ManyPathsOfOneNameTest, EachPassLooksAtEachEntryABoundedNumberOfTimes) {
     }
 
     Pass(paths);
-    std::size_t writes = 0;
     EXPECT_LE(Cost([&] {
                   writes = EventsDuring(statistics.Path(), "zel-many.stat", IN_MOVED_TO,
                                         [&] { table.SerializeStatistics(); });
