@@ -1,8 +1,12 @@
 // Fuzz target: arbitrary bytes as an application-usage statistics file. The bytes are written as
 // the ".stat" file of one identity in a temporary folder of this process (rewritten per input),
-// counted and loaded into an image sized as the process table sizes it, then the image's paths
-// are freed. The only failures allowed are the reader's documented errors; a load never reports
-// more records than the image has room for. The bytes are also read as a path list directly.
+// counted and loaded into an image sized as the process table sizes it, a table entry is merged
+// into the loaded records with and without path tracking (twice, so that the second finds the
+// record the first made or found), then the image's paths are freed, and the folder's path data
+// is dropped as the agent drops it, which rewrites the file or deletes it. The only failures
+// allowed are the reader's documented errors; a load never reports more records than the image
+// has room for, and what the dropping leaves reads back as a version-5 file. The bytes are also
+// read as a path list directly.
 #include "agent/main/ProcessStatFiles.h"
 
 #include "fuzz/targets/FuzzSupport.h"
@@ -25,10 +29,25 @@ UStringRef<UTF8> Ref(const std::string& text) {
     return EncodingCast<UStringRef<UTF8>>(text);
 }
 
-// Loads the file into an image with room for `capacity` records, the count `count` says.
+// Merges an entry of the program into the first `count` records of `image` twice: the second
+// merge adds nothing.
+void Merge(OwnedStatImage& image, std::uint32_t& count, bool pathTracking) {
+    ProcessEntry entry(Ref("/fuzz/Folder/app"));
+    entry.statistics.firstSeen = Instant(1);
+    if (count != 0) entry.size = image.Image().Records()[0].size;
+    ProcessStatMerge merge(image.Image(), count, pathTracking);
+    merge.MergeOrAddProcessEntry(entry);
+    const std::uint32_t once = merge.Count();
+    merge.MergeOrAddProcessEntry(entry);
+    Require(once <= count + 1 && merge.Count() == once && merge.FindProcessEntry(entry));
+    count = merge.Count();
+}
+
+// Loads the file into an image with room for `capacity` records, the count `count` says, and
+// room for the records the merges may add.
 void Load(const FileLocation& folder, std::uint32_t capacity) {
     // Freed up to its capacity when it goes, also when the load throws half-way.
-    OwnedStatImage image(capacity);
+    OwnedStatImage image(capacity + 2);
     std::uint32_t count = capacity;
     if (count == 0) return;
     try {
@@ -37,7 +56,21 @@ void Load(const FileLocation& folder, std::uint32_t capacity) {
         return;
     }
     Require(count <= capacity);
+    Merge(image, count, false);
+    Merge(image, count, true);
+    Require(count <= capacity + 2);
     FreeProcessStatImagePaths(image.Image(), image.Capacity());
+}
+
+// Drops the path data of the folder; a file left behind is a version-5 file.
+void DropPathData(const FileLocation& folder) {
+    PurgePathData(folder);
+    std::uint32_t version = 0;
+    try {
+        if (CountEntriesInFile(folder, Ref("app"), version) != 0) Require(version == 5);
+    } catch (const std::exception&) {
+        Require(false);
+    }
 }
 
 void LoadFile(const FileLocation& folder) {
@@ -77,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const InvalidStatFile&) {
     } catch (const RequiredValueWouldOverflow&) {
     }
+    DropPathData(FileLocation(Ref(folder.path)));
     if (size) ReadPathList(data, size);
     return 0;
 }
