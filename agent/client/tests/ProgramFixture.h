@@ -167,13 +167,16 @@ protected:
         fs::copy_file(relay->MastheadPath(), etcOpt.Child("ZELClient/actionsite.azqm"),
                       fs::copy_options::overwrite_existing);
     }
+#ifdef ZEL_OVK_PROGRAM
     // A query worker for the agent: the co-process program beside the installed agent, and a
-    // relay of a version that sends fast queries.
+    // relay of a version that sends fast queries. (Only the test programs built with the query
+    // program know where it is.)
     void ServeFastQueries() {
         fs::create_symlink(Testing::BuildPath(ZEL_OVK_PROGRAM),
                            fs::path(opt.Path()) / "ZELClient/bin/ovk");
         relay->Set("version", "10.0.16.61");
     }
+#endif
     // The folder of a site as the agent keeps it.
     std::string SiteFolder(const std::string& site) const {
         return varOpt.Child("ZELClient/__ZELData/" + site);
