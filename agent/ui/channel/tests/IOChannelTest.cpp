@@ -393,35 +393,67 @@ TEST_F(IOChannelTest, AKilledChannelTakesNothingAndAStartBeginsEmpty) {
 
 // What waits for a program that does not read is what is queued and what the writer took from the
 // queue but could not write yet: the bound holds for both together.
+// What the writer took from the outgoing queue and has not written counts against the bound by
+// its messages and by its bytes: a batch of many small messages would let a direction counting
+// only its bytes hold twice the messages it may, and a batch of a few long ones would let a
+// direction counting only its messages hold twice cQueuedBytesBound.
 TEST_F(IOChannelTest, TheWritersUnwrittenMessagesCountAgainstTheBound) {
-    Testing::TemporaryFolder folder;
-    IOChannel& channel = NewChannel();
-    ASSERT_EQ(
-        Start(channel, "hoard:" + folder.Child("marker") + ":" + folder.Child("answers")).code,
-        Code::started);
-    // The writer takes what is queued once a second, in power save: right after it took one
-    // message, all that follows is queued before its next take, which takes it in one batch.
-    owner.powerSave = 1;
-    ASSERT_TRUE(WaitForReady());
-    ASSERT_TRUE(channel.Send(Message(channel.Id(), Document("first"))));
-    ASSERT_TRUE(WaitFor([&] { return channel.OutgoingQueue().IsEmpty(); }));
-    const UIMessage message = Message(channel.Id(), Document(std::string(1000, 'a')));
-    const std::size_t half = IOChannel::cOutgoingBound.messages / 2 + 100;
-    for (std::size_t i = 0; i < half; ++i)
-        ASSERT_TRUE(channel.Send(message));
-    // The writer took them all and waits for the pipe, which holds a few dozen. (Should it have
-    // taken a part only, the thread queuing them held up past its next take, the rest stays
-    // queued: the bound still holds, and the refusal below still comes.)
-    WaitFor([&] { return channel.OutgoingQueue().IsEmpty(); });
-    bool refused = false;
-    for (std::size_t i = 0; i < half && !refused; ++i)
-        refused = !channel.Send(message);
-    EXPECT_TRUE(refused);
-    EXPECT_TRUE(channel.Killed());
-    EXPECT_EQ(channel.GetKillReason().code, Code::documentNotWritten);
-    EXPECT_TRUE(WaitFor([&] { return channel.GetRefCount() == 1; }));
-    UIMessageList rest;
-    incoming.ReadMessages(rest);
+    struct Case {
+        const char* name;
+        // The length of the text in each message, and how many the writer takes in one batch.
+        std::size_t length;
+        std::size_t batch;
+    };
+    const Case cases[] = {
+        {"half the messages and more", 1000, IOChannel::cOutgoingBound.messages / 2 + 100},
+        {"many small messages", 200, IOChannel::cOutgoingBound.messages / 2},
+        {"a few long ones", cMaxUIFrameLength / 2,
+         IOChannel::cQueuedBytesBound / (cMaxUIFrameLength / 2) - 1},
+    };
+    // What the pipe takes before the writer waits on it: the program reads nothing.
+    constexpr std::size_t cPipeBytes = 64 * 1024;
+    for (const Case& c : cases) {
+        Testing::TemporaryFolder folder;
+        owner.powerSave = 0;
+        IOChannel& channel = NewChannel();
+        ASSERT_EQ(
+            Start(channel, "hoard:" + folder.Child("marker") + ":" + folder.Child("answers")).code,
+            Code::started)
+            << c.name;
+        // The writer takes what is queued once a second, in power save: right after it took one
+        // message, all that follows is queued before its next take, which takes it in one batch.
+        owner.powerSave = 1;
+        ASSERT_TRUE(WaitForReady()) << c.name;
+        ASSERT_TRUE(channel.Send(Message(channel.Id(), Document("first")))) << c.name;
+        ASSERT_TRUE(WaitFor([&] { return channel.OutgoingQueue().IsEmpty(); })) << c.name;
+        const std::string body = "<Filler>" + std::string(c.length, 'a') + "</Filler>";
+        const UIMessage message = Message(channel.Id(), Document(body));
+        for (std::size_t i = 0; i < c.batch; ++i)
+            ASSERT_TRUE(channel.Send(message)) << c.name << " " << i;
+        // The writer took them all and waits for the pipe. (Should it have taken a part only,
+        // the thread queuing them held up past its next take, the rest stays queued: the bound
+        // still holds, and the refusal below still comes.)
+        WaitFor([&] { return channel.OutgoingQueue().IsEmpty(); });
+        std::size_t taken = 0;
+        bool refused = false;
+        for (std::size_t i = 0; i < 2 * IOChannel::cOutgoingBound.messages && !refused; ++i) {
+            refused = !channel.Send(message);
+            if (!refused) ++taken;
+        }
+        EXPECT_TRUE(refused) << c.name;
+        EXPECT_TRUE(channel.Killed()) << c.name;
+        EXPECT_EQ(channel.GetKillReason().code, Code::documentNotWritten) << c.name;
+        // All that the direction held at the refusal, but for what the pipe took.
+        const std::size_t size = message.text.SizeInUnits();
+        const std::size_t held = c.batch + taken;
+        EXPECT_LE(held, IOChannel::cOutgoingBound.messages + cPipeBytes / size + 1)
+            << c.name << ": " << taken << " more queued";
+        EXPECT_LE(held * size, IOChannel::cQueuedBytesBound + cPipeBytes + size)
+            << c.name << ": " << taken << " more queued";
+        EXPECT_TRUE(WaitFor([&] { return channel.GetRefCount() == 1; })) << c.name;
+        UIMessageList rest;
+        incoming.ReadMessages(rest);
+    }
 }
 
 TEST_F(IOChannelTest, KillClosesBothPipes) {
