@@ -77,6 +77,9 @@ struct IOManSettings {
     bool baseFolderParentOwned = false;
 };
 
+// Has the allocator give back to the system the memory it holds unused.
+void GiveBackFreedMemory();
+
 // The manager's view of the world, for tests: its clock, its sessions and groups, and whether it
 // runs its own thread (without one, a test drives Pass itself).
 struct IOManEnvironment {
@@ -86,6 +89,9 @@ struct IOManEnvironment {
     bool startThread = true;
     // Sees every message of the programs before the manager handles it.
     std::function<void(const UIMessage&)> onIncoming;
+    // Gives back what channels that ended left free: called once their threads have let go of
+    // them and the messages they sent have been handled.
+    std::function<void()> giveBackFreedMemory = &GiveBackFreedMemory;
 };
 
 // A message on show, resent to programs that start later until it expires.
@@ -232,8 +238,13 @@ private:
     bool SessionBaseFolderReady();
     void LogSessionBaseFolderFailure();
     void LogKillEvent(IOChannel& channel);
-    // Has the allocator give back to the system what it holds unused (after a channel ended).
-    static void GiveBackFreedMemory();
+    // A channel that died or was removed: what its program made the agent take (its documents,
+    // the answers that waited for it) is given back once its threads let go and what it sent has
+    // been handled.
+    void NoteEnded();
+    // Whether some channel ended since memory was last given back, and every channel that
+    // ended (killed and kept, or removed) has let go of its threads.
+    bool EndedChannelsSettled() const;
     void LogSessionRemoval(IOChannel& channel);
     void ReexamineActions();
     void PostToMain(std::unique_ptr<UIData> item);
@@ -306,6 +317,10 @@ private:
 
     UIMessageQueue incoming_;
     std::list<IOChannelRef> channels_;
+    // Whether a channel ended since memory was last given back (NoteEnded), and the channels
+    // removed since, held until their threads let go.
+    bool channelEnded_ = false;
+    std::vector<IOChannelRef> removed_;
     std::list<std::unique_ptr<UIActionData>> actions_;
     std::list<std::unique_ptr<UIOfferData>> offers_;
     std::list<std::unique_ptr<UIActionProgressData>> progress_;

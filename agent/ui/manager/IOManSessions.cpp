@@ -1,7 +1,7 @@
 // The manager's session refresh: channels made for new sessions and tried at once, started
 // again by the retry rules, removed with their sessions (and a day after their death), their
 // starts, deaths and removals reported to the main thread; the channels that became ready; the
-// messages of the programs.
+// messages of the programs, after which what the channels that ended held is given back.
 #include "agent/ui/manager/IOMan.h"
 
 #include "agent/ui/manager/UISessionFolders.h"
@@ -66,10 +66,9 @@ void IOMan::RefreshIOChannels(Instant now) {
     lastKilledChannelCheckTime_ = now;
 
     bool early = false;
-    bool ended = false;
     for (const IOChannelRef& channel : channels_) {
         if (!channel->Killed()) continue;
-        ended = ended || !channel->GetKillEventLogged();
+        if (!channel->GetKillEventLogged()) NoteEnded();
         LogKillEvent(*channel);
         const Instant killed = channel->GetStateChangeTime();
         if ((!channel->GetKillReason().failedBeforeLaunch &&
@@ -77,9 +76,6 @@ void IOMan::RefreshIOChannels(Instant now) {
             now < killed)
             early = true;
     }
-    // What a program made the agent take (its documents, the answers that waited for it) was
-    // freed with its channel: the allocator gives back what it holds unused.
-    if (ended) GiveBackFreedMemory();
     if (!early && !Due(now, lastRefreshTime_, cSessionRefreshPeriod)) return;
 
     lastRefreshTime_ = now;
@@ -97,7 +93,6 @@ void IOMan::RefreshIOChannels(Instant now) {
     };
 
     bool changed = false;
-    bool removed = false;
     for (auto at = channels_.begin(); at != channels_.end();) {
         IOChannel& channel = **at;
         bool remove = false;
@@ -118,9 +113,11 @@ void IOMan::RefreshIOChannels(Instant now) {
         const std::uint32_t id = channel.Id();
         environment_.groups->PurgeDomainGroupCacheEntries(-1, id);
         LogSessionRemoval(channel);
+        NoteEnded();
+        removed_.push_back(*at);
         at = channels_.erase(at);
         PostToMain(std::make_unique<UIActivityTrackingLogOff>(id));
-        changed = removed = true;
+        changed = true;
     }
 
     for (const SessionInfo& session : sessions) {
@@ -150,7 +147,6 @@ void IOMan::RefreshIOChannels(Instant now) {
         changed = true;
     }
 
-    if (removed) GiveBackFreedMemory();
     if (changed) {
         ReexamineActions();
         FindEarliestDeadline();
@@ -158,10 +154,23 @@ void IOMan::RefreshIOChannels(Instant now) {
     lastRefreshTime_ = environment_.clock();
 }
 
-void IOMan::GiveBackFreedMemory() {
+void GiveBackFreedMemory() {
 #if defined(__GLIBC__)
     ::malloc_trim(0);
 #endif
+}
+
+void IOMan::NoteEnded() {
+    channelEnded_ = true;
+}
+
+bool IOMan::EndedChannelsSettled() const {
+    // Held by the manager alone: the channel's reader and writer have ended.
+    const auto alone = [](const IOChannelRef& channel) { return channel->GetRefCount() == 1; };
+    return channelEnded_ && std::all_of(removed_.begin(), removed_.end(), alone) &&
+           std::all_of(channels_.begin(), channels_.end(), [&](const IOChannelRef& channel) {
+               return !channel->Killed() || alone(channel);
+           });
 }
 
 void IOMan::ReexamineActions() {
@@ -305,10 +314,19 @@ void IOMan::InitializeNewIOChannels() {
 }
 
 void IOMan::Process_IThread_To_IOMan(Instant now) {
+    // Asked before the queue is taken: once the threads of the channels that ended have let go,
+    // all that those sent is in it.
+    const bool settled = EndedChannelsSettled();
     UIMessageList messages;
     incoming_.ReadMessages(messages);
     for (const UIMessage& message : messages) {
         if (environment_.onIncoming) environment_.onIncoming(message);
         Process_Input_Message(message, now);
     }
+    if (!settled) return;
+    // The last of what they made the agent take: their messages, and the channels removed.
+    messages.clear();
+    removed_.clear();
+    channelEnded_ = false;
+    environment_.giveBackFreedMemory();
 }

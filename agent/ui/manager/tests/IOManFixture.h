@@ -164,6 +164,10 @@ protected:
                 echoed_.push_back(name);
             documents_.push_back(UTF8ToStd(message.text.Ref()));
         };
+        environment.giveBackFreedMemory = [this] {
+            const std::lock_guard<std::mutex> hold(lock_);
+            givenBackAt_.push_back(documents_.size());
+        };
         // A configured fast-query worker takes the notices, unless a test says otherwise.
         toFastQuery.SetReaderConfigured(true);
         manager = std::make_unique<IOMan>(fromMain, toMain, toControl, toFastQuery, settings, busy,
@@ -214,6 +218,13 @@ protected:
         return documents_;
     }
 
+    // How many documents of the programs had been handled each time the manager had memory
+    // given back.
+    std::vector<std::size_t> GivenBackAt() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return givenBackAt_;
+    }
+
     // The items posted to the main thread since the last call.
     UIDataList TakeToMain() {
         UIDataList items;
@@ -256,6 +267,7 @@ private:
     std::mutex lock_;
     std::vector<std::string> echoed_;
     std::vector<std::string> documents_;
+    std::vector<std::size_t> givenBackAt_;
     std::set<pid_t> started_;
     void (*previousSigpipe_)(int) = nullptr;
 };

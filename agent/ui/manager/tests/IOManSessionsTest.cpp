@@ -294,6 +294,36 @@ TEST_F(IOManSessionsTest, AProgramThatOverrunsItsQueuesLeavesTheOtherSessionServ
     }
 }
 
+// A program that sends documents faster than the manager takes them is cut off with what it sent
+// still queued. What the channel made the agent take goes back once its threads have let go and
+// those documents are handled, not at the first look at its death, which comes before them.
+TEST_F(IOManSessionsTest, MemoryIsGivenBackOnceADeadChannelsDocumentsAreHandled) {
+    Make(Settings("flood:" + folder.Child("marker") + ":" + folder.Child("answers")));
+    AddSession(7);
+    PassAt(now);
+    IOChannel* channel = manager->FindIOChannel(7);
+    ASSERT_NE(channel, nullptr);
+    // Nothing is taken: the program's documents of 256 KiB fill the queue, and it is cut off.
+    ASSERT_TRUE(WaitFor([&] { return channel->Killed(); }));
+    EXPECT_EQ(channel->GetKillReason().code, IOChannelStatusCode::endInDocument);
+    EXPECT_EQ(channel->GetKillReason().error, static_cast<std::uint32_t>(ENOBUFS));
+    ASSERT_TRUE(WaitFor([&] { return channel->GetRefCount() == 1; }));
+    const std::size_t before = Documents().size();
+    EXPECT_TRUE(GivenBackAt().empty());
+
+    // The next look at the channels finds the death; the same pass handles what it sent.
+    now = now + TimeInterval::Second() * 3;
+    PassAt(now);
+    const std::size_t handled = Documents().size();
+    // All but the last of the documents the queue held (at most its bound, of 256 KiB and more).
+    EXPECT_GE(handled - before, IOChannel::cQueuedBytesBound / (256 * 1024) - 1);
+    EXPECT_THAT(GivenBackAt(), ElementsAre(handled));
+    // Once only.
+    now = now + TimeInterval::Second() * 3;
+    PassAt(now);
+    EXPECT_THAT(GivenBackAt(), ElementsAre(handled));
+}
+
 // The base folder could not be made at the start (a file stands where its parent belongs): the
 // manager says so once, starts no program without it and tries to make it at every start, which
 // once the file is gone makes it and starts the program.
