@@ -48,7 +48,12 @@
 //              half the longest length, each of 2000 requests for an action's progress
 //              ("ActionProgressRequest") padded with blanks, reading nothing, waits as "hoard"
 //              does, reads its input to its end and ends with status 0
-//   flood ends with status 0 once the pipe to the agent is closed
+//   crowd:GO   appends its process ID as a line to the file GO.pids, sends ReadyForData, reads
+//              what it is sent until the initialisation info came (answering it with the log line
+//              "Crowding user interface initialised") and the file GO exists, and then sends
+//              documents of 16 KiB, each of one element fewer than a document may hold (the root
+//              and empty elements "<a/>"), as fast as the agent takes them, reading nothing
+//   flood and crowd end with status 0 once the pipe to the agent is closed
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
 // with status 0 when the pipe to the agent was closed (EPIPE), 4 when no write failed for five
@@ -339,6 +344,28 @@ std::string ProgressRequests(int count, std::size_t length = 0) {
     WaitForTheEnd();
 }
 
+// Once the agent initialised it and the file `go` exists, documents of the most elements a
+// document may hold but one, sent until the agent lets go.
+[[noreturn]] void Crowd(const std::string& go) {
+    std::ofstream(go + ".pids", std::ios::binary | std::ios::app) << ::getpid() << "\n";
+    SendReady();
+    bool initialised = false;
+    while (!initialised || ::access(go.c_str(), F_OK) != 0) {
+        if (!InputWithinAQuarterSecond()) continue;
+        std::string document;
+        if (ReadUIFrame(STDIN_FILENO, document)) ::_exit(7);
+        if (document.find("<InitializationInfo>") == std::string::npos) continue;
+        initialised = true;
+        SendLog("Crowding user interface initialised");
+    }
+    std::string crowded = "<UIToClient>";
+    for (std::size_t i = 1; i < cMaxUIDocumentElements - 1; ++i)
+        crowded += "<a/>";
+    crowded += "</UIToClient>";
+    for (;;)
+        Send(crowded);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -371,6 +398,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode.rfind("swamp:", 0) == 0) Swamp(mode.substr(6));
+    if (mode.rfind("crowd:", 0) == 0) Crowd(mode.substr(6));
     if (mode == "deaf") {
         ::close(STDIN_FILENO);
         SendReady();
