@@ -65,6 +65,12 @@ void IOMan::RefreshIOChannels(Instant now) {
     if (!Due(now, lastKilledChannelCheckTime_, cKilledChannelCheckPeriod)) return;
     lastKilledChannelCheckTime_ = now;
 
+    // A channel removed at an earlier look whose writer has not ended it yet is stuck on a pipe
+    // its program no longer reads: ended here, so that its threads and what waits for that
+    // program go.
+    for (const IOChannelRef& channel : removed_)
+        channel->Kill(
+            IOChannelStatus{IOChannelStatusCode::closePipeMessage, 0, channel->GetTries(), false});
     bool early = false;
     for (const IOChannelRef& channel : channels_) {
         if (!channel->Killed()) continue;

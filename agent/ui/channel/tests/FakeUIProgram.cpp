@@ -53,6 +53,9 @@
 //              "Crowding user interface initialised") and the file GO exists, and then sends
 //              documents of 16 KiB, each of one element fewer than a document may hold (the root
 //              and empty elements "<a/>"), as fast as the agent takes them, reading nothing
+//   mute       sends ReadyForData, then neither reads nor writes until no one holds its input's
+//              other end any more (at most 30 seconds), reads its input to its end and ends with
+//              status 0
 //   flood and crowd end with status 0 once the pipe to the agent is closed
 //
 // After the end of its input an echoing program writes small frames until one fails: it ends
@@ -399,6 +402,10 @@ int main(int argc, char** argv) {
     }
     if (mode.rfind("swamp:", 0) == 0) Swamp(mode.substr(6));
     if (mode.rfind("crowd:", 0) == 0) Crowd(mode.substr(6));
+    if (mode == "mute") {
+        SendReady();
+        WaitForTheEnd();
+    }
     if (mode == "deaf") {
         ::close(STDIN_FILENO);
         SendReady();

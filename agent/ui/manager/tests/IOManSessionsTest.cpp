@@ -324,6 +324,37 @@ TEST_F(IOManSessionsTest, MemoryIsGivenBackOnceADeadChannelsDocumentsAreHandled)
     EXPECT_THAT(GivenBackAt(), ElementsAre(handled));
 }
 
+// A session goes while its program reads nothing: the close message cannot reach the program past
+// what waits in the pipe, so the next look at the channels ends the channel itself. The program
+// sees its pipes closed, and what the channel held goes back once its threads have let go.
+TEST_F(IOManSessionsTest, ARemovedChannelWhoseProgramReadsNothingIsEndedAndGivenBack) {
+    Make(Settings("mute"));
+    AddSession(7);
+    PassAt(now);
+    IOChannel* channel = manager->FindIOChannel(7);
+    ASSERT_NE(channel, nullptr);
+    ASSERT_TRUE(WaitUntilInitialized(7));
+    const pid_t program = channel->ChildProcessID();
+    // More than the pipe takes: the writer waits on it.
+    const std::string document =
+        "<ClientToUI><Filler>" + std::string(256 * 1024, 'f') + "</Filler></ClientToUI>";
+    ASSERT_TRUE(channel->Send(UIMessage(7, CopiedUString<UTF8>(StdToUTF8Ref(document)))));
+
+    sessions.sessions.clear();
+    now = now + TimeInterval::Second() * 31;
+    PassAt(now);
+    EXPECT_TRUE(manager->Channels().empty());
+    now = now + TimeInterval::Second() * 3;
+    PassAt(now);
+    int status = -1;
+    EXPECT_TRUE(WaitFor([&] { return ::waitpid(program, &status, WNOHANG) == program; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WaitFor([&] {
+        PassAt(now);
+        return !GivenBackAt().empty();
+    }));
+}
+
 // The base folder could not be made at the start (a file stands where its parent belongs): the
 // manager says so once, starts no program without it and tries to make it at every start, which
 // once the file is gone makes it and starts the program.
