@@ -100,6 +100,8 @@ public:
     std::uint32_t argument3 = 0;
     // UTF-8.
     std::string text;
+    // Read from the relay's persistent connection rather than from a datagram.
+    bool fromPersistentConnection = false;
 };
 
 // A log line made on another thread, for the main thread to write.

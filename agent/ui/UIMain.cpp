@@ -83,6 +83,7 @@ bool ReadCommand(UIDataQueue& queue, ControlCommand& command, UILogSink& log) {
             command.argument2 = data.argument2;
             command.argument3 = data.argument3;
             command.text = data.text;
+            command.fromPersistentConnection = data.fromPersistentConnection;
             return true;
         }
         if (item->Type() == UILogData::messageType) {

@@ -79,7 +79,9 @@ bool ControlCommands::IsPendingCommand() {
         if (!read) return false;
         command = std::move(*read);
         Services().SetLastCommandTime();
-        commandLogged = networkCommands.Count(Services().Now()) <= cNetworkCommandsLoggedPerMinute;
+        // Only what came in a datagram counts: the relay's own connection is not anyone's.
+        commandLogged = command.fromPersistentConnection ||
+                        networkCommands.Count(Services().Now()) <= cNetworkCommandsLoggedPerMinute;
         HandleReadCommand();
         if (haveCommand) return true;
     }

@@ -182,6 +182,27 @@ TEST_F(ControlCommandsTest, CommandLinesAreWrittenUpToTheMinutesNumber) {
     EXPECT_EQ(pings.downloadPings.size(), 100u);
 }
 
+// What the relay sends over its own connection (its heartbeats among them) is not a datagram that
+// anyone may send: its lines are all written, and it leaves the datagrams' number a minute alone.
+TEST_F(ControlCommandsTest, TheRelaysConnectionCommandsAreWrittenAndLeaveTheDatagramsNumber) {
+    const std::size_t perMinute = ControlCommands::cNetworkCommandsLoggedPerMinute;
+    for (std::size_t n = 0; n < perMinute + 10; ++n) {
+        ControlCommand streamed = Command(ClientCommandID::DownloadCRC, 7);
+        streamed.fromPersistentConnection = true;
+        services.queue.push_back(streamed);
+    }
+    for (std::size_t n = 0; n < perMinute; ++n)
+        services.queue.push_back(Command(ClientCommandID::DownloadAvailable, 7));
+    EXPECT_FALSE(control.IsPendingCommand());
+    EXPECT_EQ(std::count(services.agentLog.begin(), services.agentLog.end(),
+                         "DownloadCRCPing command received"),
+              static_cast<long>(perMinute + 10));
+    EXPECT_EQ(std::count(services.agentLog.begin(), services.agentLog.end(),
+                         "DownloadPing command received (ID=7)"),
+              static_cast<long>(perMinute));
+    EXPECT_EQ(services.agentLog.size(), 2 * perMinute + 10);
+}
+
 TEST_F(ControlCommandsTest, UnknownIdsBecomePendingAndUnreadableOnesAreDropped) {
     services.queue.push_back(std::nullopt);
     EXPECT_FALSE(control.IsPendingCommand());

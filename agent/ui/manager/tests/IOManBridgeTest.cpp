@@ -84,7 +84,9 @@ TEST_F(IOManBridgeTest, CommandsGoWhereTheirIdSays) {
     Route(Command(28));
     Route(Command(29, 7, 0, "peer"));
     Route(Command(25, 1, 0));
-    Route(Command(27, 1, 0));
+    ListenerCommand streamed = Command(27, 1, 0);
+    streamed.fromPersistentConnection = true;
+    Route(streamed);
     EXPECT_THAT(CommandIds(toFastQuery), ElementsAre(23u));
     EXPECT_THAT(connection.forwarded, ElementsAre("relay|abc"));
     EXPECT_EQ(connection.prepared, 1);
@@ -93,16 +95,21 @@ TEST_F(IOManBridgeTest, CommandsGoWhereTheirIdSays) {
     toControl.ReadMessages(items);
     std::vector<std::uint32_t> types;
     std::vector<std::uint32_t> ids;
+    // Whether each command says it came over the relay's connection.
+    std::vector<bool> streamedIds;
     for (const auto& item : items) {
         types.push_back(item->Type());
-        if (item->Type() == UICommandData::messageType)
-            ids.push_back(
-                static_cast<std::uint32_t>(static_cast<const UICommandData&>(*item).command));
-        else
+        if (item->Type() == UICommandData::messageType) {
+            const auto& data = static_cast<const UICommandData&>(*item);
+            ids.push_back(static_cast<std::uint32_t>(data.command));
+            streamedIds.push_back(data.fromPersistentConnection);
+        } else {
             EXPECT_EQ(static_cast<const UILogData&>(*item).text,
                       "Open Persistent Connection command received.");
+        }
     }
     EXPECT_THAT(ids, ElementsAre(4u, 25u, 27u));
+    EXPECT_THAT(streamedIds, ElementsAre(false, false, true));
     EXPECT_THAT(types, ElementsAre(21u, 22u, 21u, 21u));
     EXPECT_TRUE(static_cast<const UILogData&>(*items[1]).debug);
     EXPECT_FALSE(toControl.HasWakeFromDeepSleepCommand());
