@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace Testing {
 
@@ -11,5 +12,9 @@ namespace Testing {
 // `seconds`; false when the alarm ended the child first. The child shares nothing with the caller
 // afterwards: what the body changes in memory is lost, what it writes to files stays.
 bool FinishesWithin(unsigned seconds, const std::function<void()>& body);
+
+// Runs `body` in a child process as FinishesWithin does and answers the text it returned, or
+// "waited" when the alarm ended the child first.
+std::string AnswerWithin(unsigned seconds, const std::function<std::string()>& body);
 
 } // namespace Testing

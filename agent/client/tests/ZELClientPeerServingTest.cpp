@@ -9,6 +9,7 @@
 
 #include "testing/ConnectFlood.h"
 #include "testing/PeerClient.h"
+#include "testing/TcpTables.h"
 
 #include <gtest/gtest.h>
 
@@ -134,19 +135,11 @@ std::size_t EstablishedFrom(std::uint16_t port, const char* peer) {
     std::snprintf(peerText, sizeof peerText, "%08X", address.s_addr);
     std::snprintf(portText, sizeof portText, "%04X", port);
     std::size_t count = 0;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state;
-            fields >> slot >> local >> remote >> state;
-            const std::string remoteAddress = remote.substr(0, remote.find(':'));
-            count += state == "01" && local.substr(local.find(':') + 1) == portText &&
-                     remoteAddress.size() >= 8 &&
-                     remoteAddress.compare(remoteAddress.size() - 8, 8, peerText) == 0;
-        }
+    for (const Testing::TcpConnection& connection : Testing::TcpConnections()) {
+        const std::string remoteAddress = connection.RemoteAddress();
+        count += connection.state == "01" && connection.LocalPort() == portText &&
+                 remoteAddress.size() >= 8 &&
+                 remoteAddress.compare(remoteAddress.size() - 8, 8, peerText) == 0;
     }
     return count;
 }

@@ -7,6 +7,7 @@
 // send by datagram, neither puts a waiting open off nor leaves the socket of an earlier
 // connection behind when it makes the agent open anew.
 #include "agent/client/tests/ProgramFixture.h"
+#include "testing/TcpTables.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -51,18 +52,8 @@ std::map<std::string, std::string> ConnectionsToPort(std::uint16_t port) {
     char portText[5];
     std::snprintf(portText, sizeof portText, "%04X", port);
     std::map<std::string, std::string> states;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-                timeout >> inode;
-            if (remote.substr(remote.find(':') + 1) == portText) states[inode] = state;
-        }
-    }
+    for (const Testing::TcpConnection& connection : Testing::TcpConnections())
+        if (connection.RemotePort() == portText) states[connection.inode] = connection.state;
     return states;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/formats/sqlite/SQLiteError.h"
 #include "foundation/formats/sqlite/SQLiteStatement.h"
 #include "foundation/formats/sqlite/Stepper.h"
+#include "testing/BoundedRun.h"
 #include "testing/Fixtures.h"
 #include "testing/SwappingUser.h"
 #include "testing/TemporaryFolder.h"
@@ -59,30 +60,6 @@ std::string FirstValue(const std::string& path, const char* sql) {
     if (!stepper.HasRow()) return "<no row>";
     const unsigned char* text = SQLite::column_text(statement, 0);
     return text != nullptr ? reinterpret_cast<const char*>(text) : "<null>";
-}
-
-// What `work` answers, run in a child that is stopped after 10 s, so that an open that waits
-// fails the test instead of hanging it: "waited" when it was stopped.
-std::string InAChild(const std::function<std::string()>& work) {
-    int channel[2];
-    if (::pipe(channel) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(10);
-        const std::string answer = work();
-        (void)!::write(channel[1], answer.data(), answer.size());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string answer;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, static_cast<std::size_t>(got));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "waited";
-    return answer;
 }
 
 // The error text of reading `path`, or "read" when it could be read.
@@ -185,7 +162,7 @@ TEST_F(CheckedReadOnlyTest, WhatIsNoRegularFileAtTheNameOrBesideItIsRefusedNotWa
             row.at.size() > path.size() && row.at.compare(0, path.size() + 1, path + "-") == 0
                 ? path
                 : row.at;
-        const std::string error = InAChild([&] { return ReadingError(database); });
+        const std::string error = Testing::AnswerWithin(10, [&] { return ReadingError(database); });
         EXPECT_NE(error.find(row.error), std::string::npos) << error;
         ::unlink(row.at.c_str());
         ::rmdir(row.at.c_str());

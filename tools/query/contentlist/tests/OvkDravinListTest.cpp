@@ -10,6 +10,7 @@
 #include "foundation/formats/sqlite/SQLiteError.h"
 #include "foundation/formats/sqlite/tests/ForeignDatabaseShapes.h"
 #include "relevance/engine/contexts/InspectorDravinContext.h"
+#include "testing/BoundedRun.h"
 #include "testing/Fixtures.h"
 #include "testing/TemporaryFolder.h"
 
@@ -298,29 +299,6 @@ TEST_F(OvkDravinListTest, AFailedBuildKeepsNothingAndTheNextCallReadsAgain) {
     EXPECT_EQ(record.id, 41u);
 }
 
-// What `work` answers in a child that is stopped after 20 s: "waited" when it was stopped, so
-// that a wait without end fails the test instead of holding it.
-std::string InAChild(const std::function<std::string()>& work) {
-    int channel[2];
-    if (::pipe(channel) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(20);
-        const std::string answer = work();
-        (void)!::write(channel[1], answer.data(), answer.size());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string answer;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, static_cast<std::size_t>(got));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? "waited" : answer;
-}
-
 // The agent keeps its site database in write-ahead-log mode. Killed, and killed again after its
 // next start had rebuilt the database's shared index, it leaves the index's checkpoint marks apart
 // with no checkpoint running: the snapshot is read at once all the same, whatever time-out it
@@ -337,11 +315,11 @@ TEST_F(OvkDravinListTest, ASiteDatabaseLeftByAKilledAgentIsReadWithoutWaiting) {
             return std::string(error.what());
         }
     };
-    EXPECT_EQ(InAChild(count), "9");
+    EXPECT_EQ(Testing::AnswerWithin(20, count), "9");
     ASSERT_EQ(
         ::truncate((database + "-wal").c_str(), static_cast<off_t>(SQLite::maxForeignLogBytes + 1)),
         0);
-    EXPECT_NE(InAChild(count).find("database is locked"), std::string::npos);
+    EXPECT_NE(Testing::AnswerWithin(20, count).find("database is locked"), std::string::npos);
 }
 
 } // namespace
