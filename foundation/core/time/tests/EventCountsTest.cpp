@@ -1,9 +1,13 @@
-// Events counted in minutes (a minute from its first event, restarted when the clock goes back)
-// and drops told of at once, then at most once per interval with all since the last telling.
+// Events counted in minutes (a minute from its first event, restarted when the clock goes back),
+// drops told of at once, then at most once per interval with all since the last telling, and an
+// allowance given out a few at once, then one every so often.
 #include "foundation/core/time/EventCounts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -43,6 +47,47 @@ TEST(EventCountsTest, DropsAreToldAtOnceThenOncePerInterval) {
     EXPECT_EQ(everyTenSeconds.Count(At(0)), 1u);
     EXPECT_EQ(everyTenSeconds.Count(At(5)), std::nullopt);
     EXPECT_EQ(everyTenSeconds.Count(At(10)), 2u);
+}
+
+TEST(EventCountsTest, AnAllowanceGivesAFewAtOnceThenOneEverySpacing) {
+    struct Case {
+        double seconds;
+        bool given;
+    };
+    PacedAllowance allowance(3, TimeInterval::Second() * 10);
+    for (const Case& c :
+         {Case{0, true}, Case{0, true}, Case{0, true}, Case{0, false}, Case{9.9, false},
+          Case{10, true}, Case{10, false},
+          // Earned at 20 and 30, the next from 30 on.
+          Case{35, true}, Case{35, true}, Case{35, false}, Case{39.9, false}, Case{40, true},
+          // Long unasked: no more than three kept.
+          Case{1000, true}, Case{1000, true}, Case{1000, true}, Case{1000, false},
+          // The clock went back: the next one ten seconds from there.
+          Case{500, false}, Case{509.9, false}, Case{510, true}, Case{510, false}})
+        EXPECT_EQ(allowance.Take(At(c.seconds)), c.given) << c.seconds;
+}
+
+// Asked for every millisecond, in bursts and pauses, an allowance of 6 at once and one more every
+// ten seconds gives at most 12 in any minute (both its ends counted), and 6 a minute once the first
+// are spent.
+TEST(EventCountsTest, AnAllowanceKeepsItsBoundInEveryMinute) {
+    PacedAllowance allowance(6, TimeInterval::Second() * 10);
+    std::deque<double> given;
+    std::size_t most = 0, total = 0;
+    for (std::int64_t ms = 0; ms < 600000; ++ms) {
+        // Quiet for a while every 100 seconds, so that it fills again.
+        if (ms % 100000 > 70000) continue;
+        const double seconds = static_cast<double>(ms) / 1000;
+        if (!allowance.Take(At(seconds))) continue;
+        ++total;
+        given.push_back(seconds);
+        while (given.front() < seconds - 60)
+            given.pop_front();
+        most = std::max(most, given.size());
+    }
+    EXPECT_EQ(most, 12u);
+    // Six a minute over the seventy seconds of each hundred, and six more after each pause.
+    EXPECT_LE(total, 6u * 10 + 6u * 6 + 6u * 6);
 }
 
 } // namespace
