@@ -89,9 +89,10 @@ public:
 
     UICommandData() = default;
     UICommandData(ClientCommandID command, std::uint32_t argument1, std::uint32_t argument2,
-                  std::uint32_t argument3 = 0, std::string text = {})
+                  std::uint32_t argument3 = 0, std::string text = {},
+                  bool fromPersistentConnection = false)
         : command(command), argument1(argument1), argument2(argument2), argument3(argument3),
-          text(std::move(text)) {}
+          text(std::move(text)), fromPersistentConnection(fromPersistentConnection) {}
     std::uint32_t Type() const override { return messageType; }
 
     ClientCommandID command = ClientCommandID::NoCommand;
@@ -100,7 +101,7 @@ public:
     std::uint32_t argument3 = 0;
     // UTF-8.
     std::string text;
-    // Read from the relay's persistent connection rather than from a datagram.
+    // Read from the persistent connection's stream rather than from a datagram.
     bool fromPersistentConnection = false;
 };
 

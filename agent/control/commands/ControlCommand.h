@@ -20,8 +20,8 @@ struct ControlCommand {
     std::string text;
     // Filled by the listener; copied whole and never read here.
     std::array<std::uint8_t, payloadSize> payload{};
-    // Read from the relay's persistent connection rather than from a datagram, which anyone may
-    // send.
+    // Read from the persistent connection's stream, which only the parent relay writes, rather
+    // than from a datagram, which anyone may send.
     bool fromPersistentConnection = false;
 };
 

@@ -74,9 +74,9 @@ ControlCommandServices& ControlCommands::Services() const {
 bool ControlCommands::IsPendingCommand() {
     if (haveCommand) return true;
     for (std::uint32_t handled = 0; handled < cCommandsHandledPerCall; ++handled) {
-        if (!Services().PeekPendingCtrlCommand()) return false;
+        if (!Services().PeekPendingCtrlCommand()) break;
         std::optional<ControlCommand> read = Services().ReadCommand();
-        if (!read) return false;
+        if (!read) break;
         command = std::move(*read);
         Services().SetLastCommandTime();
         // Only what came in a datagram counts: the relay's own connection is not anyone's.
@@ -85,7 +85,8 @@ bool ControlCommands::IsPendingCommand() {
         HandleReadCommand();
         if (haveCommand) return true;
     }
-    return false;
+    TakeNetworkTurn();
+    return haveCommand;
 }
 
 void ControlCommands::LogNetworkCommandLine(std::string_view text) {
@@ -107,7 +108,7 @@ void ControlCommands::HandleReadCommand() {
         const std::uint32_t held =
             multiVersion ? Services().ActionSiteVersionChecksum() : Services().ActionSiteVersion();
         if (held != command.argument1) {
-            NewMessageArrived();
+            NeedsATurn();
             return;
         }
         LogNetworkCommandLine(multiVersion ? "GatherActionMV command received.  Version up to "
@@ -136,7 +137,7 @@ void ControlCommands::HandleReadCommand() {
         Services().ClearWakeFromDeepSleepCommand();
         return;
     default:
-        NewMessageArrived();
+        NeedsATurn();
         return;
     }
 }
@@ -147,7 +148,7 @@ void ControlCommands::LogGatherHash() {
     const bool multiVersion = command.type == ClientCommandID::GatherHashMV;
     if (Services().WouldGatherMatchingSites(found, name, version, command.argument1, multiVersion,
                                             command.argument2)) {
-        NewMessageArrived();
+        NeedsATurn();
         return;
     }
     std::string entry = multiVersion ? "GatherHashMV" : "GatherHash";
@@ -170,11 +171,43 @@ ControlCommand ControlCommands::GetPendingCommand() {
 }
 
 void ControlCommands::NewMessageArrived() {
-    Services().ResetTooSoonTimer();
+    TellCommandPolling();
+    MarkWaiting();
+}
+
+void ControlCommands::TellCommandPolling() {
     Services().CommandPollNewMessageArrived(static_cast<std::uint32_t>(command.type),
                                             command.argument3, command.argument1,
                                             command.argument2);
+}
+
+void ControlCommands::MarkWaiting() {
+    Services().ResetTooSoonTimer();
     haveCommand = true;
+}
+
+void ControlCommands::NeedsATurn() {
+    if (command.fromPersistentConnection) return NewMessageArrived();
+    // Command polling knows of it at once, as of any command that came: a poll does not hand
+    // the loop the same command again while it waits here.
+    TellCommandPolling();
+    if (networkTurns.Hold(command)) {
+        if (const std::optional<std::uint64_t> told = replacedCommands.Count(Services().Now()))
+            Services().AgentLog("Commands from the network replaced by a newer one of their kind "
+                                "before their turn, the loop takes at most " +
+                                std::to_string(NetworkCommandTurns::cTurnsPerMinute) +
+                                " of them a minute: " + std::to_string(*told));
+    }
+    TakeNetworkTurn();
+}
+
+void ControlCommands::TakeNetworkTurn() {
+    std::optional<ControlCommand> next = networkTurns.Take(Services().Now());
+    if (!next) return;
+    command = std::move(*next);
+    // The turns are few: the lines of each are written.
+    commandLogged = true;
+    MarkWaiting();
 }
 
 void ControlCommands::ListenForCommands() {

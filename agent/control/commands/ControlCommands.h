@@ -1,17 +1,18 @@
 // ControlCommands: the control manager's pending commands, registration triggers and selected
-// relay. Commands
-// from the parent relay arrive through the listener queue and become at most one pending command
-// for the main loop; the loop asks here whether it must register or select a relay and why (a
-// forced request, a backward clock shift, an IP change, the registration interval, the relay
-// selection retry schedule). It also keeps the agent's own address list, the pending client
-// reset and the minimum versions that the server announces. The relay selection's result is kept
-// across restarts for the gather URL it was made for; the preferred-relay test, the relay's
-// affiliation, the address through which the agent reached it and the connection events that
-// follow a reconnection to the deployment's network live here too. Main thread only.
+// relay. Commands from the parent relay arrive through the listener queue and become at most one
+// pending command for the main loop, those from datagrams within the turns NetworkCommandTurns
+// allows; the loop asks here whether it must register or select a relay and why (a forced
+// request, a backward clock shift, an IP change, the registration interval, the relay selection
+// retry schedule). It also keeps the agent's own address list, the pending client reset and the
+// minimum versions that the server announces. The relay selection's result is kept across
+// restarts for the gather URL it was made for; the preferred-relay test, the relay's affiliation,
+// the address through which the agent reached it and the connection events that follow a
+// reconnection to the deployment's network live here too. Main thread only.
 #pragma once
 
 #include "agent/control/commands/ControlCommand.h"
 #include "agent/control/commands/ControlCommandServices.h"
+#include "agent/control/commands/NetworkCommandTurns.h"
 #include "agent/sites/RetryTimer.h"
 #include "foundation/core/time/EventCounts.h"
 #include "foundation/core/time/Instant.h"
@@ -32,9 +33,10 @@ public:
     // sender on the network can make a command, and the log keeps only so much. The lines of the
     // commands past them are counted in one line at most once a minute.
     static constexpr std::uint32_t cNetworkCommandsLoggedPerMinute = 30;
-    // The most commands that need no loop turn one IsPendingCommand handles before it answers:
-    // one call takes them until a command that needs a turn, so that a flood of them does not
-    // keep that command waiting a turn of the loop for each.
+    // The most commands one IsPendingCommand takes from the listener queue before it answers:
+    // one call takes them until a command is handed to the loop, so that a flood of commands
+    // that need no turn (or whose turn must wait) does not keep that command waiting a turn of
+    // the loop for each.
     static constexpr std::uint32_t cCommandsHandledPerCall = 1000;
 
     // `services` must outlive this object (null: none yet; the commands then raise
@@ -49,7 +51,9 @@ public:
 
     // Pending commands.
     // Takes commands from the listener queue when none is held, handles those that need no loop
-    // turn (at most cCommandsHandledPerCall), and tells whether one waits.
+    // turn (at most cCommandsHandledPerCall), and tells whether one waits for the loop. A command
+    // from a datagram that needs a turn waits for one among NetworkCommandTurns first; one from
+    // the persistent connection's stream, which only the relay writes, does not.
     bool IsPendingCommand();
     // An agent-log line of the command last taken from the listener queue (the one
     // GetPendingCommand hands out): written when that command is among the first
@@ -58,6 +62,7 @@ public:
     // The waiting command, which is then no longer waiting; an empty command when none waits.
     // Any command while unregistered forces a registration (the server is up again).
     ControlCommand GetPendingCommand();
+    // The command just read waits for the loop: command polling is told of it.
     void NewMessageArrived();
     // Sends the listener configuration to the I/O-manager thread.
     void ListenForCommands();
@@ -132,6 +137,12 @@ public:
 private:
     // Handles the command just read; the table of types that need no loop turn.
     void HandleReadCommand();
+    // The command just read needs a turn of the loop.
+    void NeedsATurn();
+    // Hands the loop the newest command from a datagram that waits for a turn, when one may go.
+    void TakeNetworkTurn();
+    void TellCommandPolling();
+    void MarkWaiting();
     void LogGatherHash();
     // Whether an IP change counts for a trigger whose last seen change was `lastSeen`; updates it
     // and sets `delayAfterIPChange` when the change asks for a delay.
@@ -153,6 +164,9 @@ private:
     bool commandLogged = true;
     MinuteCount networkCommands;
     DropTally unloggedLines;
+    // The commands from datagrams that wait for a turn, and those a newer one replaced.
+    NetworkCommandTurns networkTurns;
+    DropTally replacedCommands;
     bool forceRegister = false;
     bool forceRelaySelect = false;
     RegisterOrRelaySelectReason registrationReason = RegisterOrRelaySelectReason::NoReasonSpecified;

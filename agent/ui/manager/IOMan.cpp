@@ -375,13 +375,9 @@ void IOMan::PostCommand(UIDataQueue& queue, const std::shared_ptr<QueuedItemBudg
                         DropTally& drops, std::string_view what, const ListenerCommand& command) {
     const std::size_t bytes = ItemBytes<UICommandData>(command.text);
     const auto make = [&] {
-        std::unique_ptr<UIData> made = MakeBudgetedItem<UICommandData>(
+        return MakeBudgetedItem<UICommandData>(
             budget, bytes, static_cast<ClientCommandID>(command.type), command.argument1,
-            command.argument2, command.sequence, command.text);
-        if (made)
-            static_cast<UICommandData&>(*made).fromPersistentConnection =
-                command.fromPersistentConnection;
-        return made;
+            command.argument2, command.sequence, command.text, command.fromPersistentConnection);
     };
     std::unique_ptr<UIData> item = make();
     // Without room the oldest of the budget's items goes: the newest is the one likelier to

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -201,6 +203,196 @@ TEST_F(ControlCommandsTest, TheRelaysConnectionCommandsAreWrittenAndLeaveTheData
                          "DownloadPing command received (ID=7)"),
               static_cast<long>(perMinute));
     EXPECT_EQ(services.agentLog.size(), 2 * perMinute + 10);
+}
+
+// A double whose sites 1 and 2 (the checksums of their URLs) would be gathered by any hash
+// command, and which keeps the kind and sequence number of each command command polling hears of.
+struct TwoSitesToGather : FakeControlCommandServices {
+    bool WouldGatherMatchingSites(bool& found, std::string& name, std::string& version,
+                                  std::uint32_t, bool, std::uint32_t site) override {
+        found = false;
+        name.clear();
+        version.clear();
+        return site == 1 || site == 2;
+    }
+    void CommandPollNewMessageArrived(std::uint32_t type, std::uint32_t id, std::uint32_t,
+                                      std::uint32_t argument2) override;
+    std::map<std::string, std::uint32_t> newestTold;
+    std::size_t told = 0;
+};
+
+// Of each kind that takes a turn of the loop, a command new in every way: a version never held,
+// arguments from its number, a sequence number of its own.
+ControlCommand TurnCommand(std::uint32_t n) {
+    const std::uint32_t version = 1000000 + n;
+    ControlCommand command;
+    switch (n % 12) {
+    case 0:
+        command = Command(ClientCommandID::GatherAction, version);
+        break;
+    case 1:
+        command = Command(ClientCommandID::GatherActionMV, version);
+        break;
+    case 2:
+        command = Command(ClientCommandID::GatherHash, version, 1 + n % 2);
+        break;
+    case 3:
+        command = Command(ClientCommandID::GatherHashMV, version, 2);
+        break;
+    case 4:
+        command = Command(ClientCommandID::ForceRefresh, n);
+        break;
+    case 5:
+        command = Command(ClientCommandID::ForceRefreshMV, n);
+        break;
+    case 6:
+        command = Command(ClientCommandID::Register, n);
+        break;
+    case 7:
+        command = Command(ClientCommandID::ResendReport, n, n + 1);
+        break;
+    case 8:
+        command = Command(static_cast<ClientCommandID>(25), n);
+        break;
+    case 9:
+        command = Command(static_cast<ClientCommandID>(27), n);
+        break;
+    case 10:
+        command = Command(static_cast<ClientCommandID>(3), n, n);
+        break;
+    default:
+        command = Command(static_cast<ClientCommandID>(100 + n), n, n);
+        break;
+    }
+    command.argument3 = 0x40000000 + n;
+    command.text = "UDP " + std::to_string(n);
+    return command;
+}
+
+// The kind a command waits as: one per id the loop acts on, a gather by hash one per site, one
+// for every other id.
+std::string KindOf(std::uint32_t id, std::uint32_t argument2) {
+    if (id == 9 || id == 16) return std::to_string(id) + "/" + std::to_string(argument2);
+    for (std::uint32_t acted : {2u, 4u, 7u, 12u, 13u, 14u, 25u, 27u})
+        if (id == acted) return std::to_string(id);
+    return "other";
+}
+
+void TwoSitesToGather::CommandPollNewMessageArrived(std::uint32_t type, std::uint32_t id,
+                                                    std::uint32_t, std::uint32_t argument2) {
+    newestTold[KindOf(type, argument2)] = id;
+    ++told;
+}
+
+// Three minutes at 1,000 a second of commands that take a turn, every one new, read as the
+// loop's interrupt checks read them (every 10 ms) while the loop turns twice a second: the loop
+// is handed at most cTurnsPerMinute of them in any minute, each the newest of its kind read, one
+// of each kind waits, the replaced ones are counted, and command polling hears of every one. A
+// genuine command after the flood is handed out within the spacing of the turns, newest first.
+TEST_F(ControlCommandsTest, CommandsFromDatagramsTakeTheirTurnsWithinTheAllowance) {
+    TwoSitesToGather sites;
+    sites.actionVersion = 7;
+    ControlCommands commands(&sites);
+    std::vector<Instant> handed;
+    std::uint32_t n = 0;
+    for (int step = 0; step < 18000; ++step) {
+        for (int i = 0; i < 10; ++i)
+            sites.queue.push_back(TurnCommand(n++));
+        commands.IsPendingCommand();
+        if (step % 50 == 49) {
+            const ControlCommand got = commands.GetPendingCommand();
+            if (got.type != ClientCommandID::NoCommand) {
+                handed.push_back(sites.now);
+                // No command is read once one is handed out, until the loop has taken it.
+                const std::string kind =
+                    KindOf(static_cast<std::uint32_t>(got.type), got.argument2);
+                EXPECT_EQ(got.argument3, sites.newestTold.at(kind)) << kind;
+                EXPECT_EQ(got.text, "UDP " + std::to_string(got.argument3 - 0x40000000)) << kind;
+            }
+        }
+        sites.now += TimeInterval::Millisecond() * 10;
+    }
+    EXPECT_LE(sites.queue.size(), ControlCommands::cCommandsHandledPerCall);
+    EXPECT_EQ(sites.told, n - sites.queue.size());
+    EXPECT_EQ(sites.usedCommands.size(), handed.size());
+    std::size_t most = 0;
+    for (std::size_t first = 0; first < handed.size(); ++first) {
+        std::size_t inMinute = 0;
+        for (std::size_t next = first;
+             next < handed.size() && handed[next] - handed[first] <= TimeInterval::Minute(); ++next)
+            ++inMinute;
+        most = std::max(most, inMinute);
+    }
+    EXPECT_EQ(most, NetworkCommandTurns::cTurnsPerMinute);
+    // The first at once, then one every spacing.
+    const std::size_t spaced = 180 / (NetworkCommandTurns::cTurnSpacing.Microseconds() / 1000000);
+    EXPECT_GE(handed.size(), NetworkCommandTurns::cTurnsAtOnce + spaced - 1);
+    EXPECT_LE(handed.size(), NetworkCommandTurns::cTurnsAtOnce + spaced);
+    const std::string replaced = "Commands from the network replaced by a newer one of their kind "
+                                 "before their turn, the loop takes at most 18 of them a minute: ";
+    std::uint64_t toldReplaced = 0;
+    std::size_t lines = 0;
+    for (const std::string& line : sites.agentLog) {
+        if (line.rfind(replaced, 0) != 0) continue;
+        toldReplaced += std::stoull(line.substr(replaced.size()));
+        ++lines;
+    }
+    EXPECT_LE(lines, 4u);
+    EXPECT_GT(toldReplaced, sites.told * 2 / 3);
+    EXPECT_LE(toldReplaced, sites.told);
+
+    // When the flood ends the kinds that waited are handed out, newest first; a genuine gather
+    // sent two seconds later goes first.
+    for (int step = 0; step < 4; ++step) {
+        commands.IsPendingCommand();
+        sites.now += TimeInterval::Millisecond() * 500;
+    }
+    sites.queue.push_back(Command(ClientCommandID::GatherAction, 8));
+    const Instant sent = sites.now;
+    for (;;) {
+        const ControlCommand got = commands.GetPendingCommand();
+        if (got.type == ClientCommandID::GatherAction && got.argument1 == 8) break;
+        sites.now += TimeInterval::Millisecond() * 500;
+        ASSERT_LE(sites.now - sent, NetworkCommandTurns::cTurnSpacing);
+    }
+}
+
+// Past its allowance, a command from a datagram waits, one of its kind: the newest of a kind
+// replaces the one before, the newest kind goes first, and a gather by hash waits per site. A
+// command from the persistent connection's stream waits for no turn. Nothing waits for a turn
+// that is spent on nothing.
+TEST_F(ControlCommandsTest, CommandsWaitOneOfEachKindAndTheNewestGoesFirst) {
+    TwoSitesToGather sites;
+    ControlCommands commands(&sites);
+    for (std::uint32_t n = 0; n < NetworkCommandTurns::cTurnsAtOnce; ++n) {
+        sites.queue.push_back(Command(ClientCommandID::Register, n));
+        EXPECT_EQ(commands.GetPendingCommand().argument1, n);
+    }
+    for (const ControlCommand& command :
+         {Command(ClientCommandID::Register, 10), Command(ClientCommandID::GatherHash, 11, 1),
+          Command(ClientCommandID::ForceRefresh, 12), Command(ClientCommandID::GatherHash, 13, 2),
+          Command(ClientCommandID::Register, 14), Command(ClientCommandID::GatherHash, 15, 1)})
+        sites.queue.push_back(command);
+    EXPECT_FALSE(commands.IsPendingCommand());
+    EXPECT_TRUE(sites.queue.empty());
+
+    ControlCommand stream = Command(ClientCommandID::GatherAction, 16);
+    stream.fromPersistentConnection = true;
+    sites.queue.push_back(stream);
+    EXPECT_EQ(commands.GetPendingCommand().argument1, 16u);
+
+    std::vector<std::uint32_t> order;
+    for (int turn = 0; turn < 6; ++turn) {
+        sites.now += NetworkCommandTurns::cTurnSpacing;
+        order.push_back(commands.GetPendingCommand().argument1);
+    }
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{15, 14, 13, 12, 0, 0}));
+    // The two turns not spent are still there.
+    sites.queue.push_back(Command(ClientCommandID::ResendReport, 17, 1));
+    sites.queue.push_back(Command(ClientCommandID::ForceRefreshMV, 18));
+    EXPECT_EQ(commands.GetPendingCommand().argument1, 17u);
+    EXPECT_EQ(commands.GetPendingCommand().argument1, 18u);
+    EXPECT_EQ(commands.GetPendingCommand().type, ClientCommandID::NoCommand);
 }
 
 TEST_F(ControlCommandsTest, UnknownIdsBecomePendingAndUnreadableOnesAreDropped) {
