@@ -1,9 +1,11 @@
 // The control manager fed by the user-interface channel: a command posted by the manager thread
-// becomes its pending command and cuts its sleep short, the listener configuration reaches the
-// manager thread's queue, and the peeks see the other queues.
+// becomes its pending command and cuts its sleep short, one of the persistent connection goes
+// past the spent turns of datagrams, the listener configuration reaches the manager thread's
+// queue, and the peeks see the other queues.
 #include "agent/ui/UIChannelServices.h"
 
 #include "agent/control/ControlManager.h"
+#include "agent/control/commands/NetworkCommandTurns.h"
 #include "agent/control/commands/tests/ControlCommandServicesBase.h"
 #include "agent/control/tests/IdleControlServices.h"
 #include "agent/ui/UIMain.h"
@@ -47,6 +49,28 @@ TEST(UIChannelServicesTest, APostedCommandIsPendingAndEndsTheSleep) {
     EXPECT_EQ(command.argument3, 3u);
     EXPECT_EQ(command.text, "x");
     EXPECT_FALSE(control.IsPendingCommand());
+}
+
+// Once the turns of commands from datagrams are spent, a command the persistent connection's
+// stream brought still goes to the loop at once: the queue tells the main thread where each came
+// from.
+TEST(UIChannelServicesTest, ACommandOfThePersistentConnectionGoesPastTheSpentTurns) {
+    ChannelCommandServices commandServices;
+    ControlCommands commands(&commandServices);
+    for (std::uint32_t n = 0; n < NetworkCommandTurns::cTurnsAtOnce; ++n) {
+        PostTo(GetIOManToCtrlManQueue(),
+               std::make_unique<UICommandData>(ClientCommandID::Register, n, 0, n, "UDP"));
+        EXPECT_EQ(commands.GetPendingCommand().argument1, n);
+    }
+    PostTo(GetIOManToCtrlManQueue(),
+           std::make_unique<UICommandData>(ClientCommandID::Register, 10, 0, 10, "UDP"));
+    EXPECT_FALSE(commands.IsPendingCommand());
+    PostTo(GetIOManToCtrlManQueue(),
+           std::make_unique<UICommandData>(ClientCommandID::ForceRefresh, 11, 0, 11, "UDP", true));
+    const ControlCommand streamed = commands.GetPendingCommand();
+    EXPECT_EQ(streamed.type, ClientCommandID::ForceRefresh);
+    EXPECT_TRUE(streamed.fromPersistentConnection);
+    EXPECT_EQ(commands.GetPendingCommand().type, ClientCommandID::NoCommand);
 }
 
 TEST(UIChannelServicesTest, TheListenerConfigurationGoesToTheManagerThread) {

@@ -115,6 +115,21 @@ TEST_F(IOManBridgeTest, CommandsGoWhereTheirIdSays) {
     EXPECT_FALSE(toControl.HasWakeFromDeepSleepCommand());
 }
 
+// The main thread learns which commands the persistent connection's stream brought: only the
+// relay writes it, while anyone may send a datagram.
+TEST_F(IOManBridgeTest, ACommandSaysWhetherThePersistentConnectionBroughtIt) {
+    Make(Settings());
+    Route(Command(4, 1, 0));
+    ListenerCommand streamed = Command(4, 2, 0);
+    streamed.fromPersistentConnection = true;
+    Route(streamed);
+    UIDataList items;
+    toControl.ReadMessages(items);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(static_cast<const UICommandData&>(*items[0]).fromPersistentConnection);
+    EXPECT_TRUE(static_cast<const UICommandData&>(*items[1]).fromPersistentConnection);
+}
+
 TEST_F(IOManBridgeTest, InDeepPowerSaveOnlyTheWakeCommandPasses) {
     Make(Settings());
     Post(std::make_unique<UIStartDeepPowerSaveModeData>());
