@@ -1,16 +1,21 @@
 // Floods of forged notices on the running agent's listen port, each datagram with a sequence
 // number and arguments of its own, as a sender that holds no key may send them: notices of the
-// control kinds that the main thread only logs, and fast-query notices while a query worker is
-// configured. After each flood a genuine notice from the relay (once the agent has read what the
-// flood left in its socket's buffer) is taken promptly, the agent log keeps its lines from before
-// the flood, and what was dropped or left unwritten is counted in the log; after the fast-query
-// flood the main thread is back within its idle share once the notices that waited are taken,
-// also with the accelerate setting on.
+// control kinds that the main thread only logs, commands that take a turn of the main loop (and
+// may ask the relay for something), and fast-query notices while a query worker is configured.
+// After each flood a genuine notice from the relay (once the agent has read what the flood left
+// in its socket's buffer) is taken promptly, the agent log keeps its lines from before the flood,
+// and what was dropped, replaced or left unwritten is counted in the log; the relay hears from
+// the agent within the turns the commands may have; after the fast-query flood the main thread is
+// back within its idle share once the notices that waited are taken, also with the accelerate
+// setting on.
 //
 // The floods here are short, just past the bounds. ZEL_NOTICE_FLOOD_SECONDS and
 // ZEL_NOTICE_FLOOD_RATE set a flood's length and rate for a measurement by hand; the figures
-// (resident size, the threads' shares of a processor, the genuine notice's delay) are printed.
+// (resident size, the threads' shares of a processor, the relay's requests, the genuine notice's
+// delay) are printed.
 #include "agent/client/tests/ProgramFixture.h"
+#include "agent/control/commands/NetworkCommandTurns.h"
+#include "agent/control/gather/GatherManager.h"
 #include "agent/eval/fastquery/tests/QueryDocuments.h"
 #include "testing/NoticeFlood.h"
 
@@ -109,8 +114,9 @@ protected:
     }
 
     // Floods the listen port with `datagram` for the time and at the rate the environment gives,
-    // else those given here; prints what the agent took meanwhile.
-    void
+    // else those given here; prints what the agent took meanwhile, and answers the threads' shares
+    // of a processor during the flood.
+    std::map<pid_t, double>
     Flood(pid_t agent, const std::string& what,
           const std::function<std::vector<std::uint8_t>(std::uint32_t, std::uint32_t)>& datagram,
           std::uint32_t seconds, std::uint32_t rate) {
@@ -128,9 +134,11 @@ protected:
             EXPECT_EQ(flood.Failure(), "");
             std::cout << what << ": " << flood.Sent() << " sent" << std::endl;
         }
+        const std::map<pid_t, double> during = shares.Now();
         std::cout << "  resident " << before << " kB before, " << ResidentKilobytes(agent)
                   << " kB after; threads' shares during the flood (the main thread is " << agent
-                  << "):" << SharesText(shares.Now()) << std::endl;
+                  << "):" << SharesText(during) << std::endl;
+        return during;
     }
 
     // Whether the log still begins with `before`: it was not rotated away.
@@ -197,6 +205,108 @@ TEST_P(NoticeFloodTest, ForgedControlNoticesNeitherDelayAGenuineOneNorPushOutThe
         << LogTail();
     EXPECT_TRUE(WaitForLog("Commands from the network dropped, the main thread has not taken "
                            "those before them: ",
+                           10s))
+        << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// The relay's requests by the first part of their paths, for a failure's message.
+std::string RequestKinds(const std::vector<Testing::RelayRequest>& requests, std::size_t from) {
+    std::map<std::string, std::size_t> kinds;
+    for (std::size_t i = from; i < requests.size(); ++i) {
+        const std::string& path = requests[i].path;
+        ++kinds[path.substr(0, path.find('?')) + " " + requests[i].requestType];
+    }
+    std::ostringstream text;
+    for (const auto& [kind, count] : kinds)
+        text << " " << kind << ":" << count;
+    return text.str();
+}
+
+// Every kind of command that takes a turn of the main loop, each in turn: gathers of the action
+// site (by its version, its multi-part version and the checksum of its URL), refreshes, a
+// registration, a report resent, a reachability ping, a heartbeat and a type the loop does
+// nothing with. Every one of them new: a version never held, arguments from its number.
+std::vector<std::uint8_t> TurnNotice(std::uint32_t n, std::uint32_t sequence,
+                                     std::uint32_t siteChecksum) {
+    const std::uint32_t version = 0x10000000 + n;
+    switch (n % 11) {
+    case 0:
+        return Testing::OneArgumentNotice(sequence, 2, version);
+    case 1:
+        return Testing::OneArgumentNotice(sequence, 13, version);
+    case 2:
+        return Testing::TwoArgumentNotice(sequence, 9, version, siteChecksum);
+    case 3:
+        return Testing::TwoArgumentNotice(sequence, 16, version, siteChecksum);
+    case 4:
+        return Testing::OneArgumentNotice(sequence, 4, n);
+    case 5:
+        return Testing::OneArgumentNotice(sequence, 14, n);
+    case 6:
+        return Testing::OneArgumentNotice(sequence, 7, n);
+    case 7:
+        return Testing::TwoArgumentNotice(sequence, 12, n, n + 1);
+    case 8:
+        return Testing::OneArgumentNotice(sequence, 25, n);
+    case 9:
+        return Testing::OneArgumentNotice(sequence, 27, n);
+    default:
+        return Testing::TwoArgumentNotice(sequence, 100 + n, n, n);
+    }
+}
+
+// What the turn of one command asks of the relay at most: a gather of the action site and of the
+// mailbox site, and a report.
+constexpr std::size_t cRelayRequestsPerTurn = 3;
+
+// Ten seconds of commands that each take a turn of the loop, of every kind in turn and each new,
+// with the accelerate setting on, which ends the loop's sleeps for a command that waits: the relay
+// hears from the agent within what the turns that commands from datagrams may have in that time
+// ask of it, and the main thread stays within its idle share. A genuine GatherAction after the
+// flood, of a version the relay has just published, is acted on within seconds.
+TEST_P(NoticeFloodTest, ForgedCommandsThatTakeATurnAskTheRelayWithinTheirBound) {
+    relay->SetSiteVersion("actionsite", 1);
+    const std::unique_ptr<Testing::ChildProcess> agent =
+        StartAgent({{"_ZELClient_Resource_AccelerateForPendingMessage", "1"}});
+    if (HasFatalFailure()) return;
+    const std::uint32_t held = HeldActionSiteVersion(Log());
+    ASSERT_NE(held, 0u) << LogTail();
+    const std::uint32_t siteChecksum = SiteUrlChecksum(relay->Url("/sites/actionsite"));
+
+    const std::size_t before = relay->Requests().size();
+    const auto start = std::chrono::steady_clock::now();
+    std::map<pid_t, double> shares = Flood(
+        agent->Pid(), "commands that take a turn",
+        [siteChecksum](std::uint32_t n, std::uint32_t sequence) {
+            return TurnNotice(n, sequence, siteChecksum);
+        },
+        10, 500);
+    const double seconds = Seconds(start);
+    const std::vector<Testing::RelayRequest> requests = relay->Requests();
+    const std::size_t asked = requests.size() - before;
+    std::cout << "  the relay's requests during the flood: " << asked << " in " << seconds << " s, "
+              << asked * 60 / seconds << " a minute;" << RequestKinds(requests, before)
+              << std::endl;
+    const double turns =
+        NetworkCommandTurns::cTurnsAtOnce +
+        seconds / (static_cast<double>(NetworkCommandTurns::cTurnSpacing.Microseconds()) / 1e6) + 1;
+    EXPECT_LE(static_cast<double>(asked), cRelayRequestsPerTurn * turns)
+        << RequestKinds(requests, before);
+    // The commands that wait for their turn do not end the loop's sleeps.
+    EXPECT_LT(shares[agent->Pid()], cIdleShareBound);
+
+    std::this_thread::sleep_for(cAfterTheFlood);
+    relay->SetSiteVersion("actionsite", held + 1);
+    const auto sent = std::chrono::steady_clock::now();
+    relay->Notify(2, held + 1);
+    EXPECT_TRUE(WaitForLog("Successful Synchronization with site 'actionsite' (version " +
+                               std::to_string(held + 1) + ")",
+                           30s))
+        << LogTail();
+    std::cout << "  the genuine GatherAction acted on after " << Seconds(sent) << " s" << std::endl;
+    EXPECT_TRUE(WaitForLog("Commands from the network replaced by a newer one of their kind "
+                           "before their turn, the loop takes at most 18 of them a minute: ",
                            10s))
         << LogTail();
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
