@@ -1,9 +1,12 @@
 // The peer cache in the running agent: enabled by its setting, it is configured at start-up, the
 // listener's sockets are offered to the multicast groups, and a peer's request for a file of its
-// cache folder, sent to the agent's listen port, is answered with an offer (its debug log).
+// cache folder, sent to the agent's listen port, is answered with an offer (its debug log), and
+// a flood of such requests only within the answers' allowance.
 #include "agent/client/tests/ProgramFixture.h"
 
+#include "agent/net/peers/VornhiveDownloadCache.h"
 #include "agent/net/peers/VornhivePeerMessage.h"
+#include "testing/NoticeFlood.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -84,6 +87,56 @@ TEST_P(ZELClientPeerCacheTest, APeersRequestForACachedFileIsAnsweredWithAnOffer)
                    std::string::npos;
         },
         30s));
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// Anyone may send a request, and its answer goes to the address the datagram names: three
+// seconds of requests for a cached file at 1,000 a second, each with a new message id and a new
+// client id, are answered only within the answers' allowance, and the rest are counted in the
+// agent log.
+TEST_P(ZELClientPeerCacheTest, AFloodOfRequestsIsAnsweredOnlyWithinTheAllowance) {
+    ApplySettings({{"_ZELClient_Vornhive_Enabled", "1"},
+                   {"_ZELClient_Vornhive_DebugOutPath", "/var/opt/ZELClient/peers.log"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForLog("Vornhive: configure vornhive: Enabled: True; IsPassive: False;", 10s))
+        << LogTail();
+    std::ofstream(GlobalData("__PeerCache") + "/" + shared) << "Content1";
+
+    Testing::NoticeFloodOptions options;
+    options.port = relay->AgentUdpPort();
+    options.perSecond = 1000;
+    options.limit = 3s;
+    options.datagram = [](std::uint32_t n, std::uint32_t sequence) {
+        return BuildPeerDatagram(sequence, 1, PeerMessagePayloadText(shared, 100, 5000 + n, 0));
+    };
+    const auto start = std::chrono::steady_clock::now();
+    {
+        Testing::NoticeFlood flood(options);
+        EXPECT_TRUE(flood.Wait(options.limit + 30s));
+        EXPECT_EQ(flood.Failure(), "");
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string withheld = "Vornhive: Peer requests not answered, more than 1300 came in a "
+                                 "minute: ";
+    EXPECT_TRUE(WaitForLog(withheld, 30s)) << LogTail();
+    const std::string peersLog = varOpt.Child("ZELClient/peers.log");
+    const std::string offer = "Vornhive: Sending peer message 4 for file " + shared + ".";
+    std::size_t offers = 0;
+    const std::string debug = ReadFile(peersLog);
+    for (std::size_t at = debug.find(offer); at != std::string::npos;
+         at = debug.find(offer, at + offer.size()))
+        ++offers;
+    std::cout << offers << " requests answered in " << seconds << " s" << std::endl;
+    EXPECT_GE(offers, 1u);
+    // The allowance of the flood's time, and of a second for what it left in the agent's socket.
+    const double spacing =
+        static_cast<double>(VornhiveDownloadCache::cPeerAnswerSpacing.Microseconds()) / 1e6;
+    EXPECT_LE(static_cast<double>(offers),
+              VornhiveDownloadCache::cPeerAnswersAtOnce + (seconds + 1) / spacing)
+        << LogTail();
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }
 

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -217,9 +219,25 @@ std::vector<std::uint8_t> VornhiveDownloadCache::Datagram(std::string_view hash,
 void VornhiveDownloadCache::SendPeerMessage(std::string_view address, std::string_view hash,
                                             VornhiveTargetRequestStatus kind) {
     if (passive_ || !listening_) return;
+    if (!TakeAnswer()) return;
     const std::vector<std::uint8_t> datagram = Datagram(hash, kind, OwnPriority());
     // The unicast send says where it sends.
     transport_->SendToPeer(address, datagram, PeerPort());
+}
+
+bool VornhiveDownloadCache::TakeAnswer() {
+    std::optional<std::uint64_t> told;
+    {
+        const std::lock_guard<std::mutex> hold(answersLock_);
+        const Instant now = clock_();
+        if (answers_.Take(now)) return true;
+        told = withheldAnswers_.Count(now);
+    }
+    if (told)
+        LogMessage("Vornhive: Peer requests not answered, more than " +
+                   std::to_string(cPeerAnswersPerMinute) +
+                   " came in a minute: " + std::to_string(*told));
+    return false;
 }
 
 void VornhiveDownloadCache::SendMulticastRequest(std::string_view hash,

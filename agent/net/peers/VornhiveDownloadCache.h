@@ -10,7 +10,9 @@
 #include "agent/net/peers/VornhiveDownloadConfiguration.h"
 #include "agent/net/peers/VornhivePeerMessage.h"
 #include "agent/net/peers/VornhiveTargetRequest.h"
+#include "foundation/core/time/EventCounts.h"
 #include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeInterval.h"
 #include "foundation/io/net/ResolveHostAddressesOrderingMode.h"
 
 #include <atomic>
@@ -193,8 +195,20 @@ public:
     // _ZELClient_Vornhive_ResponseTimeoutSeconds.
     TimeInterval PeerResponseTimeout() const override;
 
-    // Datagrams: unicast to one peer (never from a passive or non-listening agent), and paced
-    // multicast or broadcast (a passive agent sends kind 1 only).
+    // The answers to peers' requests, which anyone may send from an address of their choosing:
+    // as many as cPeerAnswersAtOnce at once, then one every cPeerAnswerSpacing, at most
+    // cPeerAnswersPerMinute in any minute. A request past them goes unanswered, as one lost on
+    // the way would (its sender fetches the file itself after its response time-out), and those
+    // are counted in one line a minute.
+    static constexpr std::uint32_t cPeerAnswersAtOnce = 100;
+    static constexpr TimeInterval cPeerAnswerSpacing = TimeInterval::Millisecond() * 50;
+    static constexpr std::uint32_t cPeerAnswersPerMinute =
+        cPeerAnswersAtOnce + static_cast<std::uint32_t>(TimeInterval::Minute().Microseconds() /
+                                                        cPeerAnswerSpacing.Microseconds());
+
+    // Datagrams: unicast to one peer, an answer to its request (never from a passive or
+    // non-listening agent, and within the answers' allowance), and paced multicast or broadcast
+    // (a passive agent sends kind 1 only).
     void SendPeerMessage(std::string_view address, std::string_view hash,
                          VornhiveTargetRequestStatus kind);
     void SendMulticastRequest(std::string_view hash, VornhiveTargetRequestStatus kind,
@@ -292,6 +306,8 @@ private:
     std::vector<std::uint8_t> Datagram(std::string_view hash, VornhiveTargetRequestStatus kind,
                                        std::uint32_t priority);
     bool InCacheFolder(std::string_view hash) const;
+    // Whether an answer to a peer may go now; counts the one withheld when not.
+    bool TakeAnswer();
     std::uint32_t OwnPriority() const;
     // Read under the lock: registration may change them while another thread sends.
     std::uint16_t PeerPort() const;
@@ -310,6 +326,10 @@ private:
     std::mutex pacingLock_;
     std::int32_t sendCounter_ = 0;
     Instant lastSend_;
+    // The answers to peers given and withheld.
+    std::mutex answersLock_;
+    PacedAllowance answers_{cPeerAnswersAtOnce, cPeerAnswerSpacing};
+    DropTally withheldAnswers_;
 
     mutable std::mutex selectionLock_;
     VornhiveInterface selected_;

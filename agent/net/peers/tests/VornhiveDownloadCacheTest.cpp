@@ -1,6 +1,7 @@
 // The peer download cache with a recording transport, an injected clock and sleep: received
 // datagrams and their filters, the election between peers wanting one file, answers from the
-// cache folder, offers and peer URLs, configuration, and the pacing of multicasts.
+// cache folder within their allowance, offers and peer URLs, configuration, and the pacing of
+// multicasts.
 #include "agent/net/peers/VornhiveDownloadCache.h"
 
 #include "foundation/core/textview/StdTextViews.h"
@@ -229,6 +230,43 @@ TEST_F(VornhiveDownloadCacheTest, AFileInTheCacheFolderIsOfferedEvenUnneeded) {
     ASSERT_EQ(transport.sent.size(), 1u);
     EXPECT_EQ(transport.sent[0].how, "peer 10.0.0.9");
     EXPECT_EQ(transport.sent[0].kind, 4u);
+}
+
+// Anyone may send a request, from any address: requests for a file in the cache folder, each from
+// a new address and a new client id, 100 a second for 90 seconds, are answered within the
+// answers' allowance (at most cPeerAnswersPerMinute in any minute), the others counted in one line
+// a minute; a request once the allowance has grown again is answered.
+TEST_F(VornhiveDownloadCacheTest, RequestsAreAnsweredWithinTheAnswersAllowance) {
+    std::filesystem::create_directories(folder.Child("cache"));
+    std::ofstream(folder.Child("cache/" + hashA)) << "Content1";
+    std::vector<std::int64_t> answered;
+    for (std::uint32_t n = 0; n < 9000; ++n) {
+        const std::size_t before = transport.sent.size();
+        Receive(cache, "10.1." + std::to_string(n / 250) + "." + std::to_string(n % 250), 1,
+                hashA + ",100," + std::to_string(1000 + n) + ",0,");
+        if (transport.sent.size() != before) answered.push_back(now);
+        now += 10'000;
+    }
+    std::size_t most = 0;
+    for (std::size_t first = 0; first < answered.size(); ++first) {
+        const auto end = std::upper_bound(answered.begin() + first, answered.end(),
+                                          answered[first] + 60'000'000);
+        most = std::max(most, static_cast<std::size_t>(end - (answered.begin() + first)));
+    }
+    EXPECT_EQ(most, VornhiveDownloadCache::cPeerAnswersPerMinute);
+    const std::string withheld = "Vornhive: Peer requests not answered, more than 1300 came in a "
+                                 "minute: ";
+    const auto lines = std::count_if(agentLog.begin(), agentLog.end(), [&](const std::string& l) {
+        return l.rfind(withheld, 0) == 0;
+    });
+    EXPECT_EQ(lines, 2);
+    EXPECT_TRUE(Logged(agentLog, withheld + "1"));
+
+    now += VornhiveDownloadCache::cPeerAnswerSpacing.Microseconds();
+    transport.sent.clear();
+    Receive(cache, "10.0.0.9", 1, hashA + ",100,9,0,");
+    ASSERT_EQ(transport.sent.size(), 1u);
+    EXPECT_EQ(transport.sent[0].how, "peer 10.0.0.9");
 }
 
 // A hash names a file in the cache folder: a payload whose hash is a path is never looked up.
