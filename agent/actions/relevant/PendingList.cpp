@@ -28,6 +28,12 @@ std::function<Instant()>& Clock() {
     return clock;
 }
 
+PacedAllowance& PingedQuestions() {
+    static PacedAllowance allowance(PendingList::cPingedQuestionsAtOnce,
+                                    PendingList::cPingedQuestionSpacing);
+    return allowance;
+}
+
 // Empties the list when the process exits.
 struct ListCleanup {
     ~ListCleanup() { PendingList::Cleanup(); }
@@ -173,6 +179,18 @@ void PendingList::Cleanup() {
         head_ = gone->next;
         delete gone;
     }
+    PingedQuestions() = PacedAllowance(cPingedQuestionsAtOnce, cPingedQuestionSpacing);
+}
+
+std::size_t PendingList::Size() {
+    std::size_t size = 0;
+    for (const Entry* e = head_; e; e = e->next)
+        ++size;
+    return size;
+}
+
+bool PendingList::TakePingedQuestion(Instant now) {
+    return PingedQuestions().Take(now);
 }
 
 bool DownloadsAvailable(std::uint64_t actionId, const std::list<RelevantDownloadItem>& downloads,
@@ -183,7 +201,9 @@ bool DownloadsAvailable(std::uint64_t actionId, const std::list<RelevantDownload
     bool retryTriggered = false;
     bool pinged = false;
     DownloadManager::Status status = DownloadManager::ReadyForRequest;
+    // The action's new entries replace its old ones: it is asked about again and again.
     const auto enter = [&](Instant at, TimeInterval period) {
+        PendingList::RemoveFromList(actionId);
         PendingList::Add(actionId, at, period, downloads, status);
         return false;
     };
@@ -197,12 +217,14 @@ bool DownloadsAvailable(std::uint64_t actionId, const std::list<RelevantDownload
         return true;
     }
     const bool inWindow = time - interval <= now && now <= time + interval;
-    if (!retryTriggered && inWindow && !(pinged && services.JobOpen()) &&
-        !services.NeedsPeerProcessing(actionId))
-        return false;
+    const bool due = retryTriggered || !inWindow;
+    // A ping asks before its time only within the allowance of pinged questions.
+    const bool pingAsks =
+        !due && pinged && services.JobOpen() && PendingList::TakePingedQuestion(now);
+    if (!due && !pingAsks && !services.NeedsPeerProcessing(actionId)) return false;
     if (services.IsPeerRemoveList(actionId)) PendingList::RemoveFromList(actionId);
     if (services.AllDownloadsAvailable(actionId, downloads, status)) return true;
     if (retryTriggered) return enter(time, interval);
-    if (inWindow && (!pinged || !services.JobOpen())) return false;
+    if (inWindow && !pingAsks) return false;
     return enter(now, services.CheckAvailabilityInterval());
 }

@@ -2,16 +2,20 @@
 // the availability questions. An action just asked about waits for its interval around the time
 // it was asked, unless the relay pings that something became available or a retry is forced. An
 // action has one entry per download (new-style requests, asked item by item by hash) or one
-// whole-action entry; older entries stay behind newer ones until the action leaves the list.
-// Main thread only: the list has no lock.
+// whole-action entry; an action asked about again and still waiting gets new entries in place of
+// its old ones. A ping comes by datagram, which anyone may send: the questions that pings ask
+// before their time are given out within an allowance of their own. Main thread only: the list
+// has no lock.
 #pragma once
 
 #include "agent/actions/downloads/ClientDownloadManager.h"
 #include "agent/actions/downloads/DownloadManager.h"
 #include "foundation/core/bytes/ConstData.h"
+#include "foundation/core/time/EventCounts.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -28,6 +32,14 @@ public:
     // The least waiting period, and the one after a ping (6 times as long).
     static constexpr TimeInterval minimumRetryInterval = TimeInterval(10LL * 60 * 1'000'000);
     static constexpr TimeInterval pingInterval = TimeInterval(6 * 10LL * 60 * 1'000'000);
+    // The questions pings may ask before the waiting period ends: as many as this at once, then
+    // one every spacing, at most cPingedQuestionsPerMinute in any minute. A ping past them stays,
+    // and asks once one is given.
+    static constexpr std::uint32_t cPingedQuestionsAtOnce = 3;
+    static constexpr TimeInterval cPingedQuestionSpacing = TimeInterval(10LL * 1'000'000);
+    static constexpr std::uint32_t cPingedQuestionsPerMinute =
+        cPingedQuestionsAtOnce +
+        static_cast<std::uint32_t>(60'000'000 / cPingedQuestionSpacing.Microseconds());
 
     static void Add(std::uint64_t actionId, Instant time, TimeInterval interval,
                     const std::list<RelevantDownloadItem>& downloads,
@@ -40,12 +52,18 @@ public:
     // The status of the action's newest entry; ReadyForRequest without one.
     static DownloadManager::Status GetStatus(std::uint64_t actionId);
     static bool RemoveFromList(std::uint64_t actionId);
+    // The entries the list holds, of every action.
+    static std::size_t Size();
+    // Whether a ping may ask before its action's waiting period ends, taking one of the
+    // allowance's questions at `now` when it may.
+    static bool TakePingedQuestion(Instant now);
     static void SetReceivedPing(std::uint64_t actionId);
     static void SetReceivedCRCPing(std::uint32_t crc);
     static bool HasRecievedPing();
     static void TriggerRetries();
     // Drops the entries whose question found no free job slot, so that they are asked at once.
     static void TriggerBlockedByBusy();
+    // Empties the list and gives the pinged questions their allowance afresh.
     static void Cleanup();
 
     // The clock of pings (empty: Instant::Now).

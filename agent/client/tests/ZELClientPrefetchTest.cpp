@@ -4,12 +4,15 @@
 // hash, keeps it in its download cache, and the script then uses it. The relay's faults (a cut
 // or reset transfer, a busy relay, a range answer that starts elsewhere, a hash that does not
 // match) are each retried, resumed or refused. An item worked out by relevance is asked for file
-// by file, by its hash.
-#include "testing/JsonText.h"
-#include "testing/PatternBytes.h"
+// by file, by its hash; forged pings that it is there ask the relay again only within their
+// allowance.
 #include "agent/client/tests/ProgramFixture.h"
 #include "agent/client/tests/ReportedActions.h"
+#include "testing/JsonText.h"
+#include "testing/PatternBytes.h"
 
+#include "agent/actions/relevant/PendingList.h"
+#include "testing/NoticeFlood.h"
 #include "testing/PeerClient.h"
 
 #include <algorithm>
@@ -662,6 +665,60 @@ TEST_P(ZELClientFileByFileTest, AFileTheRelayLacksIsAskedForAgainLater) {
     EXPECT_TRUE(ReadFile(TestFile("got.bin")) == FileBytes()) << Failure();
 }
 
+// In the C locale alone: the pings carry no text the agent reads.
+using ZELClientPingFloodTest = ZELClientFileByFileTest;
+
+// Forged pings that the relay has the file, for ten seconds, each datagram new: of the action, of
+// the file's hash and of neither. The agent asks the relay again only within the allowance of
+// pinged questions, not at every turn of its loop, and keeps waiting.
+TEST_P(ZELClientPingFloodTest, ForgedPingsAskTheRelayOnlyWithinTheirAllowance) {
+    relay->Set("download-request-body",
+               "0;aid=null,index=null,sha256=" + Hex() + ",state=NotAvailable");
+    ApplyDownloadSettings({{"_ZELClient_Download_CheckAvailabilitySeconds", "3600"}});
+    Testing::ChildProcess agent(Command({"-noservice"}), Environment(), output);
+    ExpectARunningAgent();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitForLog("ItemizedDownloadsAvailable: false (action id 104)", 240s)) << Failure();
+    const std::uint32_t crc = CRCOfHexHash(ConstData(std::string_view(Hex())));
+    const std::size_t before = DownloadRequests().size();
+    Testing::NoticeFloodOptions options;
+    options.port = relay->AgentUdpPort();
+    options.perSecond = 500;
+    options.limit = 10s;
+    options.datagram = [crc](std::uint32_t n, std::uint32_t sequence) {
+        switch (n % 4) {
+        case 0:
+            return Testing::TwoArgumentNotice(sequence, 8, 104, 0);
+        case 1:
+            return Testing::OneArgumentNotice(sequence, 21, crc);
+        case 2:
+            return Testing::TwoArgumentNotice(sequence, 8, n, 0);
+        default:
+            return Testing::OneArgumentNotice(sequence, 21, n);
+        }
+    };
+    const auto start = std::chrono::steady_clock::now();
+    {
+        Testing::NoticeFlood flood(options);
+        EXPECT_TRUE(flood.Wait(options.limit + 30s));
+        EXPECT_EQ(flood.Failure(), "");
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t asked = DownloadRequests().size() - before;
+    std::cout << "the relay asked again " << asked << " times in " << seconds << " s of pings"
+              << std::endl;
+    EXPECT_LE(static_cast<double>(asked),
+              PendingList::cPingedQuestionsAtOnce +
+                  seconds * 1e6 /
+                      static_cast<double>(PendingList::cPingedQuestionSpacing.Microseconds()) +
+                  1)
+        << Failure();
+    EXPECT_GE(asked, 1u) << Failure();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
+    EXPECT_TRUE(HashRequests().empty()) << Failure();
+}
+
 // A relay without room for more active downloads: the agent says so and waits.
 TEST_P(ZELClientFileByFileTest, ARelayWithoutRoomKeepsTheActionWaiting) {
     relay->Set("download-request-body",
@@ -722,6 +779,9 @@ INSTANTIATE_TEST_SUITE_P(Locales, ZELClientFileByFileTest, ::testing::Values("C.
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? "C" : "CUTF8";
                          });
+
+INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPingFloodTest, ::testing::Values("C"),
+                         [](const ::testing::TestParamInfo<const char*>&) { return "C"; });
 
 INSTANTIATE_TEST_SUITE_P(Locales, ZELClientPrefetchTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {

@@ -1,13 +1,17 @@
 // The pending download list: its entries per request style, pings, triggers and removal, and the
-// paced availability question at an injected clock.
+// paced availability question at an injected clock, pings within their allowance.
 #include "agent/actions/relevant/PendingList.h"
 
 #include "foundation/formats/url/HexDecoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -191,6 +195,57 @@ TEST_F(PendingListTest, PingInTheWindowAsksWhenAJobSlotIsFree) {
     EXPECT_FALSE(next.pinged);
     EXPECT_FALSE(DownloadsAvailable(3, ordinal, services));
     EXPECT_EQ(services.questions, 2);
+}
+
+// Anyone may send a ping: pinged twice a second for three minutes, an action asked about by its
+// ordinals and one asked about by the hashes of its items ask the relay within the allowance of
+// pinged questions (at most cPingedQuestionsPerMinute in any minute, the two together), and the
+// list keeps one entry per action or item. A ping past the allowance stays and asks once one is
+// given.
+TEST_F(PendingListTest, PingsAskBeforeTheirTimeWithinTheirAllowance) {
+    EXPECT_FALSE(DownloadsAvailable(3, ordinal, services));
+    EXPECT_FALSE(DownloadsAvailable(8, hashed, services));
+    ASSERT_EQ(services.questions, 2);
+    const std::uint32_t crcs[] = {CRCOfHexHash(ConstData(std::string_view("616263"))),
+                                  CRCOfHexHash(ConstData(std::string_view("00")))};
+    std::vector<Instant> asked;
+    const Instant start = now;
+    for (int half = 0; half < 360; ++half) {
+        now = start + TimeInterval(half * cMinute / 120);
+        PendingList::SetReceivedPing(3);
+        for (const std::uint32_t crc : crcs)
+            PendingList::SetReceivedCRCPing(crc);
+        for (const auto& [id, items] : {std::pair{3, &ordinal}, std::pair{8, &hashed}}) {
+            const int before = services.questions;
+            EXPECT_FALSE(DownloadsAvailable(id, *items, services));
+            if (services.questions != before) asked.push_back(now);
+        }
+        EXPECT_EQ(PendingList::Size(), 3u);
+    }
+    std::size_t most = 0;
+    for (std::size_t first = 0; first < asked.size(); ++first) {
+        std::size_t inMinute = 0;
+        for (std::size_t next = first;
+             next < asked.size() && asked[next] - asked[first] <= TimeInterval(cMinute); ++next)
+            ++inMinute;
+        most = std::max(most, inMinute);
+    }
+    EXPECT_EQ(most, PendingList::cPingedQuestionsPerMinute);
+    EXPECT_EQ(asked.size(), PendingList::cPingedQuestionsAtOnce + 3u * 60 / 10 - 1);
+
+    // Once the allowance is spent, a ping waits for it and asks when one is given.
+    for (std::uint32_t spend = 0; spend <= PendingList::cPingedQuestionsAtOnce; ++spend) {
+        PendingList::SetReceivedPing(3);
+        EXPECT_FALSE(DownloadsAvailable(3, ordinal, services));
+    }
+    const int before = services.questions;
+    EXPECT_TRUE(WindowOf(3).pinged);
+    EXPECT_FALSE(DownloadsAvailable(3, ordinal, services));
+    EXPECT_EQ(services.questions, before);
+    now += PendingList::cPingedQuestionSpacing;
+    EXPECT_FALSE(DownloadsAvailable(3, ordinal, services));
+    EXPECT_EQ(services.questions, before + 1);
+    EXPECT_FALSE(WindowOf(3).pinged);
 }
 
 TEST_F(PendingListTest, RetryAsksAtOnceAndKeepsTheOldWindow) {
