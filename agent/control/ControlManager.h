@@ -12,10 +12,13 @@
 #include "agent/control/StopReason.h"
 #include "agent/control/commands/ControlCommands.h"
 #include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
+#include "foundation/core/time/Instant.h"
+#include "foundation/core/time/TimeInterval.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -100,7 +103,11 @@ public:
     // (do not sleep) on the first call and after either changed.
     std::uint64_t EvaluatePowerSaveTimeout(bool network);
     // Sleeps while the agent has nothing to do: true when power save ran to its end or its
-    // time-out was 0, false when it was not entered or was interrupted.
+    // time-out was 0, false when it was not entered or was interrupted. After a power save that
+    // something ended early, none is entered for cRestAfterInterruptedPowerSave: a wake that
+    // anyone may send by datagram ends a deep sleep at once, and the agent would otherwise sleep
+    // again at once, poll the relay and log its sleep at every wake.
+    static constexpr TimeInterval cRestAfterInterruptedPowerSave = TimeInterval::Minute();
     bool EnterPowerSaveMode(AuthenticationHandler& auth);
 
 private:
@@ -125,4 +132,6 @@ private:
     PowerSaveServices* powerSave = nullptr;
     int m_lastPowerLevel = 0;
     bool m_lastNetworkState = false;
+    // When the last power save that something ended early ended.
+    std::optional<Instant> interruptedPowerSaveEnd;
 };

@@ -1,5 +1,6 @@
 // Power save: the time-out by power level and network state, the idle tests that keep the agent
-// out of it, and the light and deep sleeps with what they pause, post and log on the way.
+// out of it, the rest after an interrupted one, and the light and deep sleeps with what they
+// pause, post and log on the way.
 #include "agent/control/ControlManager.h"
 #include "agent/control/PowerSaveServices.h"
 
@@ -138,6 +139,12 @@ bool ControlManager::EnterPowerSaveMode(AuthenticationHandler& auth) {
     PowerSaveServices& save = *powerSave;
     const bool deep = save.PowerSaveDeepSleepEnable();
     if (!save.PowerSaveEnable() && !deep) return false;
+    if (interruptedPowerSaveEnd) {
+        const Instant now = CommandsNow();
+        if (!(now < *interruptedPowerSaveEnd) &&
+            now - *interruptedPowerSaveEnd < cRestAfterInterruptedPowerSave)
+            return false;
+    }
     const bool network = save.GetNetworkState();
     if (!PowerSaveIdle(network)) return false;
 
@@ -166,6 +173,7 @@ bool ControlManager::EnterPowerSaveMode(AuthenticationHandler& auth) {
     } else {
         save.ResetDeepSleepEvent();
         save.AgentLog("Interrupted Client power save mode");
+        interruptedPowerSaveEnd = CommandsNow();
     }
     save.BeginProcessLoop();
     save.ResumeWorkers();

@@ -1,13 +1,13 @@
 // Floods of forged notices on the running agent's listen port, each datagram with a sequence
 // number and arguments of its own, as a sender that holds no key may send them: notices of the
 // control kinds that the main thread only logs, commands that take a turn of the main loop (and
-// may ask the relay for something), and fast-query notices while a query worker is configured.
-// After each flood a genuine notice from the relay (once the agent has read what the flood left
-// in its socket's buffer) is taken promptly, the agent log keeps its lines from before the flood,
-// and what was dropped, replaced or left unwritten is counted in the log; the relay hears from
-// the agent within the turns the commands may have; after the fast-query flood the main thread is
-// back within its idle share once the notices that waited are taken, also with the accelerate
-// setting on.
+// may ask the relay for something), wakes from a deep sleep, and fast-query notices while a query
+// worker is configured. After each flood a genuine notice from the relay (once the agent has read
+// what the flood left in its socket's buffer) is taken promptly, the agent log keeps its lines
+// from before the flood, and what was dropped, replaced or left unwritten is counted in the log;
+// the relay hears from the agent within the turns the commands may have, and a woken agent rests
+// before it sleeps again; after the fast-query flood the main thread is back within its idle
+// share once the notices that waited are taken, also with the accelerate setting on.
 //
 // The floods here are short, just past the bounds. ZEL_NOTICE_FLOOD_SECONDS and
 // ZEL_NOTICE_FLOOD_RATE set a flood's length and rate for a measurement by hand; the figures
@@ -309,6 +309,35 @@ TEST_P(NoticeFloodTest, ForgedCommandsThatTakeATurnAskTheRelayWithinTheirBound) 
                            "before their turn, the loop takes at most 18 of them a minute: ",
                            10s))
         << LogTail();
+    EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
+}
+
+// Fifteen seconds of forged wakes from a deep sleep, 100 a second: each ends the deep sleep at
+// once, and the agent then rests a minute before it sleeps again, instead of sleeping, polling
+// the relay and logging its sleep at every wake.
+TEST_P(NoticeFloodTest, ForgedWakesEndTheDeepSleepAtMostOnceAMinute) {
+    const std::unique_ptr<Testing::ChildProcess> agent =
+        StartAgent({{"_ZELClient_Resource_PowerSaveDeepSleepEnable", "1"},
+                    {"_ZELClient_Resource_PowerSaveTimeout0", "1"}});
+    if (HasFatalFailure()) return;
+    const std::string sleeps = "Entering Client Power DeepSleep mode (1mins)";
+    ASSERT_TRUE(WaitForLog(sleeps, 120s)) << LogTail();
+    const std::string polls = "PollForCommands: Requesting commands";
+    const std::size_t sleptBefore = LogCount(sleeps), polledBefore = LogCount(polls);
+    Flood(
+        agent->Pid(), "wakes",
+        [](std::uint32_t n, std::uint32_t sequence) {
+            return Testing::OneArgumentNotice(sequence, 22, n);
+        },
+        15, 100);
+    const std::size_t slept = LogCount(sleeps) - sleptBefore;
+    const std::size_t polled = LogCount(polls) - polledBefore;
+    std::cout << "  deep sleeps begun during the wakes: " << slept << ", command polls: " << polled
+              << std::endl;
+    // The one the flood woke, and one after its minute's rest.
+    EXPECT_LE(slept, 2u) << LogTail();
+    EXPECT_LE(polled, 2u) << LogTail();
+    EXPECT_GE(polled, 1u) << LogTail();
     EXPECT_EQ(Testing::DescribeWaitStatus(agent->Stop(60s)), "exit status 0") << ReadFile(output);
 }
 

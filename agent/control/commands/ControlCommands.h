@@ -134,6 +134,10 @@ public:
     void SetConnectedAddress(const std::string& text);
     IPAddressUnified GetConnectedAddress() const { return connectedAddress; }
 
+protected:
+    // The time on the clock of the command services.
+    Instant CommandsNow() const { return Services().Now(); }
+
 private:
     // Handles the command just read; the table of types that need no loop turn.
     void HandleReadCommand();

@@ -1,6 +1,6 @@
 // Power save: the time-out by power level and network state, the idle tests that keep the agent
-// out of it, ten quiet minutes of light power save, and a stop that ends a deep one. Sleeping and
-// the wake events come from the test.
+// out of it, ten quiet minutes of light power save, a stop that ends a deep one, and the rest
+// after one that was ended early. Sleeping, the clock and the wake events come from the test.
 #include "agent/control/ControlManager.h"
 #include "agent/control/PowerSaveServices.h"
 #include "agent/control/ThreadKiller.h"
@@ -274,6 +274,48 @@ TEST_F(PowerSaveTest, StopInDeepSleepIsInterruptedAndStillPolls) {
     EXPECT_EQ(save.resets, 1);
     EXPECT_EQ(save.uiMessages, (std::vector<int>{32, 34}));
     EXPECT_EQ(save.resumed, 1);
+}
+
+// Anyone may send the wake by datagram: woken at once every time, for three minutes of idle
+// chances a second, the agent sleeps, polls and logs its sleep at most once a minute, resting
+// cRestAfterInterruptedPowerSave after each interrupted power save, light or deep. A power save
+// that ran to its end asks for no rest.
+TEST_F(PowerSaveTest, AfterAnInterruptedPowerSaveTheAgentRestsAMinute) {
+    for (const bool deep : {true, false}) {
+        SCOPED_TRACE(deep ? "deep" : "light");
+        PowerSaveControlServices fresh;
+        FakePowerSave woken;
+        ControlManager manager{&fresh};
+        manager.SetCommandServices(&commands);
+        manager.SetPowerSaveServices(&woken);
+        manager.RelaySelected("http://relay.example:52311/");
+        woken.deep = deep;
+        woken.timeout0 = 1;
+        woken.wait = [](std::uint32_t) { return true; };
+        // A light power save's sleep ends at once.
+        manager.SetBypassSleep(true);
+        const Instant start = commands.now;
+        std::size_t entered = 0;
+        for (int second = 0; second < 180; ++second) {
+            commands.now = start + TimeInterval::Second() * second;
+            const std::size_t before = woken.agentLog.size();
+            manager.EnterPowerSaveMode(auth());
+            if (woken.agentLog.size() != before) ++entered;
+        }
+        // The first call only notes the network state, then one a minute.
+        EXPECT_EQ(entered, 3u);
+        EXPECT_EQ(woken.agentLog.size(), 6u);
+        EXPECT_EQ(woken.polls, deep ? 3 : 0);
+        manager.SetPowerSaveServices(nullptr);
+        manager.SetCommandServices(nullptr);
+    }
+
+    save.deep = true;
+    save.timeout0 = 1;
+    FirstCall();
+    EXPECT_TRUE(control.EnterPowerSaveMode(auth()));
+    EXPECT_TRUE(control.EnterPowerSaveMode(auth()));
+    EXPECT_EQ(save.polls, 2);
 }
 
 TEST_F(PowerSaveTest, DeepSleepBeyondOneWaitIsWaitedInSteps) {
