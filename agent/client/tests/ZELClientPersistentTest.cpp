@@ -140,7 +140,8 @@ TEST_P(ZELClientPersistentTest, ANoticeComesOverThePersistentConnection) {
 
 // Command 26 sends the notice it carries, from root, to the address its text names. A datagram
 // may come from anyone, and is dropped and counted; the relay's own request comes over the
-// connection. The test's socket on the address and port the command names sees what is sent.
+// connection. The test's socket on the address and port the command names sees what is sent. A
+// heartbeat by datagram is dropped too: only the connection says how long it may stay silent.
 // Command 28 by datagram, which prepares the connection again, is still taken: while the open
 // waits it does not put it off, and while the connection is open it makes the agent open anew
 // 60 seconds later, with the old connection closed and off the listener's list.
@@ -169,6 +170,12 @@ TEST_P(ZELClientPersistentTest, ACommandToPassANoticeOnComesOnlyOverTheConnectio
         30s))
         << LogTail();
     EXPECT_EQ(Receive(target, 2s), std::nullopt);
+    // A heartbeat by datagram, which would set how long the connection may stay silent: dropped.
+    offset = Log().size();
+    relay->Notify(27, 0);
+    EXPECT_TRUE(WaitForLogAfter(
+        "Heartbeats dropped, they did not come over the persistent connection: 1", offset, 30s))
+        << LogTail();
 
     // A forged 28 shortly before the open is due: the open comes when it was due.
     std::this_thread::sleep_until(prepared + 45s);

@@ -65,6 +65,7 @@ constexpr std::uint32_t cWakeFromDeepSleep = 22;
 constexpr std::uint32_t cFastQuery = 23;
 constexpr std::uint32_t cPushNotification = 24;
 constexpr std::uint32_t cForwardOverPersistentConnection = 26;
+constexpr std::uint32_t cPersistentConnectionHeartbeat = 27;
 constexpr std::uint32_t cPreparePersistentConnection = 28;
 constexpr std::uint32_t cPeerCacheNotice = 29;
 
@@ -457,6 +458,14 @@ void IOMan::ITListenerCommand(ListenerCommand& command) {
                                                "the persistent connection");
         PersistentConnectionManager::The().ForwardMessage(command.text, length,
                                                           command.data.data());
+        return;
+    case cPersistentConnectionHeartbeat:
+        // It sets how long the connection may stay silent, 0 for ever: only the relay may say,
+        // over its connection.
+        if (!command.fromPersistentConnection)
+            return CountDrop(droppedHeartbeats_, "Heartbeats dropped, they did not come over the "
+                                                 "persistent connection");
+        PostControlCommand(command);
         return;
     case cPreparePersistentConnection:
         ITListenerLog(U8("Open Persistent Connection command received."), true);

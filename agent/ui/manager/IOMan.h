@@ -349,6 +349,7 @@ private:
     DropTally droppedCommands_{TimeInterval::Second() * cDroppedLogSeconds};
     DropTally droppedLines_{TimeInterval::Second() * cDroppedLogSeconds};
     DropTally droppedForwards_{TimeInterval::Second() * cDroppedLogSeconds};
+    DropTally droppedHeartbeats_{TimeInterval::Second() * cDroppedLogSeconds};
     Instant lastPurgeDomainGroupTime_ = Instant::Jan_1_1970_GMT();
     Instant lastKilledChannelCheckTime_ = Instant::Jan_1_1970_GMT();
     Instant lastRefreshTime_ = Instant::Jan_1_1970_GMT();

@@ -201,6 +201,26 @@ TEST_F(IOManBridgeTest, ANoticeIsPassedOnOnlyWhenTheConnectionAsks) {
     EXPECT_TRUE(TakeLogLines().empty());
 }
 
+// The relay's heartbeat tells the agent how often to expect the next one over its connection, 0
+// for never: taken from a datagram, anyone could turn off the check that recycles a connection gone
+// silent. So it is taken only from the connection; datagrams are dropped and counted.
+TEST_F(IOManBridgeTest, AHeartbeatIsTakenOnlyFromTheConnection) {
+    Make(Settings());
+    for (std::uint32_t sequence = 0; sequence < 3; ++sequence)
+        Route(Command(27, 0, sequence));
+    UIDataList items;
+    toControl.ReadMessages(items);
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items[0]->Type(), UILogData::messageType);
+    EXPECT_EQ(static_cast<const UILogData&>(*items[0]).text,
+              "Heartbeats dropped, they did not come over the persistent connection: 1");
+
+    ListenerCommand streamed = Command(27, 30, 0);
+    streamed.fromPersistentConnection = true;
+    Route(streamed);
+    EXPECT_THAT(CommandIds(toControl), ElementsAre(27u));
+}
+
 // Any sender on the network can make a command with new arguments in every datagram: what the
 // listener makes the manager post to the main thread waits within the control queue's bounds, in
 // items and in bytes, whatever kind of item it is. A command that finds no room drops the oldest
