@@ -141,4 +141,19 @@ void NoticeFlood::Run() {
     ended_ = true;
 }
 
+NoticeFloodRun RunNoticeFlood(NoticeFloodOptions options) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::chrono::milliseconds wait = options.limit + std::chrono::seconds(30);
+    NoticeFloodRun run;
+    {
+        NoticeFlood flood(std::move(options));
+        run.ended = flood.Wait(wait);
+        flood.Stop();
+        run.sent = flood.Sent();
+        run.failure = flood.Failure();
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return run;
+}
+
 } // namespace Testing

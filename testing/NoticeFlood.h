@@ -72,4 +72,18 @@ private:
     std::thread thread_;
 };
 
+// What a flood run to its end did.
+struct NoticeFloodRun {
+    // Whether it ended by itself within its limit and 30 s more.
+    bool ended = false;
+    std::size_t sent = 0;
+    // As `NoticeFlood::Failure`.
+    std::string failure;
+    // From its start to its end.
+    double seconds = 0;
+};
+
+// Sends the flood `options` describe and returns once it has ended.
+NoticeFloodRun RunNoticeFlood(NoticeFloodOptions options);
+
 } // namespace Testing

@@ -128,12 +128,10 @@ protected:
         options.datagram = datagram;
         const long before = ResidentKilobytes(agent);
         const ThreadShares shares(agent);
-        {
-            Testing::NoticeFlood flood(options);
-            EXPECT_TRUE(flood.Wait(options.limit + 30s));
-            EXPECT_EQ(flood.Failure(), "");
-            std::cout << what << ": " << flood.Sent() << " sent" << std::endl;
-        }
+        const Testing::NoticeFloodRun run = Testing::RunNoticeFlood(options);
+        EXPECT_TRUE(run.ended);
+        EXPECT_EQ(run.failure, "");
+        std::cout << what << ": " << run.sent << " sent" << std::endl;
         const std::map<pid_t, double> during = shares.Now();
         std::cout << "  resident " << before << " kB before, " << ResidentKilobytes(agent)
                   << " kB after; threads' shares during the flood (the main thread is " << agent

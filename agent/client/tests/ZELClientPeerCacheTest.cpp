@@ -111,14 +111,9 @@ TEST_P(ZELClientPeerCacheTest, AFloodOfRequestsIsAnsweredOnlyWithinTheAllowance)
     options.datagram = [](std::uint32_t n, std::uint32_t sequence) {
         return BuildPeerDatagram(sequence, 1, PeerMessagePayloadText(shared, 100, 5000 + n, 0));
     };
-    const auto start = std::chrono::steady_clock::now();
-    {
-        Testing::NoticeFlood flood(options);
-        EXPECT_TRUE(flood.Wait(options.limit + 30s));
-        EXPECT_EQ(flood.Failure(), "");
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Testing::NoticeFloodRun run = Testing::RunNoticeFlood(options);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.failure, "");
     const std::string withheld = "Vornhive: Peer requests not answered, more than 1300 came in a "
                                  "minute: ";
     EXPECT_TRUE(WaitForLog(withheld, 30s)) << LogTail();
@@ -129,13 +124,13 @@ TEST_P(ZELClientPeerCacheTest, AFloodOfRequestsIsAnsweredOnlyWithinTheAllowance)
     for (std::size_t at = debug.find(offer); at != std::string::npos;
          at = debug.find(offer, at + offer.size()))
         ++offers;
-    std::cout << offers << " requests answered in " << seconds << " s" << std::endl;
+    std::cout << offers << " requests answered in " << run.seconds << " s" << std::endl;
     EXPECT_GE(offers, 1u);
     // The allowance of the flood's time, and of a second for what it left in the agent's socket.
     const double spacing =
         static_cast<double>(VornhiveDownloadCache::cPeerAnswerSpacing.Microseconds()) / 1e6;
     EXPECT_LE(static_cast<double>(offers),
-              VornhiveDownloadCache::cPeerAnswersAtOnce + (seconds + 1) / spacing)
+              VornhiveDownloadCache::cPeerAnswersAtOnce + (run.seconds + 1) / spacing)
         << LogTail();
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
 }

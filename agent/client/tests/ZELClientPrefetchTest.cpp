@@ -697,20 +697,15 @@ TEST_P(ZELClientPingFloodTest, ForgedPingsAskTheRelayOnlyWithinTheirAllowance) {
             return Testing::OneArgumentNotice(sequence, 21, n);
         }
     };
-    const auto start = std::chrono::steady_clock::now();
-    {
-        Testing::NoticeFlood flood(options);
-        EXPECT_TRUE(flood.Wait(options.limit + 30s));
-        EXPECT_EQ(flood.Failure(), "");
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Testing::NoticeFloodRun run = Testing::RunNoticeFlood(options);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.failure, "");
     const std::size_t asked = DownloadRequests().size() - before;
-    std::cout << "the relay asked again " << asked << " times in " << seconds << " s of pings"
+    std::cout << "the relay asked again " << asked << " times in " << run.seconds << " s of pings"
               << std::endl;
     EXPECT_LE(static_cast<double>(asked),
               PendingList::cPingedQuestionsAtOnce +
-                  seconds * 1e6 /
+                  run.seconds * 1e6 /
                       static_cast<double>(PendingList::cPingedQuestionSpacing.Microseconds()) +
                   1)
         << Failure();
