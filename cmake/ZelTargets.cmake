@@ -34,6 +34,9 @@
 #   Where it is built, each of its files is compiled on its own, outside the unity batches, which
 #   finds a file that builds only after another one of its batch, as the release tree's builds of
 #   single files do for every other test file.
+#   PROGRAM EVERY_TREE: program tests built and run in every tree, ZEL_RUN_PROGRAM_TESTS or not:
+#   those that measure what only the shipped build shows, such as what the agent's allocator
+#   gives back, which the sanitizers' allocator of the debug build replaces.
 
 set(ZEL_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as under CTest")
 option(ZEL_TEST_EACH_CASE "Register each GoogleTest test as a CTest test of its own" OFF)
@@ -165,9 +168,13 @@ function(zel_add_tests)
     if(NOT ZEL_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "PROGRAM" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "PROGRAM;EVERY_TREE" "NAME;COST;SHARDS" "SOURCES;LIBS" ${ARGN})
+    set(left_out FALSE)
+    if(ARG_PROGRAM AND NOT ZEL_RUN_PROGRAM_TESTS AND NOT ARG_EVERY_TREE)
+        set(left_out TRUE)
+    endif()
     set(exclude "")
-    if(ARG_PROGRAM AND NOT ZEL_RUN_PROGRAM_TESTS)
+    if(left_out)
         set(exclude EXCLUDE_FROM_ALL)
     endif()
     add_executable(${ARG_NAME} ${exclude} ${ARG_SOURCES})
@@ -195,7 +202,7 @@ function(zel_add_tests)
     if(ARG_PROGRAM)
         set(slot waiting)
     endif()
-    if(ARG_PROGRAM AND NOT ZEL_RUN_PROGRAM_TESTS)
+    if(left_out)
         return()
     endif()
     if(ZEL_TEST_EACH_CASE)
