@@ -141,7 +141,8 @@ std::uint32_t ControlManager::Sleep(std::uint32_t total, std::uint32_t slice, bo
         }
         if (wakeOnMessage && m_accelerateForPendingMessage &&
             (IsPendingCommand() || services->PeekPendingUIMainCommand() ||
-             services->PeekPendingFastQMessage() || services->IsFastQueryBusy()))
+             services->PeekPendingFastQMessage() || services->IsFastQueryBusy()) &&
+            earlyEnds.Take(CommandsNow()))
             break;
         // Work finished on another thread for the loop to take up (a running action's wait, a
         // download job) ends the sleep whatever the accelerate setting says, once per raising:

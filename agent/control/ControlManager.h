@@ -12,6 +12,7 @@
 #include "agent/control/StopReason.h"
 #include "agent/control/commands/ControlCommands.h"
 #include "agent/eval/evaluator/TimingInspectorInterrupterPort.h"
+#include "foundation/core/time/EventCounts.h"
 #include "foundation/core/time/Instant.h"
 #include "foundation/core/time/TimeInterval.h"
 
@@ -63,10 +64,17 @@ public:
 
     // Sleeps `total` milliseconds in slices of `slice` (not 0); returns the milliseconds not
     // slept. A stop ends it before the next slice; with `wakeOnMessage` and the accelerate setting
-    // on, pending work does too; with `wakeOnMessage` a raising of the service-loop wake
-    // (MainLoopWake) ends it at once, also in the middle of a slice, and ends no later sleep while
-    // the wake stays raised. While sleep is bypassed it returns `total` at once.
+    // on, pending work does too, within cEarlyEndsAtOnce and cEarlyEndSpacing; with
+    // `wakeOnMessage` a raising of the service-loop wake (MainLoopWake) ends it at once, also in
+    // the middle of a slice, and ends no later sleep while the wake stays raised. While sleep is
+    // bypassed it returns `total` at once.
     std::uint32_t Sleep(std::uint32_t total, std::uint32_t slice, bool wakeOnMessage);
+    // The sleeps that pending work ends early: as many as cEarlyEndsAtOnce at once, then one every
+    // cEarlyEndSpacing. Any sender on the network can make work wait (a notice for the query
+    // worker, a command), and a flood of it would otherwise keep the main loop from sleeping at
+    // all for as long as it lasts; past the allowance a sleep goes on in its slices.
+    static constexpr std::uint32_t cEarlyEndsAtOnce = 4;
+    static constexpr TimeInterval cEarlyEndSpacing = TimeInterval::Millisecond() * 500;
     std::uint32_t DoSleep(std::uint32_t milliseconds) override;
     void SetBypassSleep(bool bypass) { m_bypassSleep = bypass; }
     void UpdateAccelerateForPendingMessage();
@@ -125,6 +133,7 @@ private:
     bool accelerateForUI = false;
     bool m_bypassSleep = false;
     bool m_accelerateForPendingMessage = false;
+    PacedAllowance earlyEnds{cEarlyEndsAtOnce, cEarlyEndSpacing};
     bool cloudDataRefresh = false;
     std::atomic<int> wakeWriteDescriptor{-1};
     int wakeReadDescriptor = -1;

@@ -33,6 +33,7 @@ struct FakeServices : IdleControlServices {
     std::vector<std::string> debugLines;
     std::vector<ChangedSiteView*> sites;
     std::function<void()> afterSlice;
+    bool uiCommand = false, queryNotice = false, queryBusy = false;
 
     int StartEvaluationTimeInterval(int kind) override {
         timeKinds.push_back(kind);
@@ -40,6 +41,9 @@ struct FakeServices : IdleControlServices {
     }
     void SaveEvaluationStates() override { ++savedStates; }
     bool HasChildUIActive() override { return childUI; }
+    bool PeekPendingUIMainCommand() override { return uiCommand; }
+    bool PeekPendingFastQMessage() override { return queryNotice; }
+    bool IsFastQueryBusy() override { return queryBusy; }
     void ClientUICheck() override { ++uiChecks; }
     void ResetAllSkipForChildUI() override { ++skipResets; }
     bool ReadAccelerateForPendingMessage() override { return accelerateSetting; }
@@ -246,6 +250,53 @@ TEST_F(ControlManagerTest, ACommandArrivingDuringTheSleepEndsIt) {
     EXPECT_TRUE(control.IsPendingCommand());
     EXPECT_EQ(control.GetPendingCommand().type, ClientCommandID::ForceRefresh);
     control.SetCommandServices(nullptr);
+}
+
+// Work that stays pending, as a flood on the network keeps it, ends the sleeps early only as far
+// as the allowance goes: the first few at once, then one every spacing; the others sleep their
+// slices, so that the loop still sleeps most of the time. Each kind of pending work is held to it.
+TEST_F(ControlManagerTest, PendingWorkEndsSleepsEarlyOnlyWithinTheAllowance) {
+    enum Pending { Command, UICommand, QueryNotice, QueryBusy };
+    for (const Pending pending : {Command, UICommand, QueryNotice, QueryBusy}) {
+        FakeServices fresh;
+        FakeControlCommandServices commandServices;
+        ControlManager manager(&fresh);
+        manager.SetCommandServices(&commandServices);
+        if (pending == Command) {
+            ControlCommand command;
+            command.type = ClientCommandID::ForceRefresh;
+            commandServices.queue.push_back(command);
+        }
+        fresh.uiCommand = pending == UICommand;
+        fresh.queryNotice = pending == QueryNotice;
+        fresh.queryBusy = pending == QueryBusy;
+        fresh.accelerateSetting = true;
+        manager.UpdateAccelerateForPendingMessage();
+        const auto pass = [&](std::uint32_t milliseconds) {
+            commandServices.now = commandServices.now + TimeInterval::Millisecond() * milliseconds;
+        };
+        fresh.afterSlice = [&] { pass(fresh.slept.back()); };
+        // A minute of the loop's idle sleeps of 480 ms, its turns between them taking 10 ms.
+        const Instant start = commandServices.now;
+        const TimeInterval minute = TimeInterval::Minute();
+        std::uint32_t endedEarly = 0;
+        std::uint64_t slept = 0;
+        while (commandServices.now - start < minute) {
+            const std::uint32_t left = manager.Sleep(480, 250, true);
+            if (left != 0) ++endedEarly;
+            slept += 480 - left;
+            pass(10);
+        }
+        const std::uint32_t allowed =
+            ControlManager::cEarlyEndsAtOnce +
+            static_cast<std::uint32_t>(minute.Microseconds() /
+                                       ControlManager::cEarlyEndSpacing.Microseconds());
+        EXPECT_LE(endedEarly, allowed) << pending;
+        // The allowance still ends sleeps: an agent that is really asked hurries.
+        EXPECT_GE(endedEarly, allowed / 2) << pending;
+        EXPECT_GT(slept, 40'000u) << pending;
+        manager.SetCommandServices(nullptr);
+    }
 }
 
 TEST_F(ControlManagerTest, APendingCommandRaisesControlAction) {
