@@ -96,6 +96,11 @@ constexpr auto cAfterTheFlood = 2s;
 // The main thread's idle share (work 10 of every 490 ms by default) twice over, and five points
 // for a loaded machine; a loop that never sleeps takes a whole processor.
 constexpr double cIdleShareBound = 2 * 10.0 / 490.0 + 0.05;
+// The main thread's share during a flood with the accelerate setting on, which lets waiting work
+// end the loop's sleeps: within the allowance of such ends it sleeps most of the time, where a
+// loop whose every sleep a waiting notice ends takes a whole processor for as long as the flood
+// lasts.
+constexpr double cFloodShareBound = 0.35;
 
 class NoticeFloodTest : public ZELClientProgramTest {
 protected:
@@ -358,9 +363,10 @@ protected:
     }
 };
 
-// One second at 3,000 a second, each notice with a query id of its own: the worker fetches each
-// from the relay at about ten a second, so that all of them would keep a real query announced
-// after them waiting for minutes. The notices that may wait are taken within seconds; then the
+// Three seconds at 1,000 a second, each notice with a query id of its own: the worker fetches
+// each from the relay at about ten a second, so that all of them would keep a real query announced
+// after them waiting for minutes. While they come, the notices that wait end the loop's sleeps
+// only within their allowance; the notices that may wait are taken within seconds, and then the
 // main thread is back within its idle share.
 TEST_P(QueryNoticeFloodTest, ForgedQueryNoticesDoNotShutOutARealQuery) {
     const std::unique_ptr<Testing::ChildProcess> agent =
@@ -372,12 +378,13 @@ TEST_P(QueryNoticeFloodTest, ForgedQueryNoticesDoNotShutOutARealQuery) {
         FastQueryTesting::WriteQueryDocument(work, {"--id", "7", "--question", "1+1"});
     relay->Control("query", {{"id", "7"}, {"file", path}});
 
-    Flood(
+    std::map<pid_t, double> during = Flood(
         agent->Pid(), "query notices",
         [](std::uint32_t n, std::uint32_t sequence) {
             return Testing::TwoArgumentNotice(sequence, 23, 1000000 + n, 0);
         },
-        1, 3000);
+        3, 1000);
+    EXPECT_LT(during[agent->Pid()], cFloodShareBound);
     std::this_thread::sleep_for(cAfterTheFlood);
     const auto sent = std::chrono::steady_clock::now();
     const std::size_t fetched = RequestsFor("retrieve-query-content");
