@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -199,6 +200,8 @@ TEST_P(ZELClientUIBoundsTest, WhatCrowdedDocumentsMadeTheAgentHoldGoesWithEachSe
     // the agent holds.
     if (!ZEL_ADDRESS_SANITIZER) {
         const long after = ResidentBelow(agent.Pid(), before + cSessionsGrowthKilobytes, 20s);
+        std::cout << "resident " << before << " kB before the first session, " << after
+                  << " kB after the third" << std::endl;
         EXPECT_LT(after - before, cSessionsGrowthKilobytes) << "resident kB before " << before;
     }
     EXPECT_EQ(Testing::DescribeWaitStatus(agent.Stop(60s)), "exit status 0") << ReadFile(output);
