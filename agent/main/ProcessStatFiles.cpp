@@ -266,10 +266,9 @@ bool EqualPaths(const AutoUString<UTF8>* stored, const UStringRef<UTF8>& path) {
 
 // The hash of what makes a record stand for an entry: its size, its version text and its path
 // (empty without path tracking), the texts ignoring case.
-std::size_t RecordHash(std::uint64_t size, const UStringRef<UTF8>& version,
-                       const UStringRef<UTF8>& path) {
-    const std::size_t sized = std::hash<std::uint64_t>()(size);
-    return HashIgnoringCase(ByteView(path), HashIgnoringCase(ByteView(version), sized));
+std::uint64_t RecordHash(std::uint64_t size, const UStringRef<UTF8>& version,
+                         const UStringRef<UTF8>& path) {
+    return ExecutableHash(size, ByteView(version), ByteView(path));
 }
 
 // An executable as the folding of path data tells records apart: its size and its 32 version
@@ -281,10 +280,10 @@ struct ExecutableKey {
 };
 static_assert(sizeof(ExecutableKey) == 40, "no padding: the key hashes as its bytes");
 
+// Keyed: a user chooses the sizes of its executables.
 struct ExecutableKeyHash {
     std::size_t operator()(const ExecutableKey& key) const noexcept {
-        return std::hash<std::string_view>()(
-            std::string_view(reinterpret_cast<const char*>(&key), sizeof key));
+        return KeyedHash(std::string_view(reinterpret_cast<const char*>(&key), sizeof key));
     }
 };
 
@@ -405,8 +404,10 @@ ProcessEntryImage* ProcessStatMerge::FindProcessEntry(const ProcessEntry& entry)
     const UStringRef<UTF8> path = pathTracking_ ? entry.Path() : UStringRef<UTF8>();
     ProcessEntryImage* records = image_.Records();
     ProcessEntryImage* found = nullptr;
-    for (auto [at, end] = records_.equal_range(RecordHash(entry.size, entry.Version(), path));
-         at != end; ++at) {
+    const std::uint64_t hash = RecordHash(entry.size, entry.Version(), path);
+    // The look-up walks the hash's bucket.
+    recordsExamined += records_.bucket_size(records_.bucket(hash));
+    for (auto [at, end] = records_.equal_range(hash); at != end; ++at) {
         ProcessEntryImage& record = records[at->second];
         ++recordsExamined;
         if (record.size != entry.size) continue;
@@ -423,7 +424,8 @@ void ProcessStatMerge::Index(std::uint32_t index) {
     // With path tracking a record without a path stands for no entry.
     if (pathTracking_ && record.path == nullptr) return;
     const UStringRef<UTF8> path = pathTracking_ ? record.path->Ref() : UStringRef<UTF8>();
-    const std::size_t hash = RecordHash(record.size, VersionText(record), path);
+    const std::uint64_t hash = RecordHash(record.size, VersionText(record), path);
+    recordsExamined += records_.bucket_size(records_.bucket(hash));
     for (auto [at, end] = records_.equal_range(hash); at != end; ++at) {
         const ProcessEntryImage& earlier = records[at->second];
         ++recordsExamined;
@@ -521,7 +523,8 @@ void PurgePathData(const FileLocation& folder) {
                 record.path = nullptr;
                 ExecutableKey key{record.size, {}};
                 std::memcpy(key.version.data(), record.version, sizeof record.version);
-                ++recordsExamined;
+                // The look-up walks the key's bucket.
+                recordsExamined += 1 + firsts.bucket_size(firsts.bucket(key));
                 const auto [first, added] = firsts.emplace(key, count);
                 if (added) {
                     records[count++] = record;

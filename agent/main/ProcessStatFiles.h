@@ -115,8 +115,8 @@ private:
     ProcessStatImage& image_;
     std::uint32_t count_;
     bool pathTracking_;
-    // The records by the hash of their key, the first of each key only.
-    std::unordered_multimap<std::size_t, std::uint32_t> records_;
+    // The records by the hash of their key (ExecutableHash), the first of each key only.
+    std::unordered_multimap<std::uint64_t, std::uint32_t> records_;
 };
 
 // How many stored records the searches for a record (FindProcessEntry, the folding of records of

@@ -361,10 +361,9 @@ bool ProcessTable::MatchInNameSizeVersion(const ProcessEntry& a, const ProcessEn
            (!config.pathTracking || EqualIgnoringCase(a.Path(), b.Path()));
 }
 
-std::size_t ProcessTable::ProgramHash(const ProcessEntry& entry) const {
-    const std::size_t sized = std::hash<std::uint64_t>()(entry.size);
-    const std::size_t versioned = HashIgnoringCase(ByteView(entry.Version()), sized);
-    return config.pathTracking ? HashIgnoringCase(ByteView(entry.Path()), versioned) : versioned;
+std::uint64_t ProcessTable::ProgramHash(const ProcessEntry& entry) const {
+    return ExecutableHash(entry.size, ByteView(entry.Version()),
+                          config.pathTracking ? ByteView(entry.Path()) : std::string_view());
 }
 
 void ProcessTable::GroupPrograms() {
@@ -380,11 +379,13 @@ void ProcessTable::GroupPrograms() {
         // merge.
         const ProgramNameIndex::Range named = EntriesNamed(entries[i].Identity());
         if (named.front() != i || ++named.begin() == named.end()) continue;
-        std::unordered_multimap<std::size_t, Program> programs;
+        std::unordered_multimap<std::uint64_t, Program> programs;
         for (const std::uint32_t j : named) {
             ++entriesExamined;
             ProcessEntry& entry = entries[j];
-            const std::size_t hash = ProgramHash(entry);
+            const std::uint64_t hash = ProgramHash(entry);
+            // The look-up walks the hash's bucket.
+            entriesExamined += programs.bucket_size(programs.bucket(hash));
             Program* program = nullptr;
             for (auto [at, end] = programs.equal_range(hash); at != end && !program; ++at)
                 if (MatchInNameSizeVersion(entries[at->second.first], entry)) program = &at->second;

@@ -9,10 +9,12 @@
 // a sixteenth of it is made free at once, so that the table makes room once for many). While the
 // table is within both bounds nothing is forgotten. Each pass, lookup and usage summary looks at
 // each entry and each stored record a bounded number of times, however many paths one program
-// name has. The change counter moves whenever an instance count changes or the table grows, so
-// that inspectors can tell when their cached answers are stale. Inspectors reach the table through
-// the static S... functions, which refresh it first when a refresh was requested. Main thread only;
-// no locking.
+// name has, and whatever paths and sizes a user gives its programs: the indexes and the look-ups
+// that tell one name's executables apart hash under a key of the process's own (KeyedHash.h).
+// The change counter moves whenever an instance count changes or the table grows, so that
+// inspectors can tell when their cached answers are stale. Inspectors reach the table through the
+// static S... functions, which refresh it first when a refresh was requested. Main thread only; no
+// locking.
 //
 // Application usage: with summaries switched on in the settings, each tracked program's launches
 // and run time are counted and kept in one ".stat" file per program name in the statistics folder
@@ -150,6 +152,9 @@ public:
     // path or name looks only at the entries of that path or name, and a pass's statistics step at
     // each entry a bounded number of times.
     std::uint64_t EntriesExamined() const { return entriesExamined; }
+    // How many slots of the path and name indexes the passes and queries have looked at so far:
+    // a small multiple of the look-ups whatever paths the programs have.
+    std::uint64_t SlotsProbed() const { return pathIndex.SlotsProbed() + nameIndex.SlotsProbed(); }
     // Tests only: a smaller cap than cMaxEndedEntries, so that a test need not make 65,536 entries.
     void SetMaxEndedEntries(std::size_t cap) { maxEndedEntries = cap; }
     // Tests only: a smaller bound than cMaxTableBytes.
@@ -177,8 +182,8 @@ private:
     // the chain; none after the last. Marks the merged entries. Each entry is looked at a bounded
     // number of times: the entries of one name are told apart by ProgramHash.
     void GroupPrograms();
-    // The hash of what MatchInNameSizeVersion compares within one name.
-    std::size_t ProgramHash(const ProcessEntry& entry) const;
+    // The hash of what MatchInNameSizeVersion compares within one name (ExecutableHash).
+    std::uint64_t ProgramHash(const ProcessEntry& entry) const;
     // Sums the entries merged into entry `index` (`merges`, as GroupPrograms made them) into it.
     bool UpdateProcessStatistics(Instant now, TimeInterval elapsed, std::uint32_t index);
     bool MatchInNameSizeVersion(const ProcessEntry& a, const ProcessEntry& b) const;

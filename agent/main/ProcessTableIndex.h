@@ -2,18 +2,20 @@
 // held a second time. EntryTextSet is a hash set of entry numbers whose keys are texts the entries
 // themselves hold: open addressing with linear probing over a power-of-two array of 32-bit slots,
 // at most three quarters full, so that an entry costs an index a few bytes whatever its text.
-// ProgramNameIndex keeps the first entry of each name in such a set and chains the entries of one
-// name in table order. Nothing is ever removed from either: the table makes them anew when it
-// forgets entries. The callers hand in how to read an entry's text (`textOf(number)`, a
-// std::string_view), so that the indexes know nothing of the entries.
+// The slots are picked by the keyed hash (KeyedHash.h): the texts are paths and names of programs
+// that any user runs, and a hash anyone can work out would let a user pick paths that all probe
+// one run of slots. ProgramNameIndex keeps the first entry of each name in such a set and chains
+// the entries of one name in table order. Nothing is ever removed from either: the table makes them
+// anew when it forgets entries. The callers hand in how to read an entry's text (`textOf(number)`,
+// a std::string_view), so that the indexes know nothing of the entries.
 #pragma once
 
 #include "agent/main/ProcessEntry.h"
+#include "foundation/core/bytes/KeyedHash.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -22,17 +24,13 @@ inline std::string_view ByteView(const UStringRef<UTF8>& text) {
     return std::string_view(reinterpret_cast<const char*>(text.begin()), text.SizeInUnits());
 }
 
-// A hash of `text` with ASCII letters folded to lower case, continuing from `hash` (an earlier
-// part's hash, or 0): texts that EqualIgnoringCase finds equal hash alike.
-inline std::size_t HashIgnoringCase(std::string_view text, std::size_t hash = 0) {
-    std::uint64_t h = 0xcbf29ce484222325u ^ hash;
-    for (const char c : text) {
-        const auto unit = static_cast<unsigned char>(c);
-        h = (h ^ (unit >= 'A' && unit <= 'Z' ? unit + 32u : unit)) * 0x100000001b3u;
-    }
-    // Spreads every bit into the low ones, which pick a bucket.
-    h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdu;
-    return static_cast<std::size_t>(h ^ (h >> 33));
+// The hash of what tells executables of one name apart: the size, the version text and the path
+// (empty where paths are not told apart), the texts with ASCII letters folded to lower case, so
+// that texts EqualIgnoringCase finds equal hash alike. Keyed, since any user chooses the paths
+// and sizes of the programs it runs.
+inline std::uint64_t ExecutableHash(std::uint64_t size, std::string_view version,
+                                    std::string_view path) {
+    return KeyedHashIgnoringCase(path, KeyedHashIgnoringCase(version, size));
 }
 
 // A set of entry numbers keyed by a text of each entry.
@@ -45,7 +43,8 @@ public:
     std::uint32_t Find(std::string_view text, const TextOf& textOf) const {
         if (slots_.empty()) return none;
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = Hash(text) & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = KeyedHash(text) & mask;; at = (at + 1) & mask) {
+            ++probes_;
             const std::uint32_t slot = slots_[at];
             if (slot == 0) return none;
             if (textOf(slot - 1) == text) return slot - 1;
@@ -71,9 +70,10 @@ public:
         used_ = 0;
     }
     std::size_t HeapBytes() const { return HeldText::BlockBytes(slots_.capacity() * 4); }
+    // How many slots the look-ups and additions have looked at so far, Resets included.
+    std::uint64_t SlotsProbed() const { return probes_; }
 
 private:
-    static std::size_t Hash(std::string_view text) { return std::hash<std::string_view>()(text); }
     // The smallest power of two, 16 at least, of which `count` is at most three quarters.
     static std::size_t CapacityFor(std::size_t count) {
         std::size_t capacity = 16;
@@ -83,8 +83,8 @@ private:
     }
     void Place(std::uint32_t number, std::string_view text) {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t at = Hash(text) & mask;
-        while (slots_[at] != 0)
+        std::size_t at = KeyedHash(text) & mask;
+        for (++probes_; slots_[at] != 0; ++probes_)
             at = (at + 1) & mask;
         slots_[at] = number + 1;
     }
@@ -99,6 +99,7 @@ private:
     // Entry number + 1; 0 is an empty slot.
     std::vector<std::uint32_t> slots_;
     std::size_t used_ = 0;
+    mutable std::uint64_t probes_ = 0;
 };
 
 // The entries of each program name, in table order. Entries are added in table order, each
@@ -165,6 +166,7 @@ public:
         ResetChain(next_, count);
         ResetChain(last_, count);
     }
+    std::uint64_t SlotsProbed() const { return firsts_.SlotsProbed(); }
     std::size_t HeapBytes() const {
         return firsts_.HeapBytes() + HeldText::BlockBytes(next_.capacity() * 4) +
                HeldText::BlockBytes(last_.capacity() * 4);

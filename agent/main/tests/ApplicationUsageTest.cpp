@@ -61,6 +61,13 @@ protected:
         Running(std::move(running));
         table.BeginLoop();
     }
+    // The entries and stored records that `step` looks at.
+    template <class Step>
+    std::uint64_t Cost(const Step& step) {
+        const std::uint64_t before = table.EntriesExamined() + StatRecordsExamined();
+        step();
+        return table.EntriesExamined() + StatRecordsExamined() - before;
+    }
     Record Only(const std::string& identity) {
         const std::vector<Record> records = ReadVersion5(Read(identity));
         EXPECT_EQ(records.size(), 1u) << identity;
@@ -273,13 +280,6 @@ class ManyPathsOfOneNameTest : public ApplicationUsageTest,
                                public testing::WithParamInterface<bool> {
 protected:
     static constexpr std::size_t many = 3000;
-    // The entries and stored records that `step` looks at.
-    template <class Step>
-    std::uint64_t Cost(const Step& step) {
-        const std::uint64_t before = table.EntriesExamined() + StatRecordsExamined();
-        step();
-        return table.EntriesExamined() + StatRecordsExamined() - before;
-    }
     Testing::TemporaryFolder programs;
 };
 
@@ -338,6 +338,53 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ManyPathsOfOneNameTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "PathsTracked" : "ExecutablesOfManySizes";
                          });
+
+// The hash executables of one name were once told apart by: FNV-1a of the text with ASCII
+// letters folded, from an earlier part's hash, and a fixed finaliser. It is the same in every
+// process, so that a user works out offline which of its paths share a bucket.
+std::uint64_t FixedFoldedHash(std::string_view text, std::uint64_t hash) {
+    std::uint64_t h = 0xcbf29ce484222325u ^ hash;
+    for (const char c : text) {
+        const auto unit = static_cast<unsigned char>(c);
+        h = (h ^ (unit >= 'A' && unit <= 'Z' ? unit + 32u : unit)) * 0x100000001b3u;
+    }
+    h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdu;
+    return h ^ (h >> 33);
+}
+
+// Paths of one tracked name that a user chose so that the fixed hash of their size (0, no file),
+// version and path puts them all in one bucket of the table's look-up of programs of that name
+// and of the merge's look-up of their records, once 1,000 have joined each: the pass that
+// launches and writes them all, a pass in which they run on and the one in which they end look
+// at each entry and record a bounded number of times, walks of those buckets included.
+TEST_F(ApplicationUsageTest, PathsOfOneFixedHashBucketCostEachPassAFewLooksPerProgram) {
+    constexpr std::size_t many = 1000;
+    ForgetEveryEntry();
+    Track("+:zel-collide:", true);
+    const Testing::TemporaryFolder programs;
+    const std::string folder = programs.Path() + "/zel-collide-";
+    char buffer[256];
+    const auto pathOf = [&](std::uint64_t i) {
+        return NumberedKey(folder, i, buffer, "/zel-collide");
+    };
+    std::vector<std::string> paths;
+    for (const std::uint64_t i :
+         CollidingKeys(many, BucketsAfterAdding(many), [&](std::uint64_t i) {
+             return FixedFoldedHash(pathOf(i), FixedFoldedHash("", 0));
+         }))
+        paths.emplace_back(pathOf(i));
+    constexpr std::uint64_t bound = 8 * many;
+
+    EXPECT_LE(Cost([&] { Pass(paths); }), bound);
+    EXPECT_LE(Cost([&] { Pass(paths); }), bound);
+    EXPECT_LE(Cost([&] { Pass({}); }), bound);
+    const std::vector<Record> records = ReadVersion5(Read("zel-collide"));
+    ASSERT_EQ(records.size(), many);
+    EXPECT_EQ(records[0].path, paths[0]);
+    EXPECT_EQ(records[many - 1].path, paths[many - 1]);
+    EXPECT_EQ(records[many - 1].runCount, 1u);
+    EXPECT_EQ(records[many - 1].totalRunTime, 60 * second);
+}
 
 // With path tracking, paths that differ only in case are one program: two such entries are one
 // launch, and a stored record whose path differs in case stands for them; of two records that

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,46 @@ TEST_F(ProcessTableTest, ListingsAndLookupsLookAtEachEntryABoundedNumberOfTimes)
     EXPECT_LE(table.EntriesExamined() - before, 8u * many);
     ASSERT_TRUE(table.GetProcessByName(Ref("many-0"), path, fileFound));
     EXPECT_EQ(Text(path), paths[0]);
+}
+
+// A user's programs at paths it chose so that their std::hash, which is the same in every process
+// and so worked out offline, picks one slot of the path index of a table of 2,000 entries (and
+// names of their own, too): the pass that adds them, a pass in which they run on and a look-up of
+// each look at a few slots per program, not along one run of slots as long as the table.
+TEST_F(ProcessTableTest, PathsOfOneFixedHashSlotCostEachPassAFewSlotsPerProgram) {
+    Forget();
+    constexpr std::size_t many = 2000;
+    constexpr std::uint64_t slots = 4096; // the least power of two that 2,000 fill at most 3/4
+    constexpr std::string_view folder = "/home/zel-user/programs/program-";
+    char buffer[64];
+    std::vector<std::string> paths;
+    for (const std::uint64_t i : UsageTest::CollidingKeys(many, slots, [&](std::uint64_t i) {
+             return std::hash<std::string_view>()(UsageTest::NumberedKey(folder, i, buffer));
+         }))
+        paths.emplace_back(UsageTest::NumberedKey(folder, i, buffer));
+    Running(paths);
+    const auto probes = [this](const auto& step) {
+        const std::uint64_t before = table.SlotsProbed();
+        step();
+        return table.SlotsProbed() - before;
+    };
+    constexpr std::uint64_t bound = 8 * many;
+    // Each program added: a look-up that misses and an addition in each index, and the moves of
+    // the indexes as they grow.
+    EXPECT_LE(probes([this] { table.BeginLoop(); }), 4 * bound);
+    EXPECT_EQ(table.GetProcessCount(), many);
+    EXPECT_LE(probes([this] { table.BeginLoop(); }), bound);
+    std::size_t found = 0;
+    EXPECT_LE(probes([&] {
+                  for (const std::string& path : paths)
+                      found += table.GetProcessEntryByName(Ref(path)) != nullptr;
+              }),
+              bound);
+    EXPECT_EQ(found, many);
+    EXPECT_EQ(table.GetProcessEntryByName(Ref(paths[0] + "-not")), nullptr);
+    std::uint32_t index = 0;
+    ASSERT_TRUE(table.GetProcessIndexByName(Ref(paths.back()), index));
+    EXPECT_EQ(index, many - 1); // the table's order is the order of first sight
 }
 
 // Programs that ended are kept up to the cap; past it those that ended longest ago go first

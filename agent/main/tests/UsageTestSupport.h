@@ -17,7 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace UsageTest {
@@ -101,6 +104,50 @@ inline std::vector<Record> ReadVersion5(const std::string& file) {
     }
     EXPECT_EQ(at, file.size());
     return records;
+}
+
+// The numbers i from 0 up of the first `count` keys whose fixed hash, `fixedHashOf(i)`, leaves
+// one remainder by `modulus` (the slots or buckets of a table): what a user who knows a hash that
+// is the same in every process searches for offline, so that its keys share one slot.
+template <class FixedHashOf>
+std::vector<std::uint64_t> CollidingKeys(std::size_t count, std::uint64_t modulus,
+                                         const FixedHashOf& fixedHashOf) {
+    std::vector<std::uint64_t> found;
+    std::uint64_t wanted = 0;
+    for (std::uint64_t i = 0; found.size() < count; ++i) {
+        const std::uint64_t remainder = fixedHashOf(i) % modulus;
+        if (found.empty()) wanted = remainder;
+        if (remainder == wanted) found.push_back(i);
+    }
+    return found;
+}
+
+// `prefix`, the six hexadecimal digits of `i` and `suffix`, made in `buffer`, off the heap, so
+// that a search of millions stays quick in a sanitised build.
+template <std::size_t size>
+std::string_view NumberedKey(std::string_view prefix, std::uint64_t i, char (&buffer)[size],
+                             std::string_view suffix = {}) {
+    if (prefix.size() + 6 + suffix.size() > size) throw std::length_error("key too long");
+    std::memcpy(buffer, prefix.data(), prefix.size());
+    for (std::size_t digit = 0; digit < 6; ++digit)
+        buffer[prefix.size() + digit] = "0123456789abcdef"[(i >> (20 - 4 * digit)) & 0xf];
+    if (!suffix.empty()) std::memcpy(buffer + prefix.size() + 6, suffix.data(), suffix.size());
+    return std::string_view(buffer, prefix.size() + 6 + suffix.size());
+}
+
+// The buckets of a std::unordered_multimap once `count` keys were added one by one, and of a
+// std::unordered_map with room reserved for `count`: the rehash policy is the same for every
+// key and value type.
+inline std::uint64_t BucketsAfterAdding(std::size_t count) {
+    std::unordered_multimap<std::uint64_t, std::uint32_t> map;
+    for (std::size_t i = 0; i < count; ++i)
+        map.emplace(i, 0);
+    return map.bucket_count();
+}
+inline std::uint64_t BucketsReserved(std::size_t count) {
+    std::unordered_map<std::uint64_t, std::uint32_t> map;
+    map.reserve(count);
+    return map.bucket_count();
 }
 
 // Ends every program of the shared table and forgets every entry, with summaries off so that
