@@ -14,6 +14,10 @@
 // the clock is the table's hook, one second per pass. No outside tool keeps this table: the
 // figures are compared with those of an earlier build of the same benchmark.
 //
+// `BM_PassOverPathsOfFixedHash` is a pass over 4,000 running programs of names of their own, with
+// summaries off: with the second argument 0 ordinary paths, with 1 paths whose std::hash (fixed,
+// so that a user can search for such paths offline) agrees in the bits that pick an index slot.
+//
 // `BM_TableFedManyPrograms` feeds 102,000 programs of 993-byte paths, 1,000 at a time, each batch
 // ending as the next starts, and reports the entries kept, the memory the table counts itself
 // (`table_MB`; every figure in MiB), the heap it holds above the heap before (`heap_MB`, from
@@ -32,11 +36,14 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -186,6 +193,47 @@ BENCHMARK(BM_PassWhileRunning)->Apply(PassArguments);
 BENCHMARK(BM_PassLaunchOrEnd)->Apply(PassArguments);
 BENCHMARK(BM_AppUsage)->Apply(PassArguments);
 BENCHMARK(BM_SerializeStatistics)->Apply(PassArguments)->Iterations(1);
+
+// `count` paths of programs of names of their own. When `colliding`, each path's fixed hash (the
+// one std::hash gives any program, which a user can work out offline) agrees with the first's in
+// the bits that pick a slot of a table of `count` entries: a suffix is tried until it does.
+std::vector<std::string> OwnNamedPaths(std::int64_t count, bool colliding) {
+    std::size_t mask = 1;
+    while (mask < static_cast<std::size_t>(count) * 4)
+        mask *= 2;
+    --mask;
+    std::vector<std::string> paths;
+    std::string path = "/home/user/programs/program-";
+    const std::size_t prefix = path.size();
+    std::size_t target = 0;
+    for (std::uint64_t suffix = 0; static_cast<std::int64_t>(paths.size()) < count; ++suffix) {
+        char digits[24];
+        path.resize(prefix);
+        path.append(digits, static_cast<std::size_t>(
+                                std::snprintf(digits, sizeof digits, "%016llx",
+                                              static_cast<unsigned long long>(suffix))));
+        const std::size_t slot = std::hash<std::string_view>()(path) & mask;
+        if (paths.empty()) target = slot;
+        if (!colliding || slot == target) paths.push_back(path);
+    }
+    return paths;
+}
+
+// One pass over `count` running programs of names of their own, with summaries off: each one's
+// path looked up in the table. With the second argument 1 the paths collide under the fixed hash.
+void BM_PassOverPathsOfFixedHash(benchmark::State& state) {
+    const UsageSetUp setUp(false);
+    UsageSetUp::Table().RefreshConfigurationStatistics(FileLocation());
+    const std::vector<std::string> paths = OwnNamedPaths(state.range(0), state.range(1) == 1);
+    UsageSetUp::Pass(paths);
+    for (auto _ : state)
+        UsageSetUp::Pass(paths);
+    state.counters["entries"] = UsageSetUp::Table().GetProcessCount();
+}
+BENCHMARK(BM_PassOverPathsOfFixedHash)
+    ->Args({4000, 0})
+    ->Args({4000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The bytes the heap hands out now.
 double HeapBytes() {
