@@ -307,15 +307,16 @@ void ProcessTable::EnumProcs(CpuBudget& budget) {
         WalkProc(found);
 }
 
-ProcessEntry* ProcessTable::FindEntry(const UStringRef<UTF8>& path) {
+ProcessEntry* ProcessTable::FindEntry(const UStringRef<UTF8>& path, std::uint64_t hash) {
     const std::uint32_t found = pathIndex.Find(
-        ByteView(path), [this](std::uint32_t i) { return ByteView(entries[i].Path()); });
+        ByteView(path), hash, [this](std::uint32_t i) { return ByteView(entries[i].Path()); });
     return found == EntryTextSet::none ? nullptr : &entries[found];
 }
 
 void ProcessTable::AddEntry(const UStringRef<UTF8>& path, Instant now) {
     if (path.SizeInUnits() == 0 || path.SizeInUnits() >= maxPathBytes) return;
-    if (ProcessEntry* entry = FindEntry(path)) {
+    const std::uint64_t pathHash = EntryTextSet::HashOf(ByteView(path));
+    if (ProcessEntry* entry = FindEntry(path, pathHash)) {
         ProcessStatistics& statistics = entry->statistics;
         if (entry->activeCount == 0 && entry->passCount == 0) {
             // A new launch: the executable may have been replaced since it last ran.
@@ -343,8 +344,7 @@ void ProcessTable::AddEntry(const UStringRef<UTF8>& path, Instant now) {
     grewThisPass = true;
     const auto index = static_cast<std::uint32_t>(entries.size());
     ProcessEntry& entry = entries.emplace_back(path);
-    pathIndex.Add(index, ByteView(entry.Path()),
-                  [this](std::uint32_t i) { return ByteView(entries[i].Path()); });
+    pathIndex.Add(index, pathHash, [this](std::uint32_t i) { return ByteView(entries[i].Path()); });
     nameIndex.Add(index, ByteView(entry.Identity()),
                   [this](std::uint32_t i) { return ByteView(entries[i].Identity()); });
     textBytes += entry.TextBytes();
@@ -448,7 +448,7 @@ void ProcessTable::RebuildIndexes() {
     textBytes = 0;
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
         const ProcessEntry& entry = entries[i];
-        pathIndex.Add(i, ByteView(entry.Path()),
+        pathIndex.Add(i, EntryTextSet::HashOf(ByteView(entry.Path())),
                       [this](std::uint32_t j) { return ByteView(entries[j].Path()); });
         nameIndex.Add(i, ByteView(entry.Identity()),
                       [this](std::uint32_t j) { return ByteView(entries[j].Identity()); });

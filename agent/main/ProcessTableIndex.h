@@ -30,7 +30,10 @@ inline std::string_view ByteView(const UStringRef<UTF8>& text) {
 // and sizes of the programs it runs.
 inline std::uint64_t ExecutableHash(std::uint64_t size, std::string_view version,
                                     std::string_view path) {
-    return KeyedHashIgnoringCase(path, KeyedHashIgnoringCase(version, size));
+    // This platform's executables have no version: the size alone starts the path's hash then,
+    // which no version's hash can be made to equal without the key.
+    return KeyedHashIgnoringCase(path,
+                                 version.empty() ? size : KeyedHashIgnoringCase(version, size));
 }
 
 // A set of entry numbers keyed by a text of each entry.
@@ -38,23 +41,31 @@ class EntryTextSet {
 public:
     static constexpr std::uint32_t none = 0xFFFFFFFF;
 
-    // The entry whose text is `text` byte for byte; none when there is none.
+    // The hash by which the set places a text.
+    static std::uint64_t HashOf(std::string_view text) { return KeyedHash(text); }
+
+    // The entry whose text is `text` byte for byte; none when there is none. `hash` is
+    // HashOf(text), for a caller that adds the text next.
     template <class TextOf>
-    std::uint32_t Find(std::string_view text, const TextOf& textOf) const {
+    std::uint32_t Find(std::string_view text, std::uint64_t hash, const TextOf& textOf) const {
         if (slots_.empty()) return none;
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = KeyedHash(text) & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             ++probes_;
             const std::uint32_t slot = slots_[at];
             if (slot == 0) return none;
             if (textOf(slot - 1) == text) return slot - 1;
         }
     }
-    // Adds entry `number`, whose text no entry of the set has.
     template <class TextOf>
-    void Add(std::uint32_t number, std::string_view text, const TextOf& textOf) {
+    std::uint32_t Find(std::string_view text, const TextOf& textOf) const {
+        return Find(text, HashOf(text), textOf);
+    }
+    // Adds entry `number`, whose text no entry of the set has; `hash` is HashOf of its text.
+    template <class TextOf>
+    void Add(std::uint32_t number, std::uint64_t hash, const TextOf& textOf) {
         if ((used_ + 1) * 4 > slots_.size() * 3) Grow(textOf);
-        Place(number, text);
+        Place(number, hash);
         ++used_;
     }
     // Empties the set, with room for `count` entries. The slots are kept while they hold room
@@ -81,9 +92,9 @@ private:
             capacity *= 2;
         return capacity;
     }
-    void Place(std::uint32_t number, std::string_view text) {
+    void Place(std::uint32_t number, std::uint64_t hash) {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t at = KeyedHash(text) & mask;
+        std::size_t at = hash & mask;
         for (++probes_; slots_[at] != 0; ++probes_)
             at = (at + 1) & mask;
         slots_[at] = number + 1;
@@ -93,7 +104,7 @@ private:
         std::vector<std::uint32_t> old(CapacityFor(used_ + 1), 0);
         old.swap(slots_);
         for (const std::uint32_t slot : old)
-            if (slot != 0) Place(slot - 1, textOf(slot - 1));
+            if (slot != 0) Place(slot - 1, HashOf(textOf(slot - 1)));
     }
 
     // Entry number + 1; 0 is an empty slot.
@@ -149,11 +160,12 @@ public:
     // entries.
     template <class NameOf>
     void Add(std::uint32_t number, std::string_view name, const NameOf& nameOf) {
-        const std::uint32_t first = firsts_.Find(name, nameOf);
+        const std::uint64_t hash = EntryTextSet::HashOf(name);
+        const std::uint32_t first = firsts_.Find(name, hash, nameOf);
         next_.push_back(none);
         last_.push_back(number);
         if (first == none) {
-            firsts_.Add(number, name, nameOf);
+            firsts_.Add(number, hash, nameOf);
             return;
         }
         next_[last_[first]] = number;
