@@ -339,24 +339,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ManyPathsOfOneNameTest, testing::Bool(),
                              return info.param ? "PathsTracked" : "ExecutablesOfManySizes";
                          });
 
-// The hash executables of one name were once told apart by: FNV-1a of the text with ASCII
-// letters folded, from an earlier part's hash, and a fixed finaliser. It is the same in every
-// process, so that a user works out offline which of its paths share a bucket.
-std::uint64_t FixedFoldedHash(std::string_view text, std::uint64_t hash) {
-    std::uint64_t h = 0xcbf29ce484222325u ^ hash;
-    for (const char c : text) {
-        const auto unit = static_cast<unsigned char>(c);
-        h = (h ^ (unit >= 'A' && unit <= 'Z' ? unit + 32u : unit)) * 0x100000001b3u;
-    }
-    h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdu;
-    return h ^ (h >> 33);
-}
-
 // Paths of one tracked name that a user chose so that the fixed hash of their size (0, no file),
-// version and path puts them all in one bucket of the table's look-up of programs of that name
-// and of the merge's look-up of their records, once 1,000 have joined each: the pass that
-// launches and writes them all, a pass in which they run on and the one in which they end look
-// at each entry and record a bounded number of times, walks of those buckets included.
+// version and path puts them all in one bucket of the table's look-up of the programs of that
+// name once all 1,000 have joined it: the pass that launches and writes them all, a pass in which
+// they run on and the one in which they end look at each entry and record a bounded number of
+// times, walks of that bucket included. (The merge's look-up of records has a test of its own.)
 TEST_F(ApplicationUsageTest, PathsOfOneFixedHashBucketCostEachPassAFewLooksPerProgram) {
     constexpr std::size_t many = 1000;
     ForgetEveryEntry();

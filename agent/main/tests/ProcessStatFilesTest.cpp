@@ -219,6 +219,37 @@ TEST_F(ProcessStatFilesTest, DroppingPathDataOfSizesOfOneFixedHashBucketStaysLin
     EXPECT_EQ(records[many - 1].size, sizes[many - 1]);
 }
 
+// Records of paths a user chose so that the fixed hash of their size (0), version and path puts
+// them all in one bucket of the merge's index of records: indexing them and finding the record of
+// each program look at each record a bounded number of times.
+TEST_F(ProcessStatFilesTest, MergingRecordsOfPathsOfOneFixedHashBucketStaysLinear) {
+    constexpr std::size_t many = 1000;
+    const std::string folder = "/home/zel-user/programs/tool-";
+    char buffer[64];
+    std::vector<std::string> paths;
+    for (const std::uint64_t i : CollidingKeys(many, BucketsReserved(many), [&](std::uint64_t i) {
+             return FixedFoldedHash(NumberedKey(folder, i, buffer), FixedFoldedHash("", 0));
+         }))
+        paths.emplace_back(NumberedKey(folder, i, buffer));
+    OwnedStatImage owned(many + 1);
+    ProcessStatImage& image = owned.Image();
+    image.version = 5;
+    image.count = many;
+    ProcessEntryImage* records = image.Records();
+    for (std::size_t i = 0; i < many; ++i)
+        records[i] = {
+            1, 0, 10, 20, 30, 40, 0, {}, new AutoUString<UTF8>(MakeUString(Ref(paths[i])))};
+
+    const std::uint64_t before = StatRecordsExamined();
+    ProcessStatMerge merge(image, many, true);
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < many; ++i)
+        found += merge.FindProcessEntry(ProcessEntry(Ref(paths[i]))) == &records[i];
+    EXPECT_LE(StatRecordsExamined() - before, 8 * many);
+    EXPECT_EQ(found, many);
+    EXPECT_EQ(merge.FindProcessEntry(ProcessEntry(Ref(paths[0] + "-not"))), nullptr);
+}
+
 TEST(BadName, RefusesNamesThatLeaveTheFolder) {
     for (const auto& [name, bad] : std::vector<std::pair<std::string, bool>>{{"vi", false},
                                                                              {"a.b.c", false},

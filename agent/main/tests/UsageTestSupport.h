@@ -135,6 +135,19 @@ std::string_view NumberedKey(std::string_view prefix, std::uint64_t i, char (&bu
     return std::string_view(buffer, prefix.size() + 6 + suffix.size());
 }
 
+// The hash executables of one name were once told apart by: FNV-1a of the text with ASCII
+// letters folded, from an earlier part's hash, and a fixed finaliser. It is the same in every
+// process, so that a user works out offline which of its paths share a bucket.
+inline std::uint64_t FixedFoldedHash(std::string_view text, std::uint64_t hash) {
+    std::uint64_t h = 0xcbf29ce484222325u ^ hash;
+    for (const char c : text) {
+        const auto unit = static_cast<unsigned char>(c);
+        h = (h ^ (unit >= 'A' && unit <= 'Z' ? unit + 32u : unit)) * 0x100000001b3u;
+    }
+    h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdu;
+    return h ^ (h >> 33);
+}
+
 // The buckets of a std::unordered_multimap once `count` keys were added one by one, and of a
 // std::unordered_map with room reserved for `count`: the rehash policy is the same for every
 // key and value type.
