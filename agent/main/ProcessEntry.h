@@ -90,6 +90,10 @@ public:
     // part in every comparison and in the statistics records.
     UStringRef<UTF8> Version() const noexcept { return version_.Ref(); }
     void SetVersion(const UStringRef<UTF8>& version) { version_ = version; }
+    // The hash of the path in the table's path index (EntryTextSet::HashOf), kept so that the
+    // index is made anew without reading every path again.
+    std::uint32_t PathHash() const noexcept { return pathHash_; }
+    void SetPathHash(std::uint32_t hash) noexcept { pathHash_ = hash; }
     // What the entry's texts cost the heap beyond the entry itself.
     std::size_t TextBytes() const noexcept { return path_.HeapBytes() + version_.HeapBytes(); }
 
@@ -114,4 +118,5 @@ private:
     HeldText path_;
     HeldText version_;
     std::uint32_t identityOffset_ = 0;
+    std::uint32_t pathHash_ = 0;
 };

@@ -307,7 +307,7 @@ void ProcessTable::EnumProcs(CpuBudget& budget) {
         WalkProc(found);
 }
 
-ProcessEntry* ProcessTable::FindEntry(const UStringRef<UTF8>& path, std::uint64_t hash) {
+ProcessEntry* ProcessTable::FindEntry(const UStringRef<UTF8>& path, std::uint32_t hash) {
     const std::uint32_t found = pathIndex.Find(
         ByteView(path), hash, [this](std::uint32_t i) { return ByteView(entries[i].Path()); });
     return found == EntryTextSet::none ? nullptr : &entries[found];
@@ -315,7 +315,7 @@ ProcessEntry* ProcessTable::FindEntry(const UStringRef<UTF8>& path, std::uint64_
 
 void ProcessTable::AddEntry(const UStringRef<UTF8>& path, Instant now) {
     if (path.SizeInUnits() == 0 || path.SizeInUnits() >= maxPathBytes) return;
-    const std::uint64_t pathHash = EntryTextSet::HashOf(ByteView(path));
+    const std::uint32_t pathHash = EntryTextSet::HashOf(ByteView(path));
     if (ProcessEntry* entry = FindEntry(path, pathHash)) {
         ProcessStatistics& statistics = entry->statistics;
         if (entry->activeCount == 0 && entry->passCount == 0) {
@@ -344,7 +344,8 @@ void ProcessTable::AddEntry(const UStringRef<UTF8>& path, Instant now) {
     grewThisPass = true;
     const auto index = static_cast<std::uint32_t>(entries.size());
     ProcessEntry& entry = entries.emplace_back(path);
-    pathIndex.Add(index, pathHash, [this](std::uint32_t i) { return ByteView(entries[i].Path()); });
+    entry.SetPathHash(pathHash);
+    pathIndex.Add(index, pathHash, [this](std::uint32_t i) { return entries[i].PathHash(); });
     nameIndex.Add(index, ByteView(entry.Identity()),
                   [this](std::uint32_t i) { return ByteView(entries[i].Identity()); });
     textBytes += entry.TextBytes();
@@ -448,8 +449,8 @@ void ProcessTable::RebuildIndexes() {
     textBytes = 0;
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
         const ProcessEntry& entry = entries[i];
-        pathIndex.Add(i, EntryTextSet::HashOf(ByteView(entry.Path())),
-                      [this](std::uint32_t j) { return ByteView(entries[j].Path()); });
+        pathIndex.Add(i, entry.PathHash(),
+                      [this](std::uint32_t j) { return entries[j].PathHash(); });
         nameIndex.Add(i, ByteView(entry.Identity()),
                       [this](std::uint32_t j) { return ByteView(entries[j].Identity()); });
         textBytes += entry.TextBytes();

@@ -177,7 +177,7 @@ private:
     void EnumProcs(CpuBudget& budget);
     void AddEntry(const UStringRef<UTF8>& path, Instant now);
     // The entry of `path`, whose EntryTextSet::HashOf is `hash`; null when none.
-    ProcessEntry* FindEntry(const UStringRef<UTF8>& path, std::uint64_t hash);
+    ProcessEntry* FindEntry(const UStringRef<UTF8>& path, std::uint32_t hash);
     // Makes `merges`: of each tracked entry that heads its program (the first tracked entry of a
     // name that MatchInNameSizeVersion accepts) the next entry merged into it, and so on along
     // the chain; none after the last. Marks the merged entries. Each entry is looked at a bounded

@@ -41,13 +41,16 @@ class EntryTextSet {
 public:
     static constexpr std::uint32_t none = 0xFFFFFFFF;
 
-    // The hash by which the set places a text.
-    static std::uint64_t HashOf(std::string_view text) { return KeyedHash(text); }
+    // The hash by which the set places a text (of which a set of 32-bit entry numbers uses no
+    // more than 32 bits).
+    static std::uint32_t HashOf(std::string_view text) {
+        return static_cast<std::uint32_t>(KeyedHash(text));
+    }
 
     // The entry whose text is `text` byte for byte; none when there is none. `hash` is
     // HashOf(text), for a caller that adds the text next.
     template <class TextOf>
-    std::uint32_t Find(std::string_view text, std::uint64_t hash, const TextOf& textOf) const {
+    std::uint32_t Find(std::string_view text, std::uint32_t hash, const TextOf& textOf) const {
         if (slots_.empty()) return none;
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -61,10 +64,11 @@ public:
     std::uint32_t Find(std::string_view text, const TextOf& textOf) const {
         return Find(text, HashOf(text), textOf);
     }
-    // Adds entry `number`, whose text no entry of the set has; `hash` is HashOf of its text.
-    template <class TextOf>
-    void Add(std::uint32_t number, std::uint64_t hash, const TextOf& textOf) {
-        if ((used_ + 1) * 4 > slots_.size() * 3) Grow(textOf);
+    // Adds entry `number`, whose text no entry of the set has; `hash` is HashOf of its text, and
+    // `hashOf(number)` that of any entry's, for the set to grow by without reading every text.
+    template <class EntryHash>
+    void Add(std::uint32_t number, std::uint32_t hash, const EntryHash& hashOf) {
+        if ((used_ + 1) * 4 > slots_.size() * 3) Grow(hashOf);
         Place(number, hash);
         ++used_;
     }
@@ -92,19 +96,19 @@ private:
             capacity *= 2;
         return capacity;
     }
-    void Place(std::uint32_t number, std::uint64_t hash) {
+    void Place(std::uint32_t number, std::uint32_t hash) {
         const std::size_t mask = slots_.size() - 1;
         std::size_t at = hash & mask;
         for (++probes_; slots_[at] != 0; ++probes_)
             at = (at + 1) & mask;
         slots_[at] = number + 1;
     }
-    template <class TextOf>
-    void Grow(const TextOf& textOf) {
+    template <class EntryHash>
+    void Grow(const EntryHash& hashOf) {
         std::vector<std::uint32_t> old(CapacityFor(used_ + 1), 0);
         old.swap(slots_);
         for (const std::uint32_t slot : old)
-            if (slot != 0) Place(slot - 1, HashOf(textOf(slot - 1)));
+            if (slot != 0) Place(slot - 1, hashOf(slot - 1));
     }
 
     // Entry number + 1; 0 is an empty slot.
@@ -160,12 +164,13 @@ public:
     // entries.
     template <class NameOf>
     void Add(std::uint32_t number, std::string_view name, const NameOf& nameOf) {
-        const std::uint64_t hash = EntryTextSet::HashOf(name);
+        const std::uint32_t hash = EntryTextSet::HashOf(name);
         const std::uint32_t first = firsts_.Find(name, hash, nameOf);
         next_.push_back(none);
         last_.push_back(number);
         if (first == none) {
-            firsts_.Add(number, hash, nameOf);
+            firsts_.Add(number, hash,
+                        [&nameOf](std::uint32_t i) { return EntryTextSet::HashOf(nameOf(i)); });
             return;
         }
         next_[last_[first]] = number;
