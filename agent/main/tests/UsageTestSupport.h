@@ -127,7 +127,8 @@ std::vector<std::uint64_t> CollidingKeys(std::size_t count, std::uint64_t modulu
 template <std::size_t size>
 std::string_view NumberedKey(std::string_view prefix, std::uint64_t i, char (&buffer)[size],
                              std::string_view suffix = {}) {
-    if (prefix.size() + 6 + suffix.size() > size) throw std::length_error("key too long");
+    if (prefix.size() + 6 + suffix.size() > size || i >> 24 != 0)
+        throw std::length_error("no such key");
     std::memcpy(buffer, prefix.data(), prefix.size());
     for (std::size_t digit = 0; digit < 6; ++digit)
         buffer[prefix.size() + digit] = "0123456789abcdef"[(i >> (20 - 4 * digit)) & 0xf];
