@@ -4,6 +4,8 @@
 #include "agent/main/tests/UsageTestSupport.h"
 
 #include <cstring>
+#include <numeric>
+#include <utility>
 
 namespace {
 
@@ -173,50 +175,39 @@ TEST_F(ProcessStatFilesTest, DroppingPathDataFoldsRecordsOfOneExecutable) {
 }
 
 // Folding the records of one executable looks at each record a bounded number of times, however
-// many executables of one name the file holds.
+// many executables of one name the file holds: of sizes in order, and of sizes a user chose (a
+// program's file may be of any size) so that the fixed std::hash of the folding's key, its size
+// and 32 version bytes, puts them all in one bucket of its look-up.
 TEST_F(ProcessStatFilesTest, DroppingPathDataLooksAtEachRecordABoundedNumberOfTimes) {
-    constexpr std::size_t many = 3000;
-    std::vector<Record> stored;
-    for (std::size_t i = 0; i < many; ++i)
-        stored.push_back({1, 10, 20, 30, 5, i, "", "/p/" + std::to_string(i) + "/tool"});
-    stored.push_back({2, 5, 40, 50, 7, many / 2, "", "/q/tool"}); // the same executable again
-    Store("tool", Version5(stored));
-    const std::uint64_t before = StatRecordsExamined();
-    PurgePathData(Folder());
-    EXPECT_LE(StatRecordsExamined() - before, 8 * many);
-    const std::vector<Record> records = ReadVersion5(Read("tool"));
-    ASSERT_EQ(records.size(), many);
-    EXPECT_EQ(records[many / 2].runCount, 3u);
-    EXPECT_EQ(records[many / 2].firstSeen, 5);
-    EXPECT_EQ(records[many / 2].lastStart, 40);
-    EXPECT_EQ(records[many / 2].totalRunTime, 12);
-    EXPECT_EQ(records[many - 1].size, many - 1);
-}
-
-// Executables of sizes a user chose (a program's file may be of any size) so that the fixed
-// std::hash of the folding's key, its size and 32 version bytes, puts them all in one bucket of
-// its look-up: folding still looks at each record a bounded number of times.
-TEST_F(ProcessStatFilesTest, DroppingPathDataOfSizesOfOneFixedHashBucketStaysLinear) {
-    constexpr std::size_t many = 1000;
-    const std::vector<std::uint64_t> sizes =
-        CollidingKeys(many, BucketsReserved(many + 1), [](std::uint64_t size) {
+    std::vector<std::uint64_t> inOrder(3000);
+    std::iota(inOrder.begin(), inOrder.end(), std::uint64_t{0});
+    const std::vector<std::uint64_t> oneBucket =
+        CollidingKeys(1000, BucketsReserved(1000 + 1), [](std::uint64_t size) {
             char key[40] = {};
             std::memcpy(key, &size, sizeof size);
             return std::hash<std::string_view>()(std::string_view(key, sizeof key));
         });
-    std::vector<Record> stored;
-    for (std::size_t i = 0; i < many; ++i)
-        stored.push_back({1, 10, 20, 30, 5, sizes[i], "", "/p/" + std::to_string(i) + "/tool"});
-    stored.push_back({2, 5, 40, 50, 7, sizes[many / 2], "", "/q/tool"}); // the same executable
-    Store("tool", Version5(stored));
-    const std::uint64_t before = StatRecordsExamined();
-    PurgePathData(Folder());
-    EXPECT_LE(StatRecordsExamined() - before, 8 * many);
-    const std::vector<Record> records = ReadVersion5(Read("tool"));
-    ASSERT_EQ(records.size(), many);
-    EXPECT_EQ(records[many / 2].runCount, 3u);
-    EXPECT_EQ(records[many / 2].size, sizes[many / 2]);
-    EXPECT_EQ(records[many - 1].size, sizes[many - 1]);
+    for (const std::vector<std::uint64_t>* sizes : {&std::as_const(inOrder), &oneBucket}) {
+        const std::size_t many = sizes->size();
+        std::vector<Record> stored;
+        for (std::size_t i = 0; i < many; ++i)
+            stored.push_back(
+                {1, 10, 20, 30, 5, (*sizes)[i], "", "/p/" + std::to_string(i) + "/tool"});
+        // The same executable again.
+        stored.push_back({2, 5, 40, 50, 7, (*sizes)[many / 2], "", "/q/tool"});
+        Store("tool", Version5(stored));
+        const std::uint64_t before = StatRecordsExamined();
+        PurgePathData(Folder());
+        EXPECT_LE(StatRecordsExamined() - before, 8 * many) << many;
+        const std::vector<Record> records = ReadVersion5(Read("tool"));
+        ASSERT_EQ(records.size(), many);
+        EXPECT_EQ(records[many / 2].runCount, 3u);
+        EXPECT_EQ(records[many / 2].firstSeen, 5);
+        EXPECT_EQ(records[many / 2].lastStart, 40);
+        EXPECT_EQ(records[many / 2].totalRunTime, 12);
+        EXPECT_EQ(records[many / 2].size, (*sizes)[many / 2]);
+        EXPECT_EQ(records[many - 1].size, (*sizes)[many - 1]);
+    }
 }
 
 // Records of paths a user chose so that the fixed hash of their size (0), version and path puts
